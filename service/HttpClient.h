@@ -1,0 +1,67 @@
+#pragma once
+
+#include "BrisoraError.h"
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// A failed fetch; the message is what the error box shows after "Error:".
+class EHttpError : public EBrisoraError {
+public:
+    using EBrisoraError::EBrisoraError;
+};
+
+struct THttpClientOptions {
+    bool followRedirects = true;
+    int maxRedirects = 14;               // the next one ends the fetch with an empty answer
+    QByteArray accept = "text/html, */*";
+    bool sendContentType = true;         // "Content-Type: text/html", as the service's old client did
+    QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    int connectTimeoutMs = 15000;
+    int stallTimeoutMs = 30000;
+    qint64 maxAnswerBytes = 32LL * 1024 * 1024;
+
+    // The window's client for the five requests.
+    static THttpClientOptions ForRequests(const TServiceSettings &settings);
+    // A fresh client for one icon download: no redirects, the browser-like Accept, no Content-Type.
+    static THttpClientOptions ForIconDownload(const TServiceSettings &settings);
+};
+
+struct THttpAnswer {
+    int status = 0;
+    QByteArray statusLine;   // as received, without the line break
+    QByteArray contentType;  // the Content-Type header's value
+    QByteArray body;
+};
+
+// Address as it goes on the wire: cut at the first "#" of the query, every character outside
+// 7-bit ASCII percent-encoded as UTF-8, and control characters and blanks percent-encoded so the
+// request line cannot be broken or split.
+QByteArray EncodeAddressForWire(const QString &address);
+
+// Text of an answer body by the "charset" of its Content-Type; ISO-8859-1 when none or unknown.
+QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType);
+
+// One libcurl easy handle for its whole life: cookies in memory, connection kept alive.
+class THttpClient {
+public:
+    explicit THttpClient(THttpClientOptions options = {});
+    ~THttpClient();
+    THttpClient(const THttpClient &) = delete;
+    THttpClient &operator=(const THttpClient &) = delete;
+
+    void SetFollowRedirects(bool on);
+    bool FollowRedirects() const;
+
+    // GET of the address; the answer of a 2xx or 304 (after redirects), or an empty answer at the
+    // redirect past the limit. Throws EHttpError for every other status and every network failure.
+    THttpAnswer GetAnswer(const QString &address);
+    // GetAnswer, its body decoded to text.
+    QString Get(const QString &address);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "HttpClient.h"
+#include "Settings.h"
+
+#include <QImage>
+#include <QString>
+
+// A condition icon that could not be loaded from the cache; the message is the file system's or
+// the PNG decoder's.
+class EIconLoadError : public EBrisoraError {
+public:
+    using EBrisoraError::EBrisoraError;
+};
+
+// Icons downloaded once into a folder and loaded from there on every display.
+class TIconCache {
+public:
+    TIconCache(QString folder, TServiceSettings settings);
+
+    // "Temporal" beside the running executable.
+    static QString DefaultFolder();
+    // One or more ASCII letters and digits, nothing else.
+    static bool IsValidIconCode(const QString &code);
+
+    QString Folder() const { return FFolder; }
+    QString IconAddress(const QString &code) const;  // icon base address + "/img/w/" + code + ".png"
+    QString CachePath(const QString &code) const;    // folder + "/" + code + ".png"
+
+    // Downloads the icon when no file exists for it, then decodes the file. Throws EIconLoadError.
+    QImage Load(const QString &code) const;
+
+private:
+    QString FFolder;
+    TServiceSettings FSettings;
+};
+
+// GET of the trimmed address into the file, through a fresh client; every failure is silent and
+// leaves no file behind (the body goes to a temporary file renamed into place on success).
+void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options);
+
+// Decodes a PNG file with its transparency. Throws EIconLoadError when the file cannot be opened
+// or is no valid PNG.
+QImage LoadPngIntoBitmap(const QString &filePath);

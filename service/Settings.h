@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the program finds the weather service, and how long it waits for it.
+struct TServiceSettings {
+    QString serviceBaseAddress;   // scheme and host (and port), no trailing "/"
+    QString serviceKey;           // never shown, logged or written anywhere
+    QString iconBaseAddress;      // scheme and host of the image server
+    int connectTimeoutMs = 15000; // a connection that cannot be made within this fails
+    int stallTimeoutMs = 30000;   // an answer that sends nothing for this long fails
+    qint64 maxAnswerBytes = 32LL * 1024 * 1024;
+
+    static constexpr const char *DefaultServiceBaseAddress = "https://api.openweathermap.org";
+    static constexpr const char *DefaultIconBaseAddress = "https://openweathermap.org";
+
+    // Environment (BRISORA_SERVICE_URL, BRISORA_SERVICE_KEY, BRISORA_ICON_URL), else brisora.ini in
+    // the user's configuration folder (keys ServiceUrl, ServiceKey, IconUrl), else the defaults.
+    static TServiceSettings Load();
+    // The configuration file Load() reads.
+    static QString ConfigFilePath();
+};

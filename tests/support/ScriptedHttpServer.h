@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+// One scripted answer: the exact bytes to send, and how to send them.
+struct TScriptedResponse {
+    QByteArray head;            // status line and headers, each ending in CR LF, plus the empty line
+    QByteArray body;            // sent after the head (already chunk-encoded when chunked)
+    int delayMs = 0;            // wait before sending anything
+    bool neverAnswer = false;   // read the request and send nothing until the server stops
+    bool closeAfter = false;    // close the connection after sending
+    qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
+
+    // A complete answer with Content-Length (or chunked encoding when `chunked`).
+    static TScriptedResponse Make(int status, const QByteArray &reason,
+                                  const QList<QPair<QByteArray, QByteArray>> &headers,
+                                  const QByteArray &body, bool chunked = false,
+                                  const QByteArray &protocol = "HTTP/1.1");
+    static TScriptedResponse Json(const QByteArray &body, int status = 200,
+                                  const QByteArray &reason = "OK");
+    static TScriptedResponse Redirect(int status, const QByteArray &location);
+};
+
+// A real HTTP/1.1 server on 127.0.0.1 (ephemeral port) in its own thread. Answers come from the
+// one-shot queue first, then from the routes (longest matching path prefix), else 404.
+// Every request is recorded as received (request line and headers, raw bytes).
+class TScriptedHttpServer {
+public:
+    TScriptedHttpServer();
+    ~TScriptedHttpServer();
+
+    quint16 Port() const;
+    QString BaseUrl() const; // "http://127.0.0.1:<port>"
+
+    void Enqueue(const TScriptedResponse &response);
+    void Route(const QByteArray &pathPrefix, const TScriptedResponse &response);
+    void ClearRoutes();
+
+    QList<QByteArray> Requests() const;      // raw request heads, in order
+    QList<QByteArray> RequestLines() const;  // first line of each, without CR LF
+    int RequestCount() const;
+    void ClearRequests();
+    int ConnectionCount() const;             // connections accepted so far
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// Contents of a fixture file of tests/fixtures.
+QByteArray ReadFixture(const QString &name);

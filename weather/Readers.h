@@ -1,0 +1,27 @@
+#pragma once
+
+#include "UTWeatherClass.h"
+
+#include <functional>
+
+class TJsonValue;
+
+// Shows the modal warning box (title "Warning", one OK button) and returns when it is closed.
+using TWarningBox = std::function<void(const QString &text)>;
+
+// Each reader returns true when every step was done; the record keeps what was stored before a
+// failure. A failure inside HasServiceError (a "cod" that is no number) is not caught here and
+// reaches the caller as EConvertError.
+bool ReadCurrentWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg);
+bool ReadCityWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
+                     const TWarningBox &warning);
+bool ReadCityList(const TJsonValue *root, TListaCiudades &record, int32_t &errCode, QString &errMsg);
+bool ReadNextHours(const TJsonValue *root, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
+                   const TWarningBox &warning);
+
+// Seconds since 1970-01-01 UTC shown as the computer's local clock reading (TZ honoured);
+// the standard offset in the repeated hour. Throws EConvertError in the skipped hour.
+TDateTime UnixToLocalDateTime(int64_t seconds);
+// Date-time of a forecast step from the fixed positions of "dt_txt"; throws EConvertError when
+// the pieces make no valid date and time.
+TDateTime ForecastTextToDateTime(const QString &dtText);

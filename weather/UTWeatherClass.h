@@ -1,0 +1,132 @@
+#pragma once
+
+#include "BrisoraError.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+class TJsonValue;
+struct TJsonContent;
+
+// Day-count date-time: days since 1899-12-30 00:00, the time of day as the fraction.
+using TDateTime = double;
+
+struct TDateTimeParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    bool operator==(const TDateTimeParts &) const = default;
+};
+
+// Builds a date-time from its parts; false when they make no valid date and time
+// (year 1..9999, month 1..12, a day the month has, hour 0..23, minute and second 0..59, msec 0..999).
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
+                       TDateTime &result);
+// As TryEncodeDateTime; throws EConvertError on invalid parts.
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int msec = 0);
+TDateTimeParts DecodeDateTime(TDateTime value);
+
+// ---- Records ----------------------------------------------------------------------------------
+
+struct TCoord {
+    double Lat = 0;
+    double Lon = 0;
+};
+
+struct TSys {
+    int32_t tipo = 0;
+    double msg = 0;
+    QString country;
+    TDateTime sunrise = 0;
+    TDateTime sunset = 0;
+};
+
+struct TWeather {
+    int32_t id = 0;
+    QString main;
+    QString desc;
+    QString icon;
+};
+
+struct TMain {
+    double temp = 0;
+    double humidity = 0;
+    double pressure = 0;
+    double tempmin = 0;
+    double tempmax = 0;
+    double sealevel = 0;
+    double grnlevel = 0;
+};
+
+struct TWind {
+    double speed = 0;
+    int32_t deg = 0;
+    double gust = 0;
+};
+
+struct TRain {
+    int32_t Last3h = 0;
+};
+
+struct TSnow {
+    int32_t Last3h = 0;
+};
+
+struct TClouds {
+    int32_t All = 0;
+};
+
+struct TTiempoStruct {
+    int64_t dt = 0;
+    int64_t id = 0;
+    QString name;
+    QString Base;
+    int32_t Cod = 0;
+    TCoord Coord;
+    TSys Sys;
+    QList<TWeather> Weather;
+    TMain Main;
+    TWind Wind;
+    TRain Rain;
+    TClouds Clouds;
+    TSnow Snow;
+};
+
+struct TTiempoProxHora {
+    TDateTime dt = 0;
+    QString dt_text;
+    TMain main;
+    TWeather weather;
+};
+
+struct TTiempoProxHoras {
+    int32_t Cod = 0;
+    QList<TTiempoProxHora> TiempoHora;
+};
+
+struct TCiudad {
+    QString nombre;
+    QString pais;
+    TCoord coord;
+};
+
+struct TListaCiudades {
+    int32_t cod = 0;
+    int32_t cont = 0;
+    QList<TCiudad> ciudades;
+};
+
+// ---- Field reading and service status --------------------------------------------------------
+
+// Conversions of a JSON value's content; a failure throws EConvertError.
+int32_t ValueToInteger(const TJsonContent &content);
+int64_t ValueToInt64(const TJsonContent &content);
+double ValueToDouble(const TJsonContent &content);
+QString ValueToString(const TJsonContent &content);
+
+// Content of the member `name` of `object` (Null when absent). `object` must be an existing
+// object; otherwise the read in progress fails (EConvertError).
+TJsonContent GetOptionalValue(const TJsonValue *object, const QString &name);
+
+// Recognises the service's error form in the root object: {"cod": ..., "message": ...}.
+bool HasServiceError(const TJsonValue *root, int32_t &code, QString &message);
