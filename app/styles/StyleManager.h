@@ -2,18 +2,20 @@
 
 #include <QString>
 #include <QStringList>
-
-class IDialogs;
+#include <functional>
 
 // Registers the skins carried as resources and applies them to the whole application.
 // "Windows" is the platform's own look: the application's original style and palette.
 class TStyleManager {
 public:
     // `skinFolder` is the resource folder holding the *.skin files (tests pass their own).
-    explicit TStyleManager(QString skinFolder = QStringLiteral(":/skins"), IDialogs *dialogs = nullptr);
+    // `showStyleError` shows the modal box titled "Error" with one Close button.
+    explicit TStyleManager(QString skinFolder = QStringLiteral(":/skins"),
+                           std::function<void(const QString &)> showStyleError = {});
     ~TStyleManager();
 
-    // The program's one instance (carried skins, real boxes).
+    // The program's one instance (carried skins, real boxes); the window sets its box through
+    // SetErrorBox.
     static TStyleManager &Instance();
 
     // Applies the skin of that name (case-insensitive). False when there is none, after the box
@@ -25,6 +27,7 @@ public:
     // "Windows" first, then the registered skins in the fixed listing order.
     QStringList StyleNames();
     QString ActiveStyleName() const;
+    void SetErrorBox(std::function<void(const QString &)> showStyleError);
 
 private:
     struct TImpl;
