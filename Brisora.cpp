@@ -1,2 +1,35 @@
-// Start-up of Brisora (the window arrives with app/UMain).
-int main() { return 0; }
+// Start-up of Brisora: the start skin, then the one window until it is closed. Nothing is saved
+// and the command line is not read.
+#include "BrisoraApplication.h"
+#include "BrisoraError.h"
+#include "Dialogs.h"
+#include "IconCache.h"
+#include "Settings.h"
+#include "StyleManager.h"
+#include "UMain.h"
+
+#include <QIcon>
+
+int main(int, char *argv[])
+{
+    // Only the program's name reaches Qt: no option typed after it is read.
+    int argumentCount = 1;
+    char *arguments[] = {argv[0], nullptr};
+    TBrisoraApplication application(argumentCount, arguments, DefaultDialogs());
+    QApplication::setApplicationName(QStringLiteral("Brisora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));
+    InstallFontSubstitutions();
+
+    TStyleManager &styles = TStyleManager::Instance();
+    styles.SetErrorBox([](const QString &text) { DefaultDialogs().ShowStyleError(text); });
+    try {
+        styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
+    } catch (const EBrisoraError &error) {
+        DefaultDialogs().ShowApplicationError(error.Message());
+        return 1;
+    }
+
+    TForm1 Form1(TServiceSettings::Load(), DefaultDialogs(), styles, TIconCache::DefaultFolder());
+    Form1.show();
+    return QApplication::exec();
+}

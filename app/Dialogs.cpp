@@ -1,1 +1,49 @@
-// placeholder
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+class TMessageBoxDialogs final : public IDialogs {
+public:
+    void ShowError(const QString &text) override
+    {
+        Show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
+    }
+    void ShowWarning(const QString &text) override
+    {
+        Show(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
+    }
+    void ShowStyleError(const QString &text) override
+    {
+        Show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Close);
+    }
+    void ShowFailure(const QString &title, const QString &text) override
+    {
+        Show(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    }
+    void ShowApplicationError(const QString &text) override
+    {
+        Show(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    }
+
+private:
+    static void Show(QMessageBox::Icon icon, const QString &title, const QString &text,
+                     QMessageBox::StandardButton button)
+    {
+        // A box may open while a command holds the busy cursor; the user needs the arrow here.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        QMessageBox box(icon, title, text, button, QApplication::activeWindow());
+        box.exec();
+        QApplication::restoreOverrideCursor();
+    }
+};
+
+} // namespace
+
+IDialogs &DefaultDialogs()
+{
+    static TMessageBoxDialogs dialogs;
+    return dialogs;
+}

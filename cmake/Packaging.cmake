@@ -1,1 +1,97 @@
-# Install rules and the Debian package (filled in by the packaging work).
+# Install rules and the Debian package.
+#
+#   cmake --install build --prefix /usr/local     # or DESTDIR=... cmake --install build
+#   cmake --build build --target package           # build/brisora_<version>_<arch>.deb
+#
+# Everything Brisora installs is in the component "brisora"; the package holds that component
+# only, so install rules of tools or tests never reach it.
+
+include(GNUInstallDirs)
+
+set(BRISORA_APP_ID "io.github.brisora.Brisora")
+set(BRISORA_DESKTOP_DIR "${PROJECT_SOURCE_DIR}/assets/desktop")
+set(BRISORA_ICON_SIZES 16 24 32 48 64 128 256)
+
+# The program itself, under its own name, and a lower-case link to it.
+# The libraries it needs are the system's: no run path in the installed program.
+set_target_properties(Brisora PROPERTIES INSTALL_RPATH "")
+install(TARGETS Brisora
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT brisora)
+set(BRISORA_LINK_DIR "${CMAKE_BINARY_DIR}/packaging")
+file(MAKE_DIRECTORY "${BRISORA_LINK_DIR}")
+file(CREATE_LINK Brisora "${BRISORA_LINK_DIR}/brisora" SYMBOLIC)
+install(FILES "${BRISORA_LINK_DIR}/brisora"
+  DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT brisora)
+
+# Menu entry and AppStream metadata.
+install(FILES "${BRISORA_DESKTOP_DIR}/${BRISORA_APP_ID}.desktop"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  COMPONENT brisora)
+install(FILES "${BRISORA_DESKTOP_DIR}/${BRISORA_APP_ID}.metainfo.xml"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+  COMPONENT brisora)
+
+# Icons in the hicolor theme: the rendered sizes and the drawing itself.
+foreach(size IN LISTS BRISORA_ICON_SIZES)
+  install(FILES "${BRISORA_DESKTOP_DIR}/icons/${size}/${BRISORA_APP_ID}.png"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    COMPONENT brisora)
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/assets/pictures/brisora.svg"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${BRISORA_APP_ID}.svg
+  COMPONENT brisora)
+
+# The window's screenshot (AppStream takes only web addresses for it, so it is not named there),
+# this guide and the licence, when the tree has them.
+set(BRISORA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brisora)
+if(EXISTS "${PROJECT_SOURCE_DIR}/docs/window.png")
+  install(FILES "${PROJECT_SOURCE_DIR}/docs/window.png"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/brisora
+    COMPONENT brisora)
+endif()
+if(EXISTS "${PROJECT_SOURCE_DIR}/docs/INSTALL.md")
+  install(FILES "${PROJECT_SOURCE_DIR}/docs/INSTALL.md"
+    DESTINATION ${BRISORA_DOC_DIR}
+    COMPONENT brisora)
+endif()
+if(EXISTS "${PROJECT_SOURCE_DIR}/LICENSE")
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
+    DESTINATION ${BRISORA_DOC_DIR}
+    RENAME copyright
+    COMPONENT brisora)
+endif()
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "brisora")
+set(CPACK_PACKAGE_VENDOR "Brisora developers")
+set(CPACK_PACKAGE_CONTACT "Brisora developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weather viewer for OpenWeatherMap (current weather, hourly forecast)")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Brisora is a small desktop weather viewer with one window and Spanish texts. It asks the "
+  "OpenWeatherMap service (API 2.5) for the cities like a typed name, the current conditions of a "
+  "city or coordinate pair, and the forecast for the next hours in 3-hour steps, shown as hour "
+  "panels and a temperature chart. A service key of your own is needed for the live service.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};brisora;/")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # brisora_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brisora developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt, libcurl and the C++ runtime, found by dpkg-shlibdeps
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, ca-certificates")
+find_program(BRISORA_DPKG dpkg)
+if(BRISORA_DPKG)
+  execute_process(COMMAND "${BRISORA_DPKG}" --print-architecture
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+
+include(CPack)

@@ -1,1 +1,547 @@
-// placeholder
+#include "Json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+// ---- Values ------------------------------------------------------------------------------------
+
+const TJsonValue *TJsonValue::Field(QStringView name) const
+{
+    for (const auto &member : FMembers)
+        if (member.first.size() == name.size() && QStringView(member.first) == name)
+            return member.second;
+    return nullptr;
+}
+
+int TJsonValue::IndexOfName(QStringView name) const
+{
+    for (size_t i = 0; i < FMembers.size(); ++i)
+        if (QStringView(FMembers[i].first) == name)
+            return int(i);
+    return -1;
+}
+
+int TJsonValue::Count() const
+{
+    return FKind == Kind::List ? int(FElements.size()) : 0;
+}
+
+const TJsonValue *TJsonValue::Child(int index) const
+{
+    if (FKind != Kind::List || index < 0 || size_t(index) >= FElements.size())
+        return nullptr;
+    return FElements[size_t(index)];
+}
+
+TJsonContent TJsonValue::Content() const
+{
+    TJsonContent content;
+    switch (FKind) {
+    case Kind::Number:
+        content.type = TJsonContent::Type::Number;
+        content.number = FNumber;
+        break;
+    case Kind::String:
+        content.type = TJsonContent::Type::Text;
+        content.text = FText;
+        break;
+    case Kind::Boolean:
+        content.type = TJsonContent::Type::Boolean;
+        content.boolean = FBoolean;
+        break;
+    case Kind::Null:
+    case Kind::Object:
+    case Kind::List:
+        break;
+    }
+    return content;
+}
+
+// ---- Document storage --------------------------------------------------------------------------
+
+// Values live in blocks owned by the document; no value owns another, so destroying a document
+// of any depth destroys the blocks one after the other.
+struct TJsonDocument::TStorage {
+    std::vector<std::unique_ptr<TJsonValue[]>> blocks;
+    size_t usedInLast = 0;
+    size_t lastSize = 0;
+    const TJsonValue *root = nullptr;
+
+    TJsonValue *NewValue()
+    {
+        if (usedInLast == lastSize) {
+            lastSize = lastSize == 0 ? 64 : std::min<size_t>(lastSize * 2, 8192);
+            blocks.emplace_back(new TJsonValue[lastSize]);
+            usedInLast = 0;
+        }
+        return &blocks.back()[usedInLast++];
+    }
+};
+
+TJsonDocument::TJsonDocument() : FStorage(std::make_unique<TStorage>()) {}
+
+TJsonDocument::~TJsonDocument() = default;
+
+const TJsonValue *TJsonDocument::Root() const
+{
+    return FStorage->root;
+}
+
+// ---- Building a document from parser events ----------------------------------------------------
+
+namespace {
+
+// Member names (and short texts) repeat across the elements of a list; one shared QString per
+// distinct byte sequence spares an allocation and a UTF-8 decoding per occurrence.
+class TTextPool {
+public:
+    static constexpr size_t MaxPooledSize = 12;
+
+    TTextPool() : FSlots(64) {}
+
+    QString Get(const std::string &bytes)
+    {
+        const uint64_t hash = Hash(bytes);
+        size_t mask = FSlots.size() - 1;
+        size_t index = size_t(hash) & mask;
+        while (FSlots[index].used) {
+            const TSlot &slot = FSlots[index];
+            if (slot.hash == hash && slot.bytes == bytes)
+                return slot.text;
+            index = (index + 1) & mask;
+        }
+        if ((FCount + 1) * 4 > FSlots.size() * 3) {
+            Grow();
+            mask = FSlots.size() - 1;
+            index = size_t(hash) & mask;
+            while (FSlots[index].used)
+                index = (index + 1) & mask;
+        }
+        TSlot &slot = FSlots[index];
+        slot.used = true;
+        slot.hash = hash;
+        slot.bytes = bytes;
+        slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        ++FCount;
+        return slot.text;
+    }
+
+private:
+    struct TSlot {
+        bool used = false;
+        uint64_t hash = 0;
+        std::string bytes;
+        QString text;
+    };
+
+    static uint64_t Hash(const std::string &bytes)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : bytes)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(FSlots.size() * 2);
+        old.swap(FSlots);
+        const size_t mask = FSlots.size() - 1;
+        for (TSlot &slot : old) {
+            if (!slot.used)
+                continue;
+            size_t index = size_t(slot.hash) & mask;
+            while (FSlots[index].used)
+                index = (index + 1) & mask;
+            FSlots[index] = std::move(slot);
+        }
+    }
+
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
+};
+
+} // namespace
+
+// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
+class TJsonBuilder {
+public:
+    using number_integer_t = nlohmann::json::number_integer_t;
+    using number_unsigned_t = nlohmann::json::number_unsigned_t;
+    using number_float_t = nlohmann::json::number_float_t;
+    using string_t = nlohmann::json::string_t;
+    using binary_t = nlohmann::json::binary_t;
+
+    explicit TJsonBuilder(TJsonDocument::TStorage &storage) : FStorage(storage) {}
+
+    bool null() { return Attach(FStorage.NewValue()); }
+
+    bool boolean(bool value)
+    {
+        TJsonValue *v = FStorage.NewValue();
+        v->FKind = TJsonValue::Kind::Boolean;
+        v->FBoolean = value;
+        return Attach(v);
+    }
+
+    bool number_integer(number_integer_t value) { return Number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) { return Number(double(value)); }
+    bool number_float(number_float_t value, const string_t &) { return Number(value); }
+
+    bool string(string_t &value)
+    {
+        TJsonValue *v = FStorage.NewValue();
+        v->FKind = TJsonValue::Kind::String;
+        v->FText = value.size() <= TTextPool::MaxPooledSize
+                       ? FPool.Get(value)
+                       : QString::fromUtf8(value.data(), qsizetype(value.size()));
+        return Attach(v);
+    }
+
+    bool binary(binary_t &) { return false; }
+
+    bool start_object(std::size_t) { return Open(TJsonValue::Kind::Object); }
+
+    bool key(string_t &name)
+    {
+        FPendingName = FPool.Get(name);
+        return true;
+    }
+
+    bool end_object()
+    {
+        const TOpen open = FOpen.back();
+        FOpen.pop_back();
+        auto first = FMemberScratch.begin() + std::ptrdiff_t(open.scratchStart);
+        open.value->FMembers.assign(std::make_move_iterator(first), std::make_move_iterator(FMemberScratch.end()));
+        FMemberScratch.erase(first, FMemberScratch.end());
+        return true;
+    }
+
+    bool start_array(std::size_t) { return Open(TJsonValue::Kind::List); }
+
+    bool end_array()
+    {
+        const TOpen open = FOpen.back();
+        FOpen.pop_back();
+        auto first = FElementScratch.begin() + std::ptrdiff_t(open.scratchStart);
+        open.value->FElements.assign(first, FElementScratch.end());
+        FElementScratch.erase(first, FElementScratch.end());
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+    bool Finished() const { return FStorage.root != nullptr && FOpen.empty(); }
+
+private:
+    struct TOpen {
+        TJsonValue *value;
+        size_t scratchStart;
+    };
+
+    bool Number(double value)
+    {
+        TJsonValue *v = FStorage.NewValue();
+        v->FKind = TJsonValue::Kind::Number;
+        v->FNumber = value;
+        return Attach(v);
+    }
+
+    bool Open(TJsonValue::Kind kind)
+    {
+        if (FOpen.size() >= size_t(TJsonDocument::MaxDepth))
+            return false;
+        TJsonValue *v = FStorage.NewValue();
+        v->FKind = kind;
+        if (!Attach(v))
+            return false;
+        // The container's own children start after whatever its parent has collected so far.
+        FOpen.push_back({v, kind == TJsonValue::Kind::Object ? FMemberScratch.size() : FElementScratch.size()});
+        return true;
+    }
+
+    bool Attach(TJsonValue *v)
+    {
+        if (FOpen.empty()) {
+            if (FStorage.root)
+                return false;
+            FStorage.root = v;
+        } else if (FOpen.back().value->FKind == TJsonValue::Kind::Object) {
+            FMemberScratch.emplace_back(std::move(FPendingName), v);
+        } else {
+            FElementScratch.push_back(v);
+        }
+        return true;
+    }
+
+    TJsonDocument::TStorage &FStorage;
+    TTextPool FPool;
+    QString FPendingName;
+    std::vector<TOpen> FOpen;
+    std::vector<std::pair<QString, const TJsonValue *>> FMemberScratch;
+    std::vector<const TJsonValue *> FElementScratch;
+};
+
+std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
+{
+    QStringView rest(text);
+    if (rest.startsWith(QStringView(u"\u00EF\u00BB\u00BF")))
+        rest = rest.mid(3);
+    qsizetype start = 0;
+    while (start < rest.size() && rest[start].unicode() <= 32)
+        ++start;
+    rest = rest.mid(start);
+    if (rest.isEmpty())
+        return nullptr;
+
+    const QByteArray utf8 = rest.toUtf8();
+    std::unique_ptr<TJsonDocument> document(new TJsonDocument);
+    TJsonBuilder builder(*document->FStorage);
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder,
+                                       nlohmann::json::input_format_t::json, /*strict=*/false);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok || !builder.Finished())
+        return nullptr;
+    return document;
+}
+
+// ---- Readable text -----------------------------------------------------------------------------
+
+namespace {
+
+// Appends UTF-16 code units into a QString that grows geometrically, without per-append checks
+// beyond one capacity test.
+class TTextSink {
+public:
+    void Reserve(qsizetype extra)
+    {
+        if (FLength + extra > FText.size()) {
+            FText.resize(std::max<qsizetype>(FText.size() * 2, FLength + extra + 256));
+            FData = FText.data();
+        }
+    }
+
+    void Put(char16_t c)
+    {
+        Reserve(1);
+        FData[FLength++] = QChar(c);
+    }
+
+    void PutAscii(const char *text, qsizetype size)
+    {
+        Reserve(size);
+        for (qsizetype i = 0; i < size; ++i)
+            FData[FLength + i] = QChar(char16_t(text[i]));
+        FLength += size;
+    }
+
+    void PutLineAndIndent(int depth)
+    {
+        const qsizetype size = 2 + 2 * qsizetype(depth);
+        Reserve(size);
+        QChar *p = FData + FLength;
+        p[0] = u'\r';
+        p[1] = u'\n';
+        std::fill(p + 2, p + size, QChar(u' '));
+        FLength += size;
+    }
+
+    void PutString(const QString &text)
+    {
+        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+        const qsizetype size = text.size();
+        Reserve(size + 2);
+        FData[FLength++] = u'"';
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = in[i];
+            if (c >= 32 && c != u'"' && c != u'\\' && c != u'/')
+                continue;
+            PutRun(in + runStart, i - runStart);
+            runStart = i + 1;
+            PutEscape(c);
+        }
+        PutRun(in + runStart, size - runStart);
+        Put(u'"');
+    }
+
+    QString Take()
+    {
+        FText.truncate(FLength);
+        FData = nullptr;
+        FLength = 0;
+        return std::move(FText);
+    }
+
+private:
+    void PutRun(const char16_t *run, qsizetype size)
+    {
+        Reserve(size);
+        std::memcpy(static_cast<void *>(FData + FLength), run, size_t(size) * sizeof(char16_t));
+        FLength += size;
+    }
+
+    void PutEscape(char16_t c)
+    {
+        char buffer[6] = {'\\', 0, 0, 0, 0, 0};
+        qsizetype size = 2;
+        switch (c) {
+        case u'"': buffer[1] = '"'; break;
+        case u'\\': buffer[1] = '\\'; break;
+        case u'/': buffer[1] = '/'; break;
+        case u'\b': buffer[1] = 'b'; break;
+        case u'\t': buffer[1] = 't'; break;
+        case u'\n': buffer[1] = 'n'; break;
+        case u'\f': buffer[1] = 'f'; break;
+        case u'\r': buffer[1] = 'r'; break;
+        default: {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            buffer[1] = 'u';
+            buffer[2] = hex[(c >> 12) & 0xF];
+            buffer[3] = hex[(c >> 8) & 0xF];
+            buffer[4] = hex[(c >> 4) & 0xF];
+            buffer[5] = hex[c & 0xF];
+            size = 6;
+        }
+        }
+        PutAscii(buffer, size);
+    }
+
+    QString FText;
+    QChar *FData = nullptr;
+    qsizetype FLength = 0;
+};
+
+// Writes the number into buffer (at least 32 bytes) and returns its length.
+qsizetype FormatNumber(double value, char *buffer)
+{
+    if (value == 0 || !std::isfinite(value)) {
+        // Zero is "0" whatever its sign; a parsed document holds no infinities or NaN.
+        buffer[0] = '0';
+        return 1;
+    }
+    char raw[40];
+    // General form with 15 significant digits: plain when the decimal exponent after rounding lies
+    // in -4..14, scientific otherwise; trailing zeros dropped.
+    const auto result = std::to_chars(raw, raw + sizeof raw, value, std::chars_format::general, 15);
+    const char *end = result.ptr;
+    const char *e = std::find(static_cast<const char *>(raw), end, 'e');
+    qsizetype length = e - raw;
+    std::memcpy(buffer, raw, size_t(length));
+    if (e != end) {
+        buffer[length++] = 'E';
+        const char *p = e + 1;
+        if (*p == '-')
+            buffer[length++] = *p++;
+        else if (*p == '+')
+            ++p;
+        while (p + 1 < end && *p == '0')
+            ++p;
+        while (p < end)
+            buffer[length++] = *p++;
+    }
+    return length;
+}
+
+void PutScalar(TTextSink &sink, const TJsonValue &value)
+{
+    switch (value.kind()) {
+    case TJsonValue::Kind::Null:
+        sink.PutAscii("null", 4);
+        break;
+    case TJsonValue::Kind::Boolean:
+        if (value.Boolean())
+            sink.PutAscii("true", 4);
+        else
+            sink.PutAscii("false", 5);
+        break;
+    case TJsonValue::Kind::Number: {
+        char buffer[40];
+        sink.PutAscii(buffer, FormatNumber(value.Number(), buffer));
+        break;
+    }
+    case TJsonValue::Kind::String:
+        sink.PutString(value.Text());
+        break;
+    case TJsonValue::Kind::Object:
+    case TJsonValue::Kind::List:
+        break;
+    }
+}
+
+size_t ChildCount(const TJsonValue &value)
+{
+    return value.IsObject() ? value.Members().size() : value.IsList() ? value.Elements().size() : 0;
+}
+
+} // namespace
+
+QString JsonNumberText(double value)
+{
+    char buffer[40];
+    return QString::fromLatin1(buffer, FormatNumber(value, buffer));
+}
+
+QString JsonReadableText(const TJsonValue *value)
+{
+    if (!value)
+        return QString();
+
+    struct TFrame {
+        const TJsonValue *container;
+        size_t next;
+    };
+    std::vector<TFrame> open;
+    TTextSink sink;
+
+    // Writes the start of a value: a whole scalar or empty container, or the opening bracket of
+    // a container whose children follow.
+    auto begin = [&](const TJsonValue &v) {
+        if (!v.IsObject() && !v.IsList()) {
+            PutScalar(sink, v);
+        } else if (ChildCount(v) == 0) {
+            sink.PutAscii(v.IsObject() ? "{}" : "[]", 2);
+        } else {
+            sink.Put(v.IsObject() ? u'{' : u'[');
+            open.push_back({&v, 0});
+        }
+    };
+
+    begin(*value);
+    while (!open.empty()) {
+        TFrame &frame = open.back();
+        const TJsonValue &container = *frame.container;
+        const int depth = int(open.size());
+        if (frame.next == ChildCount(container)) {
+            sink.PutLineAndIndent(depth - 1);
+            sink.Put(container.IsObject() ? u'}' : u']');
+            open.pop_back();
+            continue;
+        }
+        if (frame.next > 0)
+            sink.Put(u',');
+        sink.PutLineAndIndent(depth);
+        const TJsonValue *child;
+        if (container.IsObject()) {
+            const auto &member = container.Members()[frame.next];
+            sink.PutString(member.first);
+            sink.Put(u':');
+            child = member.second;
+        } else {
+            child = container.Elements()[frame.next];
+        }
+        ++frame.next;
+        begin(*child); // may grow `open`; `frame` is not used after this
+    }
+    return sink.Take();
+}

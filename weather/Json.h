@@ -78,3 +78,6 @@ private:
 // Readable text of a value (two-blank indents, CR LF line breaks, no line break at the end);
 // an empty text for nullptr.
 QString JsonReadableText(const TJsonValue *value);
+// A number as the readable text writes it: at most 15 significant digits, "." as decimal point,
+// plain form for 0 and 0.0001 <= |value| < 1E15, else mantissa "E" exponent (1E-5, 1.5E20).
+QString JsonNumberText(double value);

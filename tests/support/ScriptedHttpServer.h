@@ -46,6 +46,8 @@ public:
     int RequestCount() const;
     void ClearRequests();
     int ConnectionCount() const;             // connections accepted so far
+    // Waits until at least `count` requests have arrived (for clients running on another thread).
+    bool WaitForRequests(int count, int timeoutMs = 5000) const;
 
 private:
     struct TImpl;

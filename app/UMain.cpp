@@ -1,0 +1,494 @@
+#include "UMain.h"
+#include "ui_UMain.h"
+
+#include "BrisoraApplication.h"
+#include "Dialogs.h"
+#include "Formats.h"
+#include "FrameHoras.h"
+#include "Json.h"
+#include "Readers.h"
+#include "StyleManager.h"
+#include "WindowFonts.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QGraphicsLayout>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int ResultPagesHeight = 343;
+enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
+constexpr int ShownForecastSteps = 16;
+// The chart's markers are circles reaching 3 pixels out from the point.
+constexpr int MarkerRadius = 3;
+
+// The wait cursor for as long as a command runs.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+// Runs its action when the scope ends, also when a failure leaves it.
+class TScopeExit {
+public:
+    explicit TScopeExit(std::function<void()> action) : FAction(std::move(action)) {}
+    ~TScopeExit() { FAction(); }
+    TScopeExit(const TScopeExit &) = delete;
+    TScopeExit &operator=(const TScopeExit &) = delete;
+
+private:
+    std::function<void()> FAction;
+};
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
+               const QString &iconFolder, QWidget *parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::Form1>()),
+      FSettings(settings),
+      FDialogs(dialogs),
+      FStyles(styles),
+      FIconCache(iconFolder, settings),
+      IdHTTP(THttpClientOptions::ForRequests(settings))
+{
+    ui->setupUi(this);
+    FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
+    FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
+
+    // Both "&A" buttons would share Alt+A; the first of them on the window keeps it.
+    ui->Button3->setShortcut(QKeySequence());
+
+    SetUpFonts();
+    SetUpChart();
+    SetUpTabOrder();
+    ui->sbHoras->setFocusPolicy(Qt::NoFocus);
+    ui->lbCiudades->setUniformItemSizes(true);
+    for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
+        picture->adjustSize();
+    ui->edtCiudad->setFocus();
+
+    BindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
+void TForm1::SetUpFonts()
+{
+    setFont(WindowFonts::Window());
+    ui->pnlDatos->setFont(WindowFonts::SegoeUI(13));
+    ui->lblCiudad->setFont(WindowFonts::SegoeUI(13, true));
+    ui->lblTemp->setFont(WindowFonts::SegoeUI(48, true));
+    ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
+    ui->lblTempMax->setFont(WindowFonts::SegoeUI(16));
+    // The panel is white with dark text in every skin; its own style sheet outranks the skin's.
+    ui->pnlDatos->setStyleSheet(QStringLiteral(
+        "QFrame#pnlDatos { background-color: #ffffff; }"
+        "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
+        "QLabel#lblTempMin { color: #0000ff; }"
+        "QLabel#lblTempMax { color: #ff0000; }"));
+    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax, ui->lblHumedad, ui->lblPresure,
+                          ui->lblViento})
+        label->adjustSize();
+}
+
+void TForm1::SetUpChart()
+{
+    auto *chart = new QChart();
+    chart->setTitle(QStringLiteral("Temperatura (\u00BAC)"));
+    chart->setTitleFont(WindowFonts::Verdana(11));
+    chart->legend()->hide();
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
+    chart->setDropShadowEnabled(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setMargins(QMargins(2, 0, 6, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+
+    Series1 = new QLineSeries();
+    Series1->setObjectName(QStringLiteral("Series1"));
+    Series1->setName(QStringLiteral("Series1"));
+    Series1->setColor(QColor(0, 128, 255));
+    Series1->setPointsVisible(true);
+    Series1->setMarkerSize(2 * MarkerRadius + 1);
+    chart->addSeries(Series1);
+
+    FAxisX = new QValueAxis();
+    FAxisX->setVisible(false);
+    chart->addAxis(FAxisX, Qt::AlignBottom);
+    Series1->attachAxis(FAxisX);
+
+    FAxisY = new QValueAxis();
+    FAxisY->setLabelFormat(QStringLiteral("%.0f \u00BAC"));
+    FAxisY->setLabelsFont(WindowFonts::Verdana(10));
+    FAxisY->setTitleFont(WindowFonts::Verdana(10));
+    FAxisY->setLinePenColor(QColor(64, 64, 64));
+    FAxisY->setGridLineColor(QColor(169, 169, 169));
+    FAxisY->setTickType(QValueAxis::TicksDynamic);
+    FAxisY->setTickAnchor(0);
+    chart->addAxis(FAxisY, Qt::AlignLeft);
+    Series1->attachAxis(FAxisY);
+
+    ui->Chart1->setChart(chart);
+    ui->Chart1->setRenderHint(QPainter::Antialiasing);
+    ui->Chart1->setFocusPolicy(Qt::NoFocus);
+    ui->Chart1->setFrameShape(QFrame::NoFrame);
+    ui->Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
+    AdaptTemperatureAxis();
+}
+
+void TForm1::SetUpTabOrder()
+{
+    const QList<QWidget *> order{ui->Button1, ui->Button2, ui->edtCiudad, ui->Button3, ui->edtTiempoCiudad, ui->edtLat, ui->edtLon,
+                                 ui->btnProxHoras, ui->pcResult, ui->mmData, ui->lbCiudades, ui->cbxVclStyles,
+                                 ui->btnBuscarCiudad};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1::BindEvents()
+{
+    const auto bind = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
+    };
+    connect(ui->btnBuscarCiudad, &QPushButton::clicked, this, bind(&TForm1::btnBuscarCiudadClick));
+    connect(ui->Button2, &QPushButton::clicked, this, bind(&TForm1::Button2Click));
+    connect(ui->btnProxHoras, &QPushButton::clicked, this, bind(&TForm1::btnProxHorasClick));
+    connect(ui->Button1, &QPushButton::clicked, this, bind(&TForm1::Button1Click));
+    connect(ui->Button3, &QPushButton::clicked, this, bind(&TForm1::Button3Click));
+    connect(ui->pcResult, &QTabWidget::currentChanged, this, [this, bind](int) {
+        if (!FProgramChange)
+            bind(&TForm1::pcResultChange)();
+    });
+    connect(ui->cbxVclStyles, &QComboBox::currentIndexChanged, this, [this, bind](int) {
+        if (!FProgramChange)
+            bind(&TForm1::cbxVclStylesChange)();
+    });
+    ui->edtCiudad->installEventFilter(this);
+    ui->lbCiudades->installEventFilter(this);
+}
+
+void TForm1::RunHandler(const std::function<void()> &handler)
+{
+    RunReportingFailures(FDialogs, handler);
+}
+
+void TForm1::SetActivePage(int index)
+{
+    const QScopedValueRollback programChange(FProgramChange, true);
+    ui->pcResult->setCurrentIndex(index);
+}
+
+void TForm1::SetLabelText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+// ---- Window events --------------------------------------------------------------------------
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == ui->edtCiudad)
+            RunHandler([&] { edtCiudadKeyDown(key->key(), key->modifiers()); });
+        else if (watched == ui->lbCiudades)
+            RunHandler([&] { lbCiudadesKeyDown(key->key(), key->modifiers()); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        RunHandler([this] { FormShow(); });
+    QWidget::showEvent(event);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ui->lblVclStyle->move(width() - FStyleLabelRightGap - ui->lblVclStyle->width(), ui->lblVclStyle->y());
+    ui->cbxVclStyles->move(width() - FStyleBoxRightGap - ui->cbxVclStyles->width(), ui->cbxVclStyles->y());
+    ui->pcResult->setGeometry(0, height() - ResultPagesHeight, width(), ResultPagesHeight);
+}
+
+void TForm1::FormCreate()
+{
+    FrameHorasList.clear();
+    const QScopedValueRollback programChange(FProgramChange, true);
+    ui->cbxVclStyles->clear();
+    ui->cbxVclStyles->addItems(FStyles.StyleNames());
+    ui->cbxVclStyles->setCurrentIndex(ui->cbxVclStyles->findText(FStyles.ActiveStyleName(), Qt::MatchFixedString));
+}
+
+void TForm1::FormShow()
+{
+    SetActivePage(PageCurrentWeather);
+    IdHTTP.SetFollowRedirects(true);
+}
+
+void TForm1::edtCiudadKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (IsEnterKey(key))
+        btnBuscarCiudadClick();
+}
+
+void TForm1::pcResultChange()
+{
+    if (ui->pcResult->currentIndex() == PageHours)
+        btnProxHorasClick();
+}
+
+void TForm1::lbCiudadesKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (!IsEnterKey(key))
+        return;
+    const QList<QListWidgetItem *> selected = ui->lbCiudades->selectedItems();
+    if (!selected.isEmpty())
+        ui->edtCiudad->setText(selected.first()->text());
+}
+
+void TForm1::cbxVclStylesChange()
+{
+    FStyles.SetStyle(ui->cbxVclStyles->currentText());
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void TForm1::btnBuscarCiudadClick()
+{
+    const TBusyCursor busy;
+    TListaCiudades cities;
+    RunWeatherRequest(TWeatherRequest::CitySearch, ui->edtCiudad->text());
+    ReadCityList(cities);
+    ShowCityList(cities);
+}
+
+void TForm1::Button2Click()
+{
+    const TBusyCursor busy;
+    TTiempoStruct weather;
+    RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
+    ReadCityWeather(weather);
+    ShowCurrentWeather(weather);
+    SetActivePage(PageCurrentWeather);
+    btnProxHorasClick();
+}
+
+void TForm1::Button1Click()
+{
+    const TBusyCursor busy;
+    TTiempoStruct weather;
+    RunWeatherRequest(TWeatherRequest::CurrentByCoords, ui->edtLat->text(), ui->edtLon->text());
+    ReadCurrentWeather(weather);
+}
+
+void TForm1::Button3Click()
+{
+    const TBusyCursor busy;
+    TTiempoStruct weather;
+    RunWeatherRequest(TWeatherRequest::CurrentByCity, ui->edtTiempoCiudad->text());
+    ReadCurrentWeather(weather);
+    ShowCurrentWeather(weather);
+}
+
+void TForm1::btnProxHorasClick()
+{
+    const TBusyCursor busy;
+    TTiempoProxHoras hours;
+    RunWeatherRequest(TWeatherRequest::NextHours, ui->edtCiudad->text());
+    ReadNextHours(hours);
+    ShowNextHours(hours);
+}
+
+// ---- Requests and readers -------------------------------------------------------------------
+
+void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
+{
+    RunRequest(IdHTTP, BuildRequestAddress(kind, text, lon, FSettings), *this);
+}
+
+void TForm1::SetMemoText(const QString &text)
+{
+    ui->mmData->setPlainText(text);
+}
+
+void TForm1::SetParsedAnswer(std::unique_ptr<TJsonDocument> document)
+{
+    objResp = std::move(document);
+}
+
+void TForm1::ShowRequestError(const QString &text)
+{
+    FDialogs.ShowError(text);
+}
+
+QString TForm1::GetReadableJSON(const QString &text) const
+{
+    return ::GetReadableJSON(text);
+}
+
+const TJsonValue *TForm1::ParsedRoot() const
+{
+    return objResp ? objResp->Root() : nullptr;
+}
+
+bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
+{
+    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg);
+}
+
+bool TForm1::ReadCityWeather(TTiempoStruct &record)
+{
+    return ::ReadCityWeather(ParsedRoot(), record, errCode, errMsg,
+                             [this](const QString &text) { FDialogs.ShowWarning(text); });
+}
+
+bool TForm1::ReadCityList(TListaCiudades &record)
+{
+    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg);
+}
+
+bool TForm1::ReadNextHours(TTiempoProxHoras &record)
+{
+    return ::ReadNextHours(ParsedRoot(), record, errCode, errMsg,
+                           [this](const QString &text) { FDialogs.ShowWarning(text); });
+}
+
+// ---- Views ----------------------------------------------------------------------------------
+
+void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
+{
+    SetLabelText(ui->lblCiudad, weather.name);
+    SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
+    SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
+    SetLabelText(ui->lblTempMax, FormatTemperature(weather.Main.tempmax) + TemperatureSuffix());
+    if (weather.Weather.isEmpty()) {
+        // An answer without conditions: neither an old description nor an old icon stays.
+        SetLabelText(ui->lblNuves, QString());
+        ui->imgTiempo->clear();
+    } else {
+        SetLabelText(ui->lblNuves, weather.Weather.first().desc);
+        ShowWeatherIcon(weather.Weather.first().icon, ui->imgTiempo);
+    }
+    SetLabelText(ui->lblHumedad, FormatHumidity(weather.Main.humidity));
+    SetLabelText(ui->lblPresure, FormatPressure(weather.Main.pressure));
+    SetLabelText(ui->lblViento, FormatWindSpeed(weather.Wind.speed));
+}
+
+void TForm1::ShowCityList(const TListaCiudades &cities)
+{
+    ui->lbCiudades->clear();
+    const qsizetype count = std::clamp<qsizetype>(cities.cont, 0, cities.ciudades.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCiudad &city = cities.ciudades[i];
+        ui->lbCiudades->addItem(city.nombre + QStringLiteral(", ") + city.pais);
+    }
+    SetActivePage(PageCities);
+    // No current item either: the first arrow key selects the first city.
+    ui->lbCiudades->setCurrentIndex(QModelIndex());
+    ui->lbCiudades->setFocus();
+}
+
+void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
+{
+    for (const auto &[name, frame] : std::as_const(FrameHorasList))
+        delete frame;
+    FrameHorasList.clear();
+    SetActivePage(PageHours);
+    Series1->clear();
+
+    ui->sbHoras->setUpdatesEnabled(false);
+    const TScopeExit redraw([this] {
+        AdaptTemperatureAxis();
+        ui->sbHoras->setUpdatesEnabled(true);
+    });
+    auto *layout = static_cast<QVBoxLayout *>(ui->sbHorasContent->layout());
+    const qsizetype steps = std::min<qsizetype>(ShownForecastSteps, hours.TiempoHora.size());
+    for (qsizetype i = 0; i < steps; ++i) {
+        const TTiempoProxHora &hour = hours.TiempoHora[i];
+        auto *frame = new TfrHoras(ui->sbHorasContent);
+        frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
+        layout->insertWidget(int(i), frame);
+        FrameHorasList.append({frame->objectName(), frame});
+        FillHourFrame(frame, hour);
+        Series1->append(qreal(Series1->count()), hour.main.temp);
+    }
+}
+
+void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
+{
+    ShowWeatherIcon(hour.weather.icon, frame->imgTiempo);
+    SetLabelText(frame->lblNuves, hour.weather.desc);
+    SetLabelText(frame->lblTemp, FormatWholeTemperature(hour.main.temp) + TemperatureSuffix());
+    SetLabelText(frame->lblTempMin, FormatWholeTemperature(hour.main.tempmin) + TemperatureSuffix());
+    SetLabelText(frame->lblTempMax, FormatWholeTemperature(hour.main.tempmax) + TemperatureSuffix());
+    SetLabelText(frame->lblDia, FormatDay(hour.dt));
+    SetLabelText(frame->lblHora, FormatHour(hour.dt));
+}
+
+void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
+{
+    const QImage icon = FIconCache.Load(code);
+    image->setPixmap(QPixmap::fromImage(icon));
+    image->adjustSize();
+}
+
+void TForm1::DownloadFile(const QString &address, const QString &filePath)
+{
+    ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings));
+}
+
+void TForm1::AdaptTemperatureAxis()
+{
+    const QList<QPointF> points = Series1->points();
+    // Room of a marker's radius at both ends so that the edge markers are drawn whole.
+    const qreal lastX = points.isEmpty() ? ShownForecastSteps - 1 : points.size() - 1;
+    FAxisX->setRange(-0.4, lastX + 0.4);
+
+    qreal low = 0, high = 10;
+    if (!points.isEmpty()) {
+        low = high = points.first().y();
+        for (const QPointF &point : points) {
+            low = std::min(low, point.y());
+            high = std::max(high, point.y());
+        }
+    }
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return;
+    // Whole-number ticks at 1, 2 or 5 times a power of ten, at most six steps apart.
+    qreal step = 1;
+    for (int i = 0;; ++i) {
+        step = std::pow(10.0, i / 3) * (i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 5);
+        if (std::ceil(high / step) - std::floor(low / step) <= 6 || step > 1e300)
+            break;
+    }
+    qreal from = std::floor(low / step) * step;
+    qreal to = std::ceil(high / step) * step;
+    if (to <= from)
+        to = from + step;
+    const qreal padding = (to - from) * 0.08;
+    FAxisY->setTickInterval(step);
+    FAxisY->setRange(from - padding, to + padding);
+}

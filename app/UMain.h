@@ -1,0 +1,121 @@
+#pragma once
+
+#include "HttpClient.h"
+#include "IconCache.h"
+#include "Settings.h"
+#include "UTWeatherClass.h"
+#include "WeatherRequests.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class IDialogs;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+class TJsonDocument;
+class TStyleManager;
+class TfrHoras;
+namespace Ui {
+class Form1;
+}
+
+// The program's one window: five weather commands, the current conditions panel, the hour
+// frames with their chart, the raw answer and the city list, and the skin box.
+class TForm1 : public QWidget, public IRequestTarget {
+    Q_OBJECT
+
+public:
+    TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
+           const QString &iconFolder, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // What the window holds, for those who look at it from outside.
+    const QString &LastResponse() const { return FResponse; }
+    const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
+    int32_t ErrorCode() const { return errCode; }
+    const QString &ErrorMessage() const { return errMsg; }
+    const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
+    QLineSeries *TemperatureSeries() const { return Series1; }
+    QValueAxis *TemperatureAxis() const { return FAxisY; }
+
+    // IRequestTarget
+    QString &Response() override { return FResponse; }
+    void SetMemoText(const QString &text) override;
+    void SetParsedAnswer(std::unique_ptr<TJsonDocument> document) override;
+    void ShowRequestError(const QString &text) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void btnBuscarCiudadClick();
+    void Button2Click();
+    void Button1Click();
+    void Button3Click();
+    void btnProxHorasClick();
+    void edtCiudadKeyDown(int key, Qt::KeyboardModifiers shift);
+    void pcResultChange();
+    void lbCiudadesKeyDown(int key, Qt::KeyboardModifiers shift);
+    void cbxVclStylesChange();
+
+    // Requests and readers.
+    void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
+    QString GetReadableJSON(const QString &text) const;
+    const TJsonValue *ParsedRoot() const;
+    bool ReadCurrentWeather(TTiempoStruct &record);
+    bool ReadCityWeather(TTiempoStruct &record);
+    bool ReadCityList(TListaCiudades &record);
+    bool ReadNextHours(TTiempoProxHoras &record);
+
+    // Views.
+    void ShowCurrentWeather(const TTiempoStruct &weather);
+    void ShowCityList(const TListaCiudades &cities);
+    void ShowNextHours(const TTiempoProxHoras &hours);
+    void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
+    void ShowWeatherIcon(const QString &code, QLabel *image);
+    void DownloadFile(const QString &address, const QString &filePath);
+    void AdaptTemperatureAxis();
+
+    // Plumbing.
+    void SetUpFonts();
+    void SetUpChart();
+    void SetUpTabOrder();
+    void BindEvents();
+    void SetActivePage(int index);
+    void RunHandler(const std::function<void()> &handler);
+    static void SetLabelText(QLabel *label, const QString &text);
+
+    std::unique_ptr<Ui::Form1> ui;
+    TServiceSettings FSettings;
+    IDialogs &FDialogs;
+    TStyleManager &FStyles;
+    TIconCache FIconCache;
+    THttpClient IdHTTP;
+
+    QString FResponse;
+    std::unique_ptr<TJsonDocument> objResp;
+    int32_t errCode = 0;
+    QString errMsg;
+    QList<QPair<QString, TfrHoras *>> FrameHorasList;
+
+    QLineSeries *Series1 = nullptr;
+    QValueAxis *FAxisX = nullptr;
+    QValueAxis *FAxisY = nullptr;
+
+    // Distances to the right edge of the controls anchored "top, right".
+    int FStyleLabelRightGap = 0;
+    int FStyleBoxRightGap = 0;
+    // Set while the program itself changes the page or the skin box.
+    bool FProgramChange = false;
+    bool FShown = false;
+};

@@ -1,0 +1,127 @@
+// Compares the document parse (with a reader or the readable text after it) to a plain
+// nlohmann::json::parse of the same answer. Runs alternate between the two sides so that both
+// see the same machine state; each figure is the median over many runs.
+//
+// Usage: bench_parse [answer.json] [runs]
+
+#include "Json.h"
+#include "Readers.h"
+
+#include <QFile>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps the optimiser from dropping work whose result is otherwise unused.
+volatile size_t gSink = 0;
+
+double MedianMicroseconds(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Times `batch` calls of a function and returns microseconds per call.
+double TimeBatch(const std::function<void()> &work, int batch)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < batch; ++i)
+        work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / batch;
+}
+
+struct TRow {
+    const char *name;
+    double ours;
+    double reference;
+};
+
+TRow Compare(const char *name, const std::function<void()> &ours, const std::function<void()> &reference,
+             int runs, int batch)
+{
+    for (int i = 0; i < 50; ++i) {
+        ours();
+        reference();
+    }
+    std::vector<double> oursSamples, referenceSamples;
+    oursSamples.reserve(size_t(runs));
+    referenceSamples.reserve(size_t(runs));
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            oursSamples.push_back(TimeBatch(ours, batch));
+            referenceSamples.push_back(TimeBatch(reference, batch));
+        } else {
+            referenceSamples.push_back(TimeBatch(reference, batch));
+            oursSamples.push_back(TimeBatch(ours, batch));
+        }
+    }
+    return {name, MedianMicroseconds(oursSamples), MedianMicroseconds(referenceSamples)};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json");
+    const int runs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 2001;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    const std::string utf8(bytes.constData(), size_t(bytes.size()));
+
+    {
+        auto document = TJsonDocument::Parse(text);
+        TTiempoProxHoras hours;
+        int32_t code = 0;
+        QString message;
+        if (!document || !ReadNextHours(document->Root(), hours, code, message, {})) {
+            std::fprintf(stderr, "%s is no forecast answer that reads\n", qPrintable(path));
+            return 1;
+        }
+    }
+
+    const auto plainParse = [&] { gSink = gSink + nlohmann::json::parse(utf8).size(); };
+    const auto parseAndRead = [&] {
+        auto document = TJsonDocument::Parse(text);
+        TTiempoProxHoras hours;
+        int32_t code = 0;
+        QString message;
+        ReadNextHours(document->Root(), hours, code, message, {});
+        gSink = gSink + size_t(hours.TiempoHora.size());
+    };
+    const auto parseOnly = [&] { gSink = gSink + size_t(TJsonDocument::Parse(text)->Root()->Count()); };
+    const auto parseAndText = [&] {
+        auto document = TJsonDocument::Parse(text);
+        gSink = gSink + size_t(JsonReadableText(document->Root()).size());
+    };
+
+    constexpr int batch = 10;
+    const std::vector<TRow> rows = {
+        Compare("parse + ReadNextHours", parseAndRead, plainParse, runs, batch),
+        Compare("parse + readable text", parseAndText, plainParse, runs, batch),
+        Compare("parse alone", parseOnly, plainParse, runs, batch),
+    };
+
+    std::printf("answer: %s (%lld bytes), %d runs of %d calls, medians\n", qPrintable(path),
+                static_cast<long long>(bytes.size()), runs, batch);
+    std::printf("%-24s %14s %22s %8s\n", "case", "brisora (us)", "nlohmann::parse (us)", "ratio");
+    for (const TRow &row : rows)
+        std::printf("%-24s %14.2f %22.2f %7.2fx\n", row.name, row.ours, row.reference, row.ours / row.reference);
+    return 0;
+}

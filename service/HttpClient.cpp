@@ -1,0 +1,440 @@
+#include "HttpClient.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Process-wide libcurl state: initialised once, and a share handle through which every client
+// reuses resolved names and TLS sessions. Both live until the process ends on purpose, so that no
+// client destroyed during static destruction can outlive them.
+class TCurlProcess {
+public:
+    static TCurlProcess &Instance()
+    {
+        static TCurlProcess *instance = new TCurlProcess;
+        return *instance;
+    }
+    CURLSH *Share() const { return FShare; }
+
+private:
+    TCurlProcess()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        FShare = curl_share_init();
+        if (FShare) {
+            curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlProcess::Lock);
+            curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlProcess::Unlock);
+            curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+    }
+
+    static void Lock(CURL *, curl_lock_data data, curl_lock_access, void *user)
+    {
+        static_cast<TCurlProcess *>(user)->MutexFor(data).lock();
+    }
+    static void Unlock(CURL *, curl_lock_data data, void *user)
+    {
+        static_cast<TCurlProcess *>(user)->MutexFor(data).unlock();
+    }
+    std::mutex &MutexFor(curl_lock_data data)
+    {
+        const auto index = static_cast<std::size_t>(data);
+        return FMutexes[index < FMutexes.size() ? index : 0];
+    }
+
+    CURLSH *FShare = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> FMutexes;
+};
+
+// strerror_r comes in a GNU and a POSIX flavour; both are handled.
+[[maybe_unused]] QString ErrorText(int result, const char *buffer)
+{
+    return result == 0 ? QString::fromLocal8Bit(buffer) : QString();
+}
+[[maybe_unused]] QString ErrorText(const char *text, const char *)
+{
+    return QString::fromLocal8Bit(text);
+}
+
+QString SystemErrorDescription(int error)
+{
+    char buffer[256] = {};
+    QString text = ErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
+    return text.isEmpty() ? QStringLiteral("Error %1").arg(error) : text;
+}
+
+QString SocketErrorMessage(long error, const QString &description)
+{
+    return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(description);
+}
+
+QString DurationText(int milliseconds)
+{
+    if (milliseconds % 1000 == 0)
+        return QStringLiteral("%1 s").arg(milliseconds / 1000);
+    return QStringLiteral("%1 ms").arg(milliseconds);
+}
+
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    if (bytes % mebibyte == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+bool IsHttpAddress(const QByteArray &address)
+{
+    const QByteArray lower = address.toLower();
+    return lower.startsWith("http://") || lower.startsWith("https://");
+}
+
+// Headers of one answer beyond this are taken as hostile rather than read into memory.
+constexpr qint64 MaxHeaderBytes = 1024 * 1024;
+
+} // namespace
+
+struct THttpClient::TImpl {
+    THttpClientOptions options;
+    CURL *curl = nullptr;
+    curl_slist *headers = nullptr;
+
+    // State of the transfer in progress; reset for each request.
+    struct TTransfer {
+        QByteArray statusLine;
+        int status = 0;
+        QByteArray contentType;
+        bool hasLocation = false;
+        QByteArray body;
+        qint64 bodyBytes = 0;
+        qint64 headerBytes = 0;
+        bool connected = false;
+        TClock::time_point lastActivity;
+        bool tooLarge = false;
+        bool headerTooLarge = false;
+        bool stalled = false;
+    } transfer;
+
+    bool KeepsBody() const
+    {
+        return (transfer.status >= 200 && transfer.status < 300) || transfer.status == 304;
+    }
+
+    static size_t OnHeader(char *data, size_t size, size_t count, void *user)
+    {
+        auto &self = *static_cast<TImpl *>(user);
+        auto &t = self.transfer;
+        const size_t length = size * count;
+        t.lastActivity = TClock::now();
+        QByteArray line(data, static_cast<qsizetype>(length));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("HTTP/")) {
+            // A new answer begins (an interim one, or the next one in a redirect chain).
+            t.statusLine = line;
+            const QList<QByteArray> parts = line.split(' ');
+            t.status = parts.size() >= 2 ? parts.at(1).toInt() : 0;
+            t.contentType.clear();
+            t.hasLocation = false;
+            t.body.clear();
+            t.bodyBytes = 0;
+            t.headerBytes = 0;
+        }
+        t.headerBytes += static_cast<qint64>(length);
+        if (t.headerBytes > MaxHeaderBytes) {
+            t.headerTooLarge = true;
+            return 0;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return length;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-type") {
+            t.contentType = value;
+        } else if (name == "location") {
+            t.hasLocation = true;
+        } else if (name == "content-length" && t.status >= 200 && t.status != 304) {
+            bool ok = false;
+            const qint64 declared = value.toLongLong(&ok);
+            if (ok && declared > self.options.maxAnswerBytes) {
+                t.tooLarge = true;
+                return 0;
+            }
+        }
+        return length;
+    }
+
+    static size_t OnBody(char *data, size_t size, size_t count, void *user)
+    {
+        auto &self = *static_cast<TImpl *>(user);
+        auto &t = self.transfer;
+        const size_t length = size * count;
+        t.lastActivity = TClock::now();
+        t.bodyBytes += static_cast<qint64>(length);
+        if (t.bodyBytes > self.options.maxAnswerBytes) {
+            t.tooLarge = true;
+            return 0;
+        }
+        // The body of an answer that is no result is read and dropped.
+        if (self.KeepsBody())
+            t.body.append(data, static_cast<qsizetype>(length));
+        return length;
+    }
+
+    static int OnConnected(void *user, char *, char *, int, int)
+    {
+        auto &t = static_cast<TImpl *>(user)->transfer;
+        t.connected = true;
+        t.lastActivity = TClock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto &self = *static_cast<TImpl *>(user);
+        auto &t = self.transfer;
+        if (!t.connected)
+            return 0; // the connect time limit covers this stretch
+        const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t.lastActivity);
+        if (silence.count() >= self.options.stallTimeoutMs) {
+            t.stalled = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    void Configure()
+    {
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 0L);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 24L * 60 * 60);
+        if (CURLSH *share = TCurlProcess::Instance().Share())
+            curl_easy_setopt(curl, CURLOPT_SHARE, share);
+
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &TImpl::OnConnected);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+        // Our own headers in our own order; they also replace libcurl's default Accept.
+        headers = curl_slist_append(headers, ("Accept: " + options.accept).constData());
+        headers = curl_slist_append(headers, "Accept-Encoding: identity");
+        if (options.sendContentType)
+            headers = curl_slist_append(headers, "Content-Type: text/html");
+        headers = curl_slist_append(headers, ("User-Agent: " + options.userAgent).constData());
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+
+    [[noreturn]] void ThrowTransferFailure(CURLcode code)
+    {
+        if (transfer.tooLarge)
+            throw EHttpError(QStringLiteral("La respuesta supera el tamaño máximo de %1.")
+                                 .arg(SizeText(options.maxAnswerBytes)));
+        if (transfer.headerTooLarge)
+            throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
+        if (transfer.stalled)
+            throw EHttpError(QStringLiteral("El servidor dejó de responder durante %1.")
+                                 .arg(DurationText(options.stallTimeoutMs)));
+        long osError = 0;
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            throw EHttpError(SocketErrorMessage(11001, QStringLiteral("Host not found.")));
+        case CURLE_OPERATION_TIMEDOUT:
+            if (!transfer.connected)
+                throw EHttpError(QStringLiteral("No se pudo conectar con el servidor en %1.")
+                                     .arg(DurationText(options.connectTimeoutMs)));
+            break;
+        case CURLE_OUT_OF_MEMORY:
+            // libcurl's verdict on a header line beyond its own limit, too.
+            throw EHttpError(QStringLiteral("La respuesta no cabe en memoria o sus cabeceras son demasiado grandes."));
+        case CURLE_URL_MALFORMAT:
+            throw EHttpError(QStringLiteral("La dirección de la petición no es válida."));
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
+        default:
+            break;
+        }
+        if (osError != 0)
+            throw EHttpError(SocketErrorMessage(osError, SystemErrorDescription(static_cast<int>(osError))));
+        switch (code) {
+        case CURLE_GOT_NOTHING:
+            throw EHttpError(QStringLiteral("El servidor cerró la conexión sin responder."));
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+            throw EHttpError(QStringLiteral("La conexión se cortó antes de recibir la respuesta completa."));
+        default:
+            // libcurl's fixed text for the code; its error buffer could hold parts of the address.
+            throw EHttpError(QStringLiteral("Fallo de la conexión: %1").arg(QString::fromUtf8(curl_easy_strerror(code))));
+        }
+    }
+
+    // One request and its answer, without following anything.
+    void Perform(const QByteArray &url)
+    {
+        transfer = TTransfer{};
+        transfer.lastActivity = TClock::now();
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        const CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK)
+            ThrowTransferFailure(code);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        transfer.status = static_cast<int>(status);
+    }
+};
+
+THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &settings)
+{
+    THttpClientOptions options;
+    options.connectTimeoutMs = settings.connectTimeoutMs;
+    options.stallTimeoutMs = settings.stallTimeoutMs;
+    options.maxAnswerBytes = settings.maxAnswerBytes;
+    return options;
+}
+
+THttpClientOptions THttpClientOptions::ForIconDownload(const TServiceSettings &settings)
+{
+    THttpClientOptions options = ForRequests(settings);
+    options.followRedirects = false;
+    options.accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    options.sendContentType = false;
+    return options;
+}
+
+QByteArray EncodeAddressForWire(const QString &address)
+{
+    // Whatever follows a "#" is a fragment and never goes to the server.
+    const qsizetype fragment = address.indexOf(u'#');
+    const QByteArray utf8 = (fragment >= 0 ? address.left(fragment) : address).toUtf8();
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QByteArray wire;
+    wire.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            wire += '%';
+            wire += hex[byte >> 4];
+            wire += hex[byte & 0x0F];
+        } else {
+            wire += c;
+        }
+    }
+    return wire;
+}
+
+QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray charset;
+    const QList<QByteArray> parameters = contentType.split(';');
+    for (qsizetype i = 1; i < parameters.size(); ++i) {
+        const QByteArray parameter = parameters.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals <= 0 || parameter.left(equals).trimmed().toLower() != "charset")
+            continue;
+        charset = parameter.mid(equals + 1).trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2).trimmed();
+        break;
+    }
+    const QByteArray name = charset.toLower();
+    if (name == "utf-8" || name == "utf8")
+        return QString::fromUtf8(body);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+THttpClient::THttpClient(THttpClientOptions options) : FImpl(std::make_unique<TImpl>())
+{
+    TCurlProcess::Instance();
+    FImpl->options = std::move(options);
+    FImpl->curl = curl_easy_init();
+    if (!FImpl->curl)
+        throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+    FImpl->Configure();
+}
+
+THttpClient::~THttpClient()
+{
+    curl_easy_cleanup(FImpl->curl);
+    curl_slist_free_all(FImpl->headers);
+}
+
+void THttpClient::SetFollowRedirects(bool on)
+{
+    FImpl->options.followRedirects = on;
+}
+
+bool THttpClient::FollowRedirects() const
+{
+    return FImpl->options.followRedirects;
+}
+
+THttpAnswer THttpClient::GetAnswer(const QString &address)
+{
+    TImpl &impl = *FImpl;
+    QByteArray url = EncodeAddressForWire(address);
+    if (!IsHttpAddress(url))
+        throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
+    int redirects = 0;
+    for (;;) {
+        impl.Perform(url);
+        const auto &t = impl.transfer;
+        const bool isRedirect = t.status >= 300 && t.status < 400 && t.status != 304 && t.hasLocation;
+        if (isRedirect && impl.options.followRedirects) {
+            if (redirects >= impl.options.maxRedirects)
+                return THttpAnswer{t.status, t.statusLine, {}, {}};
+            // libcurl resolves the Location against the current address for us.
+            char *next = nullptr;
+            curl_easy_getinfo(impl.curl, CURLINFO_REDIRECT_URL, &next);
+            const QByteArray nextUrl(next ? next : "");
+            if (!IsHttpAddress(nextUrl))
+                throw EHttpError(QStringLiteral("La redirección lleva a una dirección que no es http ni https."));
+            url = nextUrl;
+            ++redirects;
+            continue;
+        }
+        if (impl.KeepsBody())
+            return THttpAnswer{t.status, t.statusLine, t.contentType, t.body};
+        throw EHttpError(QString::fromLatin1(t.statusLine));
+    }
+}
+
+QString THttpClient::Get(const QString &address)
+{
+    const THttpAnswer answer = GetAnswer(address);
+    return DecodeAnswerBody(answer.body, answer.contentType);
+}

@@ -1,0 +1,130 @@
+#include "IconCache.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString CannotOpenMessage(const QString &filePath, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(filePath), reason);
+}
+
+// Blanks and control characters at either end, as a typed address might carry them.
+QString TrimmedAddress(const QString &address)
+{
+    const auto isJunk = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
+    qsizetype start = 0;
+    qsizetype end = address.size();
+    while (start < end && isJunk(address.at(start)))
+        ++start;
+    while (end > start && isJunk(address.at(end - 1)))
+        --end;
+    return address.mid(start, end - start);
+}
+
+std::filesystem::path NativePath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+} // namespace
+
+TIconCache::TIconCache(QString folder, TServiceSettings settings)
+    : FFolder(std::move(folder)), FSettings(std::move(settings))
+{
+}
+
+QString TIconCache::DefaultFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Temporal");
+}
+
+bool TIconCache::IsValidIconCode(const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        const bool asciiLetterOrDigit = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!asciiLetterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+QString TIconCache::IconAddress(const QString &code) const
+{
+    return FSettings.iconBaseAddress + QStringLiteral("/img/w/") + code + QStringLiteral(".png");
+}
+
+QString TIconCache::CachePath(const QString &code) const
+{
+    return FFolder + u'/' + code + QStringLiteral(".png");
+}
+
+QImage TIconCache::Load(const QString &code) const
+{
+    const QString path = CachePath(code);
+    // A code that could step out of the folder or name something odd is never used on disk.
+    if (!IsValidIconCode(code))
+        throw EIconLoadError(CannotOpenMessage(path, qt_error_string(ENOENT)));
+    if (!QFileInfo(path).isFile())
+        DownloadFile(IconAddress(code), path, THttpClientOptions::ForIconDownload(FSettings));
+    return LoadPngIntoBitmap(path);
+}
+
+void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options)
+{
+    if (address.isEmpty())
+        return;
+    const QString folder = QFileInfo(filePath).absolutePath();
+    QDir().mkpath(folder);
+
+    // The body goes to a file of its own first, so that the cache never holds a partial icon and a
+    // link planted at the cache path is replaced, never written through.
+    QTemporaryFile part(folder + QStringLiteral("/.download-XXXXXX"));
+    if (!part.open())
+        return;
+    try {
+        THttpClient client(options);
+        const THttpAnswer answer = client.GetAnswer(TrimmedAddress(address));
+        if (answer.status < 200 || answer.status >= 300)
+            return;
+        if (part.write(answer.body) != answer.body.size() || !part.flush())
+            return;
+    } catch (const std::exception &) {
+        return; // every failure of the transfer is silent
+    }
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    part.close();
+    std::error_code error;
+    std::filesystem::rename(NativePath(part.fileName()), NativePath(filePath), error);
+    if (!error)
+        part.setAutoRemove(false);
+}
+
+QImage LoadPngIntoBitmap(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EIconLoadError(CannotOpenMessage(filePath, file.errorString()));
+    // Qt's allocation limit stays in force, so an image that would unpack to a huge size fails.
+    QImageReader reader(&file, "png");
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EIconLoadError(reader.errorString());
+    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}

@@ -1,0 +1,467 @@
+#include "HttpClient.h"
+#include "ServiceTestSupport.h"
+
+#include <QStringDecoder>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QByteArray ExpectedHead(const QByteArray &target, quint16 port, const QByteArray &accept, bool contentType)
+{
+    QByteArray head = "GET " + target + " HTTP/1.1\r\n"
+                      "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"
+                      "Accept: " + accept + "\r\n"
+                      "Accept-Encoding: identity\r\n";
+    if (contentType)
+        head += "Content-Type: text/html\r\n";
+    head += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+    return head;
+}
+
+// The failure's message, or a note that there was none.
+QString FailureOf(THttpClient &client, const QString &address)
+{
+    try {
+        client.Get(address);
+    } catch (const EHttpError &error) {
+        return error.Message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
+class THttpClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void requestHeadIsExactlyTheClientTable_data();
+    void requestHeadIsExactlyTheClientTable();
+    void requestTargetGoesOnTheWireAsEncoded_data();
+    void requestTargetGoesOnTheWireAsEncoded();
+    void encodeAddressForWire_data();
+    void encodeAddressForWire();
+
+    void resultStatusesGiveTheBody_data();
+    void resultStatusesGiveTheBody();
+    void failureStatusGivesTheStatusLineAsReceived_data();
+    void failureStatusGivesTheStatusLineAsReceived();
+    void refusedConnectionGivesSocketError();
+    void connectionKeptAliveAndCookiesSentBack();
+
+    void redirectChainOfFourteenIsFollowed();
+    void fifteenthRedirectEndsWithEmptySuccess();
+    void relativeLocationKeepsTheHost_data();
+    void relativeLocationKeepsTheHost();
+    void redirectToOtherSchemeIsRefused_data();
+    void redirectToOtherSchemeIsRefused();
+    void redirectsOffMakeAnyRedirectAFailure();
+
+    void decodeAnswerBody_data();
+    void decodeAnswerBody();
+    void answerDecodedByItsContentType();
+
+    void silentServerHitsTheStallLimit();
+    void answerOverTheSizeLimitFails_data();
+    void answerOverTheSizeLimitFails();
+    void hugeHeaderFailsWithAClearMessage_data();
+    void hugeHeaderFailsWithAClearMessage();
+    void brokenAnswerFails_data();
+    void brokenAnswerFails();
+    void messagesNeverCarryTheAddress();
+
+private:
+    std::unique_ptr<TScriptedHttpServer> FServer;
+};
+
+void THttpClientTest::init()
+{
+    FServer = std::make_unique<TScriptedHttpServer>();
+}
+
+void THttpClientTest::cleanup()
+{
+    FServer.reset();
+}
+
+void THttpClientTest::requestHeadIsExactlyTheClientTable_data()
+{
+    QTest::addColumn<bool>("iconClient");
+    QTest::newRow("window client") << false;
+    QTest::newRow("icon download client") << true;
+}
+
+void THttpClientTest::requestHeadIsExactlyTheClientTable()
+{
+    QFETCH(bool, iconClient);
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
+    THttpClient client(iconClient ? THttpClientOptions::ForIconDownload(settings)
+                                  : THttpClientOptions::ForRequests(settings));
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=Madrid&units=metric&lang=es");
+
+    const QByteArray accept = iconClient ? "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"
+                                         : "text/html, */*";
+    QCOMPARE(FServer->Requests().size(), 1);
+    QCOMPARE(FServer->Requests().at(0),
+             ExpectedHead("/data/2.5/weather?q=Madrid&units=metric&lang=es", FServer->Port(), accept, !iconClient));
+}
+
+void THttpClientTest::requestTargetGoesOnTheWireAsEncoded_data()
+{
+    static const char controls[] = "/p?q=a\r\nX-Inyectada: 1\r\n\tb\0c\x7f";
+    QTest::addColumn<QString>("pathAndQuery");
+    QTest::addColumn<QByteArray>("expectedTarget");
+
+    QTest::newRow("reserved characters unchanged")
+        << QStringLiteral("/p?&q=a%20b+c=d&e?f%zz&g") << QByteArray("/p?&q=a%20b+c=d&e?f%zz&g");
+    QTest::newRow("printable punctuation unchanged")
+        << QStringLiteral("/p?q=\"<>{}|\\^`[]~'!$()*,;:@") << QByteArray("/p?q=\"<>{}|\\^`[]~'!$()*,;:@");
+    QTest::newRow("dot segments kept") << QStringLiteral("/a/../b/./c?q=1") << QByteArray("/a/../b/./c?q=1");
+    QTest::newRow("fragment cut") << QStringLiteral("/p?q=Madrid#resto&APPID=k") << QByteArray("/p?q=Madrid");
+    QTest::newRow("non-ASCII and blanks encoded")
+        << QStringLiteral("/p?q= Espa\u00f1a \U0001F600") << QByteArray("/p?q=%20Espa%C3%B1a%20%F0%9F%98%80");
+    QTest::newRow("control characters stay in one request line")
+        << QString::fromLatin1(controls, sizeof controls - 1)
+        << QByteArray("/p?q=a%0D%0AX-Inyectada:%201%0D%0A%09b%00c%7F");
+}
+
+void THttpClientTest::requestTargetGoesOnTheWireAsEncoded()
+{
+    QFETCH(QString, pathAndQuery);
+    QFETCH(QByteArray, expectedTarget);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + pathAndQuery);
+    QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + expectedTarget + " HTTP/1.1"});
+}
+
+void THttpClientTest::encodeAddressForWire_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("ascii unchanged") << QStringLiteral("http://h/p?a=1&b=%41+") << QByteArray("http://h/p?a=1&b=%41+");
+    QTest::newRow("latin-1 letter as two upper-case bytes") << QStringLiteral("http://h/?q=\u00e0") << QByteArray("http://h/?q=%C3%A0");
+    QTest::newRow("astral character as four bytes") << QStringLiteral("http://h/?q=\U0001F600") << QByteArray("http://h/?q=%F0%9F%98%80");
+    QTest::newRow("first hash ends the query") << QStringLiteral("http://h/?q=a#b#c") << QByteArray("http://h/?q=a");
+    QTest::newRow("hash at the start of the text") << QStringLiteral("http://h/?q=#&APPID=x") << QByteArray("http://h/?q=");
+}
+
+void THttpClientTest::encodeAddressForWire()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(EncodeAddressForWire(address), expected);
+}
+
+void THttpClientTest::resultStatusesGiveTheBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("200") << 200 << QByteArray("{\"cod\":200}");
+    QTest::newRow("203") << 203 << QByteArray("otra");
+    QTest::newRow("304 with no body") << 304 << QByteArray();
+}
+
+void THttpClientTest::resultStatusesGiveTheBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Make(status, "Bien", {{"Location", "/otra"}}, body));
+    const THttpAnswer answer = client.GetAnswer(FServer->BaseUrl() + "/x");
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.statusLine, "HTTP/1.1 " + QByteArray::number(status) + " Bien");
+    QCOMPARE(answer.body, body);
+    QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void THttpClientTest::failureStatusGivesTheStatusLineAsReceived_data()
+{
+    QTest::addColumn<QByteArray>("protocol");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reason");
+
+    QTest::newRow("404") << QByteArray("HTTP/1.1") << 404 << QByteArray("Not Found");
+    QTest::newRow("401 without credentials") << QByteArray("HTTP/1.1") << 401 << QByteArray("Unauthorized");
+    QTest::newRow("500 with own reason") << QByteArray("HTTP/1.1") << 500 << QByteArray("Error interno del servidor");
+    QTest::newRow("HTTP/1.0 503") << QByteArray("HTTP/1.0") << 503 << QByteArray("Service Unavailable");
+    QTest::newRow("302 without Location") << QByteArray("HTTP/1.1") << 302 << QByteArray("Found");
+}
+
+void THttpClientTest::failureStatusGivesTheStatusLineAsReceived()
+{
+    QFETCH(QByteArray, protocol);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reason);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Make(status, reason, {{"Content-Type", "application/json"}},
+                                             R"({"cod":"404","message":"city not found"})", false, protocol));
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/data/2.5/weather?q=Nada"),
+             QString::fromLatin1(protocol + ' ' + QByteArray::number(status) + ' ' + reason));
+
+    // The body was read and dropped: the connection serves the next request.
+    FServer->Enqueue(TScriptedResponse::Json("siguiente"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("siguiente"));
+}
+
+void THttpClientTest::refusedConnectionGivesSocketError()
+{
+    TRefusingPort port;
+    THttpClient client;
+    QCOMPARE(FailureOf(client, port.BaseUrl() + "/data/2.5/find?&q=Madrid&APPID=" + FakeKey),
+             QStringLiteral("Socket Error # %1\n%2").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+}
+
+void THttpClientTest::connectionKeptAliveAndCookiesSentBack()
+{
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc123; Path=/"}}, "{}"));
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + "/data/2.5/find?q=a");
+    client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=b");
+
+    QCOMPARE(FServer->ConnectionCount(), 1);
+    const QList<QByteArray> requests = FServer->Requests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(!requests.at(0).contains("Cookie:"));
+    QVERIFY2(requests.at(1).contains("\r\nCookie: sesion=abc123\r\n"), requests.at(1).constData());
+
+    // A client of its own starts without cookies.
+    THttpClient fresh(THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    fresh.Get(FServer->BaseUrl() + "/img/w/01d.png");
+    QVERIFY(!FServer->Requests().at(2).contains("Cookie:"));
+}
+
+void THttpClientTest::redirectChainOfFourteenIsFollowed()
+{
+    THttpClient client;
+    for (int i = 1; i <= 14; ++i)
+        FServer->Enqueue(TScriptedResponse::Redirect(i % 2 ? 302 : 301, "/salto/" + QByteArray::number(i)));
+    FServer->Enqueue(TScriptedResponse::Json("final"));
+
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/inicio"), QStringLiteral("final"));
+    const QList<QByteArray> lines = FServer->RequestLines();
+    QCOMPARE(lines.size(), 15);
+    QCOMPARE(lines.at(14), QByteArray("GET /salto/14 HTTP/1.1"));
+    // A followed request is the same request at the new place: no Referer, same headers.
+    QCOMPARE(FServer->Requests().at(14), ExpectedHead("/salto/14", FServer->Port(), "text/html, */*", true));
+}
+
+void THttpClientTest::fifteenthRedirectEndsWithEmptySuccess()
+{
+    THttpClient client;
+    for (int i = 1; i <= 16; ++i)
+        FServer->Enqueue(TScriptedResponse::Redirect(307, "/salto/" + QByteArray::number(i)));
+
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/inicio"), QString());
+    QCOMPARE(FServer->RequestCount(), 15);
+}
+
+void THttpClientTest::relativeLocationKeepsTheHost_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QByteArray>("expectedLine");
+    QTest::newRow("absolute path") << QByteArray("/otro/sitio?x=1") << QByteArray("GET /otro/sitio?x=1 HTTP/1.1");
+    QTest::newRow("relative path") << QByteArray("siguiente?y=2") << QByteArray("GET /data/2.5/siguiente?y=2 HTTP/1.1");
+}
+
+void THttpClientTest::relativeLocationKeepsTheHost()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, expectedLine);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Redirect(303, location));
+    FServer->Enqueue(TScriptedResponse::Json("aqui"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/find?q=a"), QStringLiteral("aqui"));
+    QCOMPARE(FServer->RequestLines().value(1), expectedLine);
+    QVERIFY(FServer->Requests().value(1).contains("\r\nHost: 127.0.0.1:" + QByteArray::number(FServer->Port()) + "\r\n"));
+}
+
+void THttpClientTest::redirectToOtherSchemeIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/fichero");
+    QTest::newRow("file") << QByteArray("file:///etc/passwd");
+}
+
+void THttpClientTest::redirectToOtherSchemeIsRefused()
+{
+    QFETCH(QByteArray, location);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Redirect(302, location));
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/x"),
+             QStringLiteral("La redirección lleva a una dirección que no es http ni https."));
+    QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void THttpClientTest::redirectsOffMakeAnyRedirectAFailure()
+{
+    THttpClient client;
+    client.SetFollowRedirects(false);
+    QVERIFY(!client.FollowRedirects());
+    FServer->Enqueue(TScriptedResponse::Redirect(302, "/otra"));
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/x"), QStringLiteral("HTTP/1.1 302 Found"));
+    QCOMPARE(FServer->RequestCount(), 1);
+
+    client.SetFollowRedirects(true);
+    FServer->Enqueue(TScriptedResponse::Redirect(302, "/otra"));
+    FServer->Enqueue(TScriptedResponse::Json("otra"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/x"), QStringLiteral("otra"));
+}
+
+void THttpClientTest::decodeAnswerBody_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray spain = "Espa\xc3\xb1" "a";
+    QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << spain << QStringLiteral("Espa\u00f1a");
+    QTest::newRow("UTF-8 quoted after another parameter")
+        << QByteArray("text/html; level=1; CHARSET=\"UTF-8\"") << spain << QStringLiteral("Espa\u00f1a");
+    QTest::newRow("no charset: one character per byte")
+        << QByteArray("application/json") << spain << QStringLiteral("Espa\u00c3\u00b1a");
+    QTest::newRow("no Content-Type") << QByteArray() << spain << QStringLiteral("Espa\u00c3\u00b1a");
+    QTest::newRow("unknown charset: one character per byte")
+        << QByteArray("text/plain; charset=x-desconocido") << QByteArray("\x80\xa4") << QStringLiteral("\u0080\u00a4");
+    if (QStringDecoder("windows-1252").isValid()) {
+        QTest::newRow("windows-1252") << QByteArray("text/plain; charset=windows-1252") << QByteArray("\x80")
+                                      << QStringLiteral("\u20ac");
+        QTest::newRow("iso-8859-15") << QByteArray("text/plain;charset=ISO-8859-15") << QByteArray("\xa4")
+                                     << QStringLiteral("\u20ac");
+    }
+}
+
+void THttpClientTest::decodeAnswerBody()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QCOMPARE(DecodeAnswerBody(body, contentType), expected);
+}
+
+void THttpClientTest::answerDecodedByItsContentType()
+{
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "application/json; charset=utf-8"}}, "\xc3\xb1"));
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "application/json"}}, "\xc3\xb1"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/a"), QStringLiteral("\u00f1"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/b"), QStringLiteral("\u00c3\u00b1"));
+}
+
+void THttpClientTest::silentServerHitsTheStallLimit()
+{
+    THttpClientOptions options;
+    options.stallTimeoutMs = 300;
+    THttpClient client(options);
+    TScriptedResponse silence;
+    silence.neverAnswer = true;
+    FServer->Enqueue(silence);
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/lenta"), QStringLiteral("El servidor dejó de responder durante 300 ms."));
+
+    // The client recovers on a new connection.
+    FServer->Enqueue(TScriptedResponse::Json("viva"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("viva"));
+}
+
+void THttpClientTest::answerOverTheSizeLimitFails_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("status");
+    QTest::newRow("declared length") << false << 200;
+    QTest::newRow("chunked, counted as it arrives") << true << 200;
+    QTest::newRow("dropped body of a failure") << true << 500;
+}
+
+void THttpClientTest::answerOverTheSizeLimitFails()
+{
+    QFETCH(bool, chunked);
+    QFETCH(int, status);
+    THttpClientOptions options;
+    options.maxAnswerBytes = 4096;
+    THttpClient client(options);
+    FServer->Enqueue(TScriptedResponse::Make(status, "Grande", {}, QByteArray(4097, 'x'), chunked));
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/grande"), QStringLiteral("La respuesta supera el tamaño máximo de 4096 bytes."));
+
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", {}, QByteArray(4096, 'y'), chunked));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/justa").size(), 4096);
+}
+
+void THttpClientTest::hugeHeaderFailsWithAClearMessage_data()
+{
+    QTest::addColumn<int>("lineBytes");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line beyond libcurl's limit") << 200 * 1024 << 1;
+    QTest::newRow("many lines adding up") << 60 * 1024 << 20;
+}
+
+void THttpClientTest::hugeHeaderFailsWithAClearMessage()
+{
+    QFETCH(int, lineBytes);
+    QFETCH(int, lines);
+    THttpClient client;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (int i = 0; i < lines; ++i)
+        headers.append({"X-Relleno-" + QByteArray::number(i), QByteArray(lineBytes, 'h')});
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", headers, "{}"));
+    const QString message = FailureOf(client, FServer->BaseUrl() + "/cabeceras");
+    QVERIFY2(message.contains(QStringLiteral("cabeceras")), qPrintable(message));
+}
+
+void THttpClientTest::brokenAnswerFails_data()
+{
+    QTest::addColumn<qint64>("bodyBytesSent");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("closed before answering") << qint64(-2) << QStringLiteral("El servidor cerró la conexión sin responder.");
+    QTest::newRow("closed in the middle of the body") << qint64(10)
+                                                       << QStringLiteral("La conexión se cortó antes de recibir la respuesta completa.");
+}
+
+void THttpClientTest::brokenAnswerFails()
+{
+    QFETCH(qint64, bodyBytesSent);
+    QFETCH(QString, expected);
+    THttpClient client;
+    TScriptedResponse response = TScriptedResponse::Json(QByteArray(100, 'z'));
+    if (bodyBytesSent == -2) {
+        response.head.clear();
+        response.body.clear();
+        response.closeAfter = true;
+    } else {
+        response.closeAfterBodyBytes = bodyBytesSent;
+    }
+    FServer->Enqueue(response);
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/rota"), expected);
+}
+
+void THttpClientTest::messagesNeverCarryTheAddress()
+{
+    THttpClient client;
+    const QString address = FServer->BaseUrl() + "/data/2.5/find?&q=Madrid&APPID=" + FakeKey;
+    TScriptedResponse silence;
+    silence.neverAnswer = true;
+    THttpClientOptions shortWait;
+    shortWait.stallTimeoutMs = 200;
+    THttpClient impatient(shortWait);
+    FServer->Enqueue(TScriptedResponse::Make(404, "Not Found", {}, FakeKey.toLatin1()));
+    FServer->Enqueue(silence);
+    const QStringList messages = {FailureOf(client, address), FailureOf(impatient, address),
+                                  FailureOf(client, "ftp://127.0.0.1/?APPID=" + FakeKey)};
+    for (const QString &message : messages) {
+        QVERIFY2(!message.contains(FakeKey) && !message.contains(QStringLiteral("127.0.0.1")), qPrintable(message));
+        QVERIFY(message != QStringLiteral("<no failure>"));
+    }
+}
+
+QTEST_GUILESS_MAIN(THttpClientTest)
+#include "tst_httpclient.moc"

@@ -1,0 +1,320 @@
+#include "IconCache.h"
+#include "ServiceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cerrno>
+#include <memory>
+
+Q_DECLARE_METATYPE(TScriptedResponse)
+
+namespace {
+
+QString MissingFileMessage(const QString &path)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(ENOENT));
+}
+
+QString LoadFailure(const TIconCache &cache, const QString &code)
+{
+    try {
+        cache.Load(code);
+    } catch (const EIconLoadError &error) {
+        return error.Message();
+    }
+    return QStringLiteral("<loaded>");
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(type + data), crc.data());
+    return chunk + crc;
+}
+
+// A tiny, well-formed PNG that claims 60000 x 60000 RGBA pixels (over 13 GiB once decoded).
+QByteArray DecompressionBomb()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(60000, header.data());
+    qToBigEndian<quint32>(60000, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // RGBA
+    const QByteArray pixels = qCompress(QByteArray(4096, '\0')).mid(4); // zlib stream without Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", pixels)
+           + PngChunk("IEND", {});
+}
+
+} // namespace
+
+class TIconCacheTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstDisplayDownloadsOnceThenOnlyTheFile();
+    void iconKeepsItsTransparency();
+    void existingFileThatIsNoPngFailsWithoutRequest_data();
+    void existingFileThatIsNoPngFailsWithoutRequest();
+    void decompressionBombFailsCleanly();
+    void badIconCodeMakesNoRequestAndNoFile_data();
+    void badIconCodeMakesNoRequestAndNoFile();
+    void folderOfTheIconsNameIsNoFile();
+    void missingParentFoldersAreCreated();
+    void failedDownloadLeavesNoFileAndIsRetried_data();
+    void failedDownloadLeavesNoFileAndIsRetried();
+    void plantedLinkIsReplacedNotWrittenThrough_data();
+    void plantedLinkIsReplacedNotWrittenThrough();
+    void downloadFileWithEmptyAddressMakesNothing();
+    void downloadFileTrimsTheAddress();
+    void missingFileMessage();
+
+private:
+    QString Folder() const { return FTemp->filePath(QStringLiteral("Temporal")); }
+    std::unique_ptr<TScriptedHttpServer> FServer;
+    std::unique_ptr<QTemporaryDir> FTemp;
+    std::unique_ptr<TIconCache> FCache;
+    QByteArray FPng;
+};
+
+void TIconCacheTest::init()
+{
+    FServer = std::make_unique<TScriptedHttpServer>();
+    FTemp = std::make_unique<QTemporaryDir>();
+    QVERIFY(FTemp->isValid());
+    FCache = std::make_unique<TIconCache>(Folder(), SettingsFor(QStringLiteral("http://127.0.0.1:1"), FServer->BaseUrl()));
+    FPng = PngBytes(SampleIcon());
+    FServer->Route("/img/w/", PngResponse(FPng));
+}
+
+void TIconCacheTest::cleanup()
+{
+    FCache.reset();
+    FTemp.reset();
+    FServer.reset();
+}
+
+void TIconCacheTest::firstDisplayDownloadsOnceThenOnlyTheFile()
+{
+    QCOMPARE(FCache->Load(QStringLiteral("10d")).size(), QSize(50, 50));
+    QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET /img/w/10d.png HTTP/1.1"});
+    QCOMPARE(FServer->Requests().at(0),
+             "GET /img/w/10d.png HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(FServer->Port())
+                 + "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                   "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
+    QCOMPARE(ReadFile(FCache->CachePath(QStringLiteral("10d"))), FPng);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"10d.png"});
+
+    FCache->Load(QStringLiteral("10d"));
+    const TIconCache afterRestart(Folder(), SettingsFor(QStringLiteral("http://127.0.0.1:1"), FServer->BaseUrl()));
+    QCOMPARE(afterRestart.Load(QStringLiteral("10d")).size(), QSize(50, 50));
+    QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void TIconCacheTest::iconKeepsItsTransparency()
+{
+    const QImage image = FCache->Load(QStringLiteral("01n"));
+    QVERIFY(image.hasAlphaChannel());
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(25, 25), QColor(255, 0, 0, 255));
+    QCOMPARE(image.pixelColor(10, 49).alpha(), 128);
+    QCOMPARE(image.pixelColor(10, 10), QColor(0, 0, 255, 255));
+}
+
+void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("html error page") << QByteArray("<html>404</html>");
+    QTest::newRow("png cut in half") << PngBytes(SampleIcon()).left(PngBytes(SampleIcon()).size() / 2);
+}
+
+void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QString path = FCache->CachePath(QStringLiteral("04d"));
+    QVERIFY(WriteFile(path, content));
+
+    QImageReader decoder(path, "png");
+    QVERIFY(decoder.read().isNull());
+    for (int display = 0; display < 2; ++display)
+        QCOMPARE(LoadFailure(*FCache, QStringLiteral("04d")), decoder.errorString());
+    QCOMPARE(FServer->RequestCount(), 0);
+    QCOMPARE(ReadFile(path), content);
+}
+
+void TIconCacheTest::decompressionBombFailsCleanly()
+{
+    const QString path = FTemp->filePath(QStringLiteral("bomba.png"));
+    QVERIFY(WriteFile(path, DecompressionBomb()));
+    QImageReader probe(path, "png");
+    QCOMPARE(probe.size(), QSize(60000, 60000)); // the file is a valid PNG header, not just junk
+    QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));
+}
+
+void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("parent folder") << QStringLiteral("../x");
+    QTest::newRow("separator") << QStringLiteral("a/b");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("dot") << QStringLiteral("01d.");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("line feed at the end") << QStringLiteral("01d\n");
+    QTest::newRow("blank") << QStringLiteral("01 d");
+    QTest::newRow("full-width digits") << QStringLiteral("\uff10\uff11d");
+    QTest::newRow("letter outside ASCII") << QStringLiteral("\u00f1");
+}
+
+void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile()
+{
+    QFETCH(QString, code);
+    QVERIFY(!TIconCache::IsValidIconCode(code));
+    QCOMPARE(LoadFailure(*FCache, code), MissingFileMessage(FCache->CachePath(code)));
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(!QFileInfo::exists(Folder()));
+    QCOMPARE(QDir(FTemp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+void TIconCacheTest::folderOfTheIconsNameIsNoFile()
+{
+    QVERIFY(QDir().mkpath(FCache->CachePath(QStringLiteral("02d"))));
+    const QString message = LoadFailure(*FCache, QStringLiteral("02d"));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"")), qPrintable(message));
+    QCOMPARE(FServer->RequestCount(), 1); // a folder is not the icon, so the download was tried
+    QVERIFY(QFileInfo(FCache->CachePath(QStringLiteral("02d"))).isDir());
+}
+
+void TIconCacheTest::missingParentFoldersAreCreated()
+{
+    const QString deep = FTemp->filePath(QStringLiteral("a/b/c/Temporal"));
+    const TIconCache cache(deep, SettingsFor(QStringLiteral("http://127.0.0.1:1"), FServer->BaseUrl()));
+    QCOMPARE(cache.Load(QStringLiteral("13n")).size(), QSize(50, 50));
+    QVERIFY(QFileInfo(deep + "/13n.png").isFile());
+}
+
+void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried_data()
+{
+    QTest::addColumn<TScriptedResponse>("failure");
+    const QByteArray png = PngBytes(SampleIcon());
+    TScriptedResponse broken = PngResponse(png);
+    broken.closeAfterBodyBytes = png.size() / 2;
+    TScriptedResponse silent;
+    silent.closeAfter = true;
+
+    QTest::newRow("404") << TScriptedResponse::Make(404, "Not Found", {}, "no existe");
+    QTest::newRow("broken in the middle of the body") << broken;
+    QTest::newRow("closed without answer") << silent;
+    QTest::newRow("redirect, not followed") << TScriptedResponse::Redirect(302, "/img/w/otra.png");
+}
+
+void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried()
+{
+    QFETCH(TScriptedResponse, failure);
+    FServer->Enqueue(failure);
+    const QString path = FCache->CachePath(QStringLiteral("09d"));
+
+    QCOMPARE(LoadFailure(*FCache, QStringLiteral("09d")), MissingFileMessage(path));
+    QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+
+    QCOMPARE(FCache->Load(QStringLiteral("09d")).size(), QSize(50, 50));
+    QCOMPARE(FServer->RequestCount(), 2);
+    QCOMPARE(ReadFile(path), FPng);
+}
+
+void TIconCacheTest::plantedLinkIsReplacedNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("dangling link: the icon is downloaded") << false;
+    QTest::newRow("link to another file: DownloadFile replaces it") << true;
+}
+
+void TIconCacheTest::plantedLinkIsReplacedNotWrittenThrough()
+{
+    QFETCH(bool, targetExists);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QString victim = FTemp->filePath(QStringLiteral("victima.txt"));
+    if (targetExists)
+        QVERIFY(WriteFile(victim, "original"));
+    const QString path = FCache->CachePath(QStringLiteral("50d"));
+    QVERIFY(QFile::link(victim, path));
+
+    if (targetExists)
+        DownloadFile(FCache->IconAddress(QStringLiteral("50d")), path,
+                     THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    else
+        QCOMPARE(FCache->Load(QStringLiteral("50d")).size(), QSize(50, 50));
+
+    QCOMPARE(FServer->RequestCount(), 1);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(ReadFile(path), FPng);
+    if (targetExists)
+        QCOMPARE(ReadFile(victim), QByteArray("original"));
+    else
+        QVERIFY(!QFileInfo::exists(victim));
+}
+
+void TIconCacheTest::downloadFileWithEmptyAddressMakesNothing()
+{
+    DownloadFile(QString(), Folder() + "/nuevo/01d.png", THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    QVERIFY(!QFileInfo::exists(Folder()));
+    QCOMPARE(FServer->RequestCount(), 0);
+}
+
+void TIconCacheTest::downloadFileTrimsTheAddress()
+{
+    const QString path = Folder() + "/03n.png";
+    DownloadFile(" \t" + FServer->BaseUrl() + "/img/w/03n.png \r\n", path,
+                 THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET /img/w/03n.png HTTP/1.1"});
+    QCOMPARE(ReadFile(path), FPng);
+}
+
+void TIconCacheTest::missingFileMessage()
+{
+    const QString path = FTemp->filePath(QStringLiteral("no-existe.png"));
+    try {
+        LoadPngIntoBitmap(path);
+        QFAIL("a missing file loaded");
+    } catch (const EIconLoadError &error) {
+        QCOMPARE(error.Message(), MissingFileMessage(path));
+    }
+}
+
+QTEST_GUILESS_MAIN(TIconCacheTest)
+#include "tst_iconcache.moc"

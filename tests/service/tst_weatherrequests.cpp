@@ -1,0 +1,260 @@
+#include "Json.h"
+#include "ServiceTestSupport.h"
+#include "WeatherRequests.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+Q_DECLARE_METATYPE(TWeatherRequest)
+
+namespace {
+
+// What the window does with a request's results, recorded.
+class TRecordingTarget : public IRequestTarget {
+public:
+    QString &Response() override { return FResponse; }
+    void SetMemoText(const QString &text) override { memo = text; ++memoWrites; }
+    void SetParsedAnswer(std::unique_ptr<TJsonDocument> document) override
+    {
+        parsed = std::move(document);
+        ++parses;
+    }
+    void ShowRequestError(const QString &text) override { errors.append(text); }
+
+    QString FResponse;
+    QString memo;
+    int memoWrites = 0;
+    std::unique_ptr<TJsonDocument> parsed;
+    int parses = 0;
+    QStringList errors;
+};
+
+QString NameIn(const TJsonDocument *document)
+{
+    if (!document || !document->Root())
+        return QStringLiteral("<no document>");
+    const TJsonValue *name = document->Root()->Field(u"name");
+    return name ? name->Text() : QStringLiteral("<no name>");
+}
+
+} // namespace
+
+class TWeatherRequestsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addressAndWire_data();
+    void addressAndWire();
+    void currentWeatherNeverCarriesTheKey();
+
+    void readableJson_data();
+    void readableJson();
+
+    void requestStoresAnswerMemoAndDocument();
+    void unreachableServiceWithNoEarlierAnswer();
+    void failureGoesOnWithTheEarlierAnswer();
+    void answerThatIsNoJsonIsStoredButShowsNothing();
+
+private:
+    std::unique_ptr<TScriptedHttpServer> FServer;
+};
+
+void TWeatherRequestsTest::init()
+{
+    FServer = std::make_unique<TScriptedHttpServer>();
+}
+
+void TWeatherRequestsTest::cleanup()
+{
+    FServer.reset();
+}
+
+void TWeatherRequestsTest::addressAndWire_data()
+{
+    QTest::addColumn<TWeatherRequest>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("address");  // after the base address
+    QTest::addColumn<QByteArray>("target"); // as the server receives it
+
+    const QString key = QStringLiteral("&APPID=") + FakeKey;
+    const QByteArray wireKey = key.toLatin1();
+    static const char controls[] = "Ma\r\ndrid\0X";
+    const QString typedControls = QString::fromLatin1(controls, sizeof controls - 1);
+
+    QTest::newRow("city data: start text unchanged")
+        << TWeatherRequest::CityData << "Vallclara,ES" << QString()
+        << "/data/2.5/find?&q=Vallclara,ES&units=metric&lang=es" + key
+        << "/data/2.5/find?&q=Vallclara,ES&units=metric&lang=es" + wireKey;
+    QTest::newRow("current by city: every blank as %20")
+        << TWeatherRequest::CurrentByCity << "Hospitalet de Llobregat, ES" << QString()
+        << "/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es"
+        << QByteArray("/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es");
+    QTest::newRow("search: leading and trailing blanks kept")
+        << TWeatherRequest::CitySearch << " Madrid  " << QString()
+        << "/data/2.5/find?&q=%20Madrid%20%20&type=like" + key
+        << "/data/2.5/find?&q=%20Madrid%20%20&type=like" + wireKey;
+    QTest::newRow("search: blanks only")
+        << TWeatherRequest::CitySearch << "   " << QString()
+        << "/data/2.5/find?&q=%20%20%20&type=like" + key << "/data/2.5/find?&q=%20%20%20&type=like" + wireKey;
+    QTest::newRow("next hours: typed %20 sent as typed")
+        << TWeatherRequest::NextHours << "Nueva%20York" << QString()
+        << "/data/2.5/forecast?&q=Nueva%20York&units=metric&lang=es" + key
+        << "/data/2.5/forecast?&q=Nueva%20York&units=metric&lang=es" + wireKey;
+    QTest::newRow("city data: latin-1 letters as two bytes each")
+        << TWeatherRequest::CityData << QStringLiteral("A Coru\u00f1a,Pa\u00eds \u00e0") << QString()
+        << QStringLiteral("/data/2.5/find?&q=A%20Coru\u00f1a,Pa\u00eds%20\u00e0&units=metric&lang=es") + key
+        << "/data/2.5/find?&q=A%20Coru%C3%B1a,Pa%C3%ADs%20%C3%A0&units=metric&lang=es" + wireKey;
+    QTest::newRow("current by city: character beyond the BMP as four bytes")
+        << TWeatherRequest::CurrentByCity << QStringLiteral("\U00010348") << QString()
+        << QStringLiteral("/data/2.5/weather?q=\U00010348&units=metric&lang=es")
+        << QByteArray("/data/2.5/weather?q=%F0%90%8D%88&units=metric&lang=es");
+    QTest::newRow("next hours: # cuts the rest and the key")
+        << TWeatherRequest::NextHours << "Madrid#ES" << QString()
+        << "/data/2.5/forecast?&q=Madrid#ES&units=metric&lang=es" + key << QByteArray("/data/2.5/forecast?&q=Madrid");
+    QTest::newRow("search: & starts another parameter, = + ? unchanged")
+        << TWeatherRequest::CitySearch << "Madrid&cnt=3+x?y" << QString()
+        << "/data/2.5/find?&q=Madrid&cnt=3+x?y&type=like" + key
+        << "/data/2.5/find?&q=Madrid&cnt=3+x?y&type=like" + wireKey;
+    QTest::newRow("search: empty box")
+        << TWeatherRequest::CitySearch << QString() << QString()
+        << "/data/2.5/find?&q=&type=like" + key << "/data/2.5/find?&q=&type=like" + wireKey;
+    QTest::newRow("coordinates: comma and blank as typed")
+        << TWeatherRequest::CurrentByCoords << "40,4168" << " -3,7038"
+        << "/data/2.5/weather?lat=40,4168&lon= -3,7038&units=metric&lang=es"
+        << QByteArray("/data/2.5/weather?lat=40,4168&lon=%20-3,7038&units=metric&lang=es");
+    QTest::newRow("city data: CR, LF and NUL stay inside one request line")
+        << TWeatherRequest::CityData << typedControls << QString()
+        << "/data/2.5/find?&q=" + typedControls + "&units=metric&lang=es" + key
+        << "/data/2.5/find?&q=Ma%0D%0Adrid%00X&units=metric&lang=es" + wireKey;
+}
+
+void TWeatherRequestsTest::addressAndWire()
+{
+    QFETCH(TWeatherRequest, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, lon);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, target);
+
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
+    const QString built = BuildRequestAddress(kind, text, lon, settings);
+    QCOMPARE(built, FServer->BaseUrl() + address);
+
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(built);
+    QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
+}
+
+void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
+{
+    const TServiceSettings settings = SettingsFor(QStringLiteral("http://servicio.example"));
+    for (const TWeatherRequest kind : {TWeatherRequest::CurrentByCity, TWeatherRequest::CurrentByCoords}) {
+        const QString address = BuildRequestAddress(kind, QStringLiteral("1"), QStringLiteral("2"), settings);
+        QVERIFY2(!address.contains(QStringLiteral("APPID")) && !address.contains(FakeKey), qPrintable(address));
+        QVERIFY(address.endsWith(QStringLiteral("&units=metric&lang=es")));
+    }
+}
+
+void TWeatherRequestsTest::readableJson_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("html page") << QStringLiteral("<html><body>502</body></html>") << QString();
+    QTest::newRow("truncated document") << QStringLiteral("{\"cod\":200,\"name\":") << QString();
+    QTest::newRow("object") << QStringLiteral(" {\"cod\":200,\"list\":[1,\"a\"]}")
+                            << QStringLiteral("{\r\n  \"cod\":200,\r\n  \"list\":[\r\n    1,\r\n    \"a\"\r\n  ]\r\n}");
+}
+
+void TWeatherRequestsTest::readableJson()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(GetReadableJSON(text), expected);
+}
+
+void TWeatherRequestsTest::requestStoresAnswerMemoAndDocument()
+{
+    const QByteArray answer = ReadFixture(QStringLiteral("weather_madrid_es.json"));
+    FServer->Route("/data/2.5/weather", TScriptedResponse::Json(answer));
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    TRecordingTarget target;
+
+    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), target);
+    QVERIFY(target.errors.isEmpty());
+    QCOMPARE(target.FResponse, QString::fromUtf8(answer));
+    QCOMPARE(target.memo, GetReadableJSON(QString::fromUtf8(answer)));
+    QVERIFY(!target.memo.isEmpty());
+    QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
+}
+
+void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
+{
+    TRefusingPort port;
+    const TServiceSettings settings = SettingsFor(port.BaseUrl());
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    TRecordingTarget target;
+    target.memo = QStringLiteral("texto anterior");
+
+    RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), target);
+    QCOMPARE(target.errors, QStringList{QStringLiteral("Error:Socket Error # %1\n%2")
+                                            .arg(ECONNREFUSED)
+                                            .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))});
+    QCOMPARE(target.FResponse, QString());
+    QCOMPARE(target.memoWrites, 1);
+    QCOMPARE(target.memo, QString());
+    QCOMPARE(target.parses, 1);
+    QVERIFY(!target.parsed);
+}
+
+void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
+{
+    const QByteArray madrid = ReadFixture(QStringLiteral("weather_madrid_es.json"));
+    FServer->Enqueue(TScriptedResponse::Json(madrid));
+    FServer->Enqueue(TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "application/json"}},
+                                             ReadFixture(QStringLiteral("error_404.json"))));
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    TRecordingTarget target;
+
+    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), target);
+    const TJsonDocument *first = target.parsed.get();
+    QVERIFY(first);
+    const QString firstMemo = target.memo;
+
+    target.memo.clear();
+    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Nada"), {}, settings), target);
+    QCOMPARE(target.errors, QStringList{QStringLiteral("Error:HTTP/1.1 404 Not Found")});
+    QCOMPARE(target.FResponse, QString::fromUtf8(madrid));
+    QCOMPARE(target.memoWrites, 2);
+    QCOMPARE(target.memo, firstMemo);
+    QCOMPARE(target.parses, 2);
+    QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
+}
+
+void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
+{
+    FServer->Enqueue(TScriptedResponse::Json("{\"name\":\"Antes\"}"));
+    FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>mantenimiento</html>"));
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    TRecordingTarget target;
+    RunRequest(client, FServer->BaseUrl() + "/a", target);
+    RunRequest(client, FServer->BaseUrl() + "/b", target);
+    QVERIFY(target.errors.isEmpty());
+    QCOMPARE(target.FResponse, QStringLiteral("<html>mantenimiento</html>"));
+    QCOMPARE(target.memo, QString());
+    QVERIFY(!target.parsed);
+}
+
+QTEST_GUILESS_MAIN(TWeatherRequestsTest)
+#include "tst_weatherrequests.moc"

@@ -1,0 +1,758 @@
+#include "Json.h"
+#include "Readers.h"
+#include "WeatherTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Every field of a record on its own line, so that a mismatch shows which field differs.
+QString Describe(const TWeather &w)
+{
+    return QStringLiteral("{id=%1 main=%2 desc=%3 icon=%4}").arg(w.id).arg(w.main, w.desc, w.icon);
+}
+
+QString Describe(const TMain &m)
+{
+    return QStringLiteral("temp=%1 humidity=%2 pressure=%3 tempmin=%4 tempmax=%5 sealevel=%6 grnlevel=%7")
+        .arg(m.temp, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.humidity, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.pressure, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.tempmin, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.tempmax, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.sealevel, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(m.grnlevel, 0, 'g', QLocale::FloatingPointShortest);
+}
+
+QString Describe(const TTiempoStruct &r)
+{
+    QStringList lines;
+    lines << QStringLiteral("dt=%1 id=%2 name=%3 Base=%4 Cod=%5").arg(r.dt).arg(r.id).arg(r.name, r.Base).arg(r.Cod);
+    lines << QStringLiteral("Coord=%1,%2").arg(r.Coord.Lat, 0, 'g', QLocale::FloatingPointShortest).arg(r.Coord.Lon, 0, 'g', QLocale::FloatingPointShortest);
+    lines << QStringLiteral("Sys tipo=%1 msg=%2 country=%3 sunrise=%4 sunset=%5")
+                 .arg(r.Sys.tipo)
+                 .arg(r.Sys.msg, 0, 'g', QLocale::FloatingPointShortest)
+                 .arg(r.Sys.country)
+                 .arg(r.Sys.sunrise, 0, 'g', QLocale::FloatingPointShortest)
+                 .arg(r.Sys.sunset, 0, 'g', QLocale::FloatingPointShortest);
+    QStringList weather;
+    for (const TWeather &w : r.Weather)
+        weather << Describe(w);
+    lines << QStringLiteral("Weather=[%1]").arg(weather.join(QLatin1Char(',')));
+    lines << QStringLiteral("Main ") + Describe(r.Main);
+    lines << QStringLiteral("Wind speed=%1 deg=%2 gust=%3").arg(r.Wind.speed, 0, 'g', QLocale::FloatingPointShortest).arg(r.Wind.deg).arg(r.Wind.gust, 0, 'g', QLocale::FloatingPointShortest);
+    lines << QStringLiteral("Rain=%1 Clouds=%2 Snow=%3").arg(r.Rain.Last3h).arg(r.Clouds.All).arg(r.Snow.Last3h);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Describe(const TTiempoProxHora &h)
+{
+    return QStringLiteral("dt=%1 dt_text=%2 main %3 weather=%4")
+        .arg(h.dt, 0, 'g', QLocale::FloatingPointShortest)
+        .arg(h.dt_text, Describe(h.main), Describe(h.weather));
+}
+
+QString Describe(const TCiudad &c)
+{
+    return QStringLiteral("%1/%2 at %3,%4").arg(c.nombre, c.pais).arg(c.coord.Lat, 0, 'g', QLocale::FloatingPointShortest).arg(c.coord.Lon, 0, 'g', QLocale::FloatingPointShortest);
+}
+
+// The fields of a full ReadCurrentWeather record that its steps 1..step store; the rest fresh.
+TTiempoStruct StoredThrough(const TTiempoStruct &full, int step)
+{
+    TTiempoStruct r;
+    r.Cod = full.Cod;
+    const auto take = [&](int fieldStep, auto &field, const auto &value) {
+        if (fieldStep <= step)
+            field = value;
+    };
+    take(1, r.Coord.Lat, full.Coord.Lat);
+    take(2, r.Coord.Lon, full.Coord.Lon);
+    take(3, r.Sys.msg, full.Sys.msg);
+    take(4, r.Sys.country, full.Sys.country);
+    take(5, r.Sys.sunrise, full.Sys.sunrise);
+    take(6, r.Sys.sunset, full.Sys.sunset);
+    take(7, r.Weather, full.Weather);
+    take(8, r.Main.temp, full.Main.temp);
+    take(9, r.Main.tempmin, full.Main.tempmin);
+    take(10, r.Main.tempmax, full.Main.tempmax);
+    take(11, r.Main.pressure, full.Main.pressure);
+    take(12, r.Main.sealevel, full.Main.sealevel);
+    take(13, r.Main.grnlevel, full.Main.grnlevel);
+    take(14, r.Main.humidity, full.Main.humidity);
+    take(15, r.Wind.speed, full.Wind.speed);
+    take(16, r.Wind.deg, full.Wind.deg);
+    take(17, r.Wind.gust, full.Wind.gust);
+    take(18, r.Clouds.All, full.Clouds.All);
+    take(19, r.Rain.Last3h, full.Rain.Last3h);
+    take(20, r.Snow.Last3h, full.Snow.Last3h);
+    take(21, r.dt, full.dt);
+    take(22, r.id, full.id);
+    take(23, r.name, full.name);
+    take(24, r.Base, full.Base);
+    return r;
+}
+
+QJsonObject FixtureObject(const QString &name)
+{
+    return QJsonDocument::fromJson(FixtureText(name).toUtf8()).object();
+}
+
+QString Text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A fixture with one change made to it.
+QString Changed(const QString &fixture, const std::function<void(QJsonObject &)> &change)
+{
+    QJsonObject root = FixtureObject(fixture);
+    change(root);
+    return Text(root);
+}
+
+// Changes the member `name` of the object member `objectName`.
+std::function<void(QJsonObject &)> Inner(const QString &objectName, const std::function<void(QJsonObject &)> &change)
+{
+    return [=](QJsonObject &root) {
+        QJsonObject inner = root.value(objectName).toObject();
+        change(inner);
+        root.insert(objectName, inner);
+    };
+}
+
+// Changes element `index` of the list `listName`.
+std::function<void(QJsonObject &)> Element(const QString &listName, int index,
+                                           const std::function<void(QJsonObject &)> &change)
+{
+    return [=](QJsonObject &root) {
+        QJsonArray list = root.value(listName).toArray();
+        QJsonObject element = list.at(index).toObject();
+        change(element);
+        list.replace(index, element);
+        root.insert(listName, list);
+    };
+}
+
+std::function<void(QJsonObject &)> Remove(const QString &name)
+{
+    return [=](QJsonObject &o) { o.remove(name); };
+}
+
+std::function<void(QJsonObject &)> Set(const QString &name, const QJsonValue &value)
+{
+    return [=](QJsonObject &o) { o.insert(name, value); };
+}
+
+struct TWarnings {
+    QStringList texts;
+    TWarningBox Box()
+    {
+        return [this](const QString &text) { texts << text; };
+    }
+};
+
+} // namespace
+
+class TestReaders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void currentWeatherReadsTheAnswer();
+    void currentWeatherReadsAnOlderAnswer();
+    void currentWeatherStopsAtTheFailingStep_data();
+    void currentWeatherStopsAtTheFailingStep();
+    void currentWeatherOptionalMembers_data();
+    void currentWeatherOptionalMembers();
+    void currentWeatherConditionListIsSizedFirst();
+    void withoutCodTheEarlierCodeIsKept();
+
+    void cityWeatherReadsTheFirstCity();
+    void cityWeatherWarnsOnCountZero();
+    void cityWeatherFailures_data();
+    void cityWeatherFailures();
+
+    void cityListReadsEveryCity();
+    void cityListCountIsTakenAsStated_data();
+    void cityListCountIsTakenAsStated();
+    void cityListFailures();
+    void cityListFailureMidListLeavesLaterCitiesEmpty();
+
+    void nextHoursReadsEveryStep_data();
+    void nextHoursReadsEveryStep();
+    void nextHoursKeepsTheClockReadingOfDtTxt();
+    void nextHoursWarnsOnCountZero();
+    void nextHoursFailureMidListKeepsTheSizedList_data();
+    void nextHoursFailureMidListKeepsTheSizedList();
+
+    void errorAnswersLeaveTheRecordUntouched_data();
+    void errorAnswersLeaveTheRecordUntouched();
+    void codThatIsNoNumberReachesTheCaller();
+    void noDocumentGivesFalse();
+
+private:
+    TTiempoStruct FMadrid; // ReadCurrentWeather of weather_madrid_es.json
+    TTiempoProxHoras FForecast; // ReadNextHours of forecast_madrid_es_cnt16.json
+    TListaCiudades FSeveral; // ReadCityList of find_several.json
+};
+
+void TestReaders::initTestCase()
+{
+    PinTimeZone(ZoneInfoAvailable("Europe/Madrid") ? QByteArray("Europe/Madrid")
+                                                   : QByteArray("CET-1CEST,M3.5.0,M10.5.0/3"));
+    int32_t code = 0;
+    QString message;
+    QVERIFY(ReadCurrentWeather(ParseFixture("weather_madrid_es.json")->Root(), FMadrid, code, message));
+    QVERIFY(ReadNextHours(ParseFixture("forecast_madrid_es_cnt16.json")->Root(), FForecast, code, message, {}));
+    QVERIFY(ReadCityList(ParseFixture("find_several.json")->Root(), FSeveral, code, message));
+}
+
+void TestReaders::currentWeatherReadsTheAnswer()
+{
+    TTiempoStruct expected;
+    expected.dt = 1761388933;
+    expected.id = 3117735;
+    expected.name = QStringLiteral("Madrid");
+    expected.Base = QStringLiteral("stations");
+    expected.Cod = 200;
+    expected.Coord = {40.4165, -3.7026};
+    // Today's answer has no "sys"."message"; its "type" and "id" are not read.
+    expected.Sys.country = QStringLiteral("ES");
+    expected.Sys.sunrise = EncodeDateTime(2025, 10, 25, 8, 36, 9);
+    expected.Sys.sunset = EncodeDateTime(2025, 10, 25, 19, 21, 8);
+    expected.Weather = {{802, QStringLiteral("Clouds"), QStringLiteral("nubes dispersas"), QStringLiteral("03d")}};
+    expected.Main = {16.42, 63, 1019, 15.08, 17.9, 1019, 941};
+    expected.Wind = {3.6, 230, 0};
+    expected.Clouds.All = 40;
+    QCOMPARE(Describe(FMadrid), Describe(expected));
+}
+
+void TestReaders::currentWeatherReadsAnOlderAnswer()
+{
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message = QStringLiteral("kept");
+    QVERIFY(ReadCurrentWeather(ParseFixture("weather_old_sys_message.json")->Root(), record, code, message));
+    QCOMPARE(code, 200);
+    QCOMPARE(message, QStringLiteral("kept"));
+
+    TTiempoStruct expected;
+    expected.dt = 1449252000;
+    expected.id = 2509954;
+    expected.name = QStringLiteral("Valencia");
+    expected.Base = QStringLiteral("stations");
+    expected.Cod = 200;
+    expected.Coord = {39.4698, -0.3774};
+    expected.Sys.msg = 0.0071;
+    expected.Sys.country = QStringLiteral("ES");
+    expected.Sys.sunrise = EncodeDateTime(2015, 12, 4, 8, 23, 16);
+    expected.Sys.sunset = EncodeDateTime(2015, 12, 4, 18, 12, 14);
+    expected.Weather = {{500, QStringLiteral("Rain"), QStringLiteral("lluvia ligera"), QStringLiteral("10d")},
+                        {701, QStringLiteral("Mist"), QStringLiteral("niebla"), QStringLiteral("50d")}};
+    expected.Main = {14.5, 87, 1012, 13, 16, 1013.5, 1008.25};
+    expected.Wind = {5.1, 86, 9.3}; // deg 85.5 to the even 86
+    expected.Rain.Last3h = 2;       // 2.5 to the even 2
+    expected.Snow.Last3h = 4;       // 3.5 to the even 4
+    expected.Clouds.All = 90;
+    QCOMPARE(Describe(record), Describe(expected));
+}
+
+void TestReaders::currentWeatherStopsAtTheFailingStep_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("storedThrough");
+
+    const QString madrid = QStringLiteral("weather_madrid_es.json");
+    const auto row = [&](const char *name, const std::function<void(QJsonObject &)> &change, int storedThrough) {
+        QTest::newRow(name) << Changed(madrid, change) << storedThrough;
+    };
+    row("no coord: only Cod", Remove("coord"), 0);
+    row("coord a list", Set("coord", QJsonArray{40.4, -3.7}), 0);
+    row("lat a word", Inner("coord", Set("lat", "norte")), 0);
+    row("no lon", Inner("coord", Remove("lon")), 1);
+    row("no sys", Remove("sys"), 2);
+    row("no country", Inner("sys", Remove("country")), 3);
+    row("no sunrise", Inner("sys", Remove("sunrise")), 4);
+    row("sunrise in the hour skipped in spring", Inner("sys", Set("sunrise", 1743301800)), 4);
+    row("sunrise beyond 32 bits", Inner("sys", Set("sunrise", 4102444800.0)), 4);
+    row("sunset a word", Inner("sys", Set("sunset", "tarde")), 5);
+    row("no weather", Remove("weather"), 6);
+    row("no main", Remove("main"), 7);
+    row("no temp_max", Inner("main", Remove("temp_max")), 9);
+    row("no humidity", Inner("main", Remove("humidity")), 13);
+    row("humidity out of range", Inner("main", Set("humidity", 3e9)), 13);
+    row("no wind", Remove("wind"), 14);
+    row("wind a number", Set("wind", 3), 14);
+    row("no clouds", Remove("clouds"), 17);
+    row("rain null", Set("rain", QJsonValue::Null), 18);
+    row("snow a number", Set("snow", 2), 19);
+    row("dt beyond 32 bits", Set("dt", 4102444800.0), 20);
+    row("no id", Remove("id"), 21);
+    row("no name", Remove("name"), 22);
+    row("no base", Remove("base"), 23);
+}
+
+void TestReaders::currentWeatherStopsAtTheFailingStep()
+{
+    QFETCH(QString, json);
+    QFETCH(int, storedThrough);
+    const auto document = TJsonDocument::Parse(json);
+    QVERIFY(document);
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(!ReadCurrentWeather(document->Root(), record, code, message));
+    QCOMPARE(Describe(record), Describe(StoredThrough(FMadrid, storedThrough)));
+}
+
+void TestReaders::currentWeatherOptionalMembers_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected");
+
+    const QString madrid = QStringLiteral("weather_madrid_es.json");
+    const auto row = [&](const char *name, const std::function<void(QJsonObject &)> &change,
+                         const std::function<void(TTiempoStruct &)> &effect) {
+        TTiempoStruct expected = FMadrid;
+        effect(expected);
+        QTest::newRow(name) << Changed(madrid, change) << Describe(expected);
+    };
+    row("wind an empty object", Set("wind", QJsonObject()), [](TTiempoStruct &r) { r.Wind = {}; });
+    row("wind with gust", Inner("wind", Set("gust", 7.25)), [](TTiempoStruct &r) { r.Wind.gust = 7.25; });
+    row("rain for 1h only", Set("rain", QJsonObject{{"1h", 0.25}}), [](TTiempoStruct &) {});
+    row("rain 3h 0.5 to 0", Set("rain", QJsonObject{{"3h", 0.5}}), [](TTiempoStruct &) {});
+    row("rain 3h 1.5 to 2", Set("rain", QJsonObject{{"3h", 1.5}}), [](TTiempoStruct &r) { r.Rain.Last3h = 2; });
+    row("snow 3h 2.5 to 2", Set("snow", QJsonObject{{"3h", 2.5}}), [](TTiempoStruct &r) { r.Snow.Last3h = 2; });
+    row("sys message number", Inner("sys", Set("message", 0.0139)), [](TTiempoStruct &r) { r.Sys.msg = 0.0139; });
+    row("no sea and ground level", Inner("main", [](QJsonObject &m) {
+            m.remove("sea_level");
+            m.remove("grnd_level");
+        }),
+        [](TTiempoStruct &r) { r.Main.sealevel = r.Main.grnlevel = 0; });
+    row("empty weather list", Set("weather", QJsonArray()), [](TTiempoStruct &r) { r.Weather.clear(); });
+    row("weather a single value", Set("weather", 802), [](TTiempoStruct &r) { r.Weather.clear(); });
+    row("null name", Set("name", QJsonValue::Null), [](TTiempoStruct &r) { r.name.clear(); });
+    row("sunrise 0", Inner("sys", Set("sunrise", 0)), [](TTiempoStruct &r) { r.Sys.sunrise = EncodeDateTime(1970, 1, 1, 1); });
+    row("sunrise in the hour repeated in autumn", Inner("sys", Set("sunrise", 1761445800)),
+        [](TTiempoStruct &r) { r.Sys.sunrise = EncodeDateTime(2025, 10, 26, 3, 30); });
+}
+
+void TestReaders::currentWeatherOptionalMembers()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    const auto document = TJsonDocument::Parse(json);
+    QVERIFY(document);
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(ReadCurrentWeather(document->Root(), record, code, message));
+    QCOMPARE(Describe(record), expected);
+}
+
+void TestReaders::currentWeatherConditionListIsSizedFirst()
+{
+    const QString json = Changed("weather_madrid_es.json", [](QJsonObject &root) {
+        const QJsonObject good{{"id", 500}, {"main", "Rain"}, {"description", "lluvia ligera"}, {"icon", "10d"}};
+        const QJsonObject noIcon{{"id", 701}, {"main", "Mist"}, {"description", "niebla"}};
+        root.insert("weather", QJsonArray{good, noIcon, good});
+    });
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(!ReadCurrentWeather(TJsonDocument::Parse(json)->Root(), record, code, message));
+    TTiempoStruct expected = StoredThrough(FMadrid, 6);
+    expected.Weather = {{500, "Rain", "lluvia ligera", "10d"}, {701, "Mist", "niebla", ""}, {}};
+    QCOMPARE(Describe(record), Describe(expected));
+
+    const QString notAnObject = Changed("weather_madrid_es.json", Set("weather", QJsonArray{1}));
+    TTiempoStruct second;
+    QVERIFY(!ReadCurrentWeather(TJsonDocument::Parse(notAnObject)->Root(), second, code, message));
+    QCOMPARE(second.Weather.size(), 1);
+    QCOMPARE(Describe(second.Weather.at(0)), Describe(TWeather()));
+}
+
+void TestReaders::withoutCodTheEarlierCodeIsKept()
+{
+    const QString json = Changed("weather_madrid_es.json", Remove("cod"));
+    TTiempoStruct record;
+    int32_t code = 404;
+    QString message = QStringLiteral("city not found");
+    QVERIFY(ReadCurrentWeather(TJsonDocument::Parse(json)->Root(), record, code, message));
+    QCOMPARE(record.Cod, 404);
+    QCOMPARE(code, 404);
+    QCOMPARE(record.name, QStringLiteral("Madrid"));
+}
+
+void TestReaders::cityWeatherReadsTheFirstCity()
+{
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    TWarnings warnings;
+    QVERIFY(ReadCityWeather(ParseFixture("find_valencia_es.json")->Root(), record, code, message, warnings.Box()));
+    QVERIFY(warnings.texts.isEmpty());
+
+    TTiempoStruct expected;
+    expected.Cod = 200;
+    expected.id = 2509954;
+    expected.name = QStringLiteral("Valencia");
+    expected.Coord = {39.4698, -0.3774};
+    // Sea and ground level, dt, sys, clouds and rain are in the answer but not read.
+    expected.Main = {19.86, 64, 1017, 19.05, 20.71, 0, 0};
+    expected.Wind = {2.57, 90, 0};
+    expected.Weather = {{801, "Clouds", "algo de nubes", "02d"}};
+    QCOMPARE(Describe(record), Describe(expected));
+}
+
+void TestReaders::cityWeatherWarnsOnCountZero()
+{
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    TWarnings warnings;
+    QVERIFY(!ReadCityWeather(ParseFixture("find_count0.json")->Root(), record, code, message, warnings.Box()));
+    QCOMPARE(warnings.texts, QStringList{"No hay ninguna ciudad que coincida con ese código [nombre,pais]."});
+    TTiempoStruct expected;
+    expected.Cod = 200;
+    QCOMPARE(Describe(record), Describe(expected));
+}
+
+void TestReaders::cityWeatherFailures_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected");
+
+    const QString valencia = QStringLiteral("find_valencia_es.json");
+    TTiempoStruct onlyCod;
+    onlyCod.Cod = 200;
+    QTest::newRow("empty list without count")
+        << QStringLiteral(R"({"message":"accurate","cod":"200","list":[]})") << Describe(onlyCod);
+    QTest::newRow("no list") << Changed(valencia, Remove("list")) << Describe(onlyCod);
+    QTest::newRow("first entry a number") << Changed(valencia, Set("list", QJsonArray{1})) << Describe(onlyCod);
+    QTest::newRow("count a word") << Changed(valencia, Set("count", "dos")) << Describe(onlyCod);
+
+    TTiempoStruct beforeWind;
+    beforeWind.Cod = 200;
+    beforeWind.id = 2509954;
+    beforeWind.name = QStringLiteral("Valencia");
+    beforeWind.Coord = {39.4698, -0.3774};
+    beforeWind.Main = {19.86, 64, 1017, 19.05, 20.71, 0, 0};
+    TTiempoStruct withSpeed = beforeWind;
+    withSpeed.Wind.speed = 2.57;
+    QTest::newRow("wind without deg")
+        << Changed(valencia, Element("list", 0, Inner("wind", Remove("deg")))) << Describe(withSpeed);
+    QTest::newRow("wind without speed")
+        << Changed(valencia, Element("list", 0, Inner("wind", Remove("speed")))) << Describe(beforeWind);
+    QTest::newRow("entry without wind") << Changed(valencia, Element("list", 0, Remove("wind"))) << Describe(beforeWind);
+    TTiempoStruct withWind = withSpeed;
+    withWind.Wind.deg = 90;
+    QTest::newRow("entry without weather")
+        << Changed(valencia, Element("list", 0, Remove("weather"))) << Describe(withWind);
+}
+
+void TestReaders::cityWeatherFailures()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    const auto document = TJsonDocument::Parse(json);
+    QVERIFY(document);
+    TTiempoStruct record;
+    int32_t code = 0;
+    QString message;
+    TWarnings warnings;
+    QVERIFY(!ReadCityWeather(document->Root(), record, code, message, warnings.Box()));
+    QVERIFY(warnings.texts.isEmpty());
+    QCOMPARE(Describe(record), expected);
+}
+
+void TestReaders::cityListReadsEveryCity()
+{
+    QCOMPARE(FSeveral.cod, 200);
+    QCOMPARE(FSeveral.cont, 4);
+    QStringList cities;
+    for (const TCiudad &city : FSeveral.ciudades)
+        cities << Describe(city);
+    QCOMPARE(cities, QStringList({"San Sebastián/ES at 43.3128,-1.975", "San Sebastián/SV at 13.7167,-88.1",
+                                  "San Sebastián de los Reyes/ at 40.5474,-3.6261", "San Sebastian/US at 29,-81"}));
+}
+
+void TestReaders::cityListCountIsTakenAsStated_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("cities");
+    QTest::newRow("no match") << FixtureText("find_count0.json") << 0 << 0;
+    QTest::newRow("two found") << FixtureText("find_valencia_es.json") << 2 << 2;
+    QTest::newRow("count above the list") << Changed("find_valencia_es.json", Set("count", 7)) << 7 << 2;
+    QTest::newRow("count 0 with cities, no warning") << Changed("find_valencia_es.json", Set("count", 0)) << 0 << 2;
+    QTest::newRow("count as text") << Changed("find_valencia_es.json", Set("count", "2")) << 2 << 2;
+    QTest::newRow("list a single value") << Changed("find_valencia_es.json", Set("list", 5)) << 2 << 0;
+}
+
+void TestReaders::cityListCountIsTakenAsStated()
+{
+    QFETCH(QString, json);
+    QFETCH(int, count);
+    QFETCH(int, cities);
+    TListaCiudades record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(ReadCityList(TJsonDocument::Parse(json)->Root(), record, code, message));
+    QCOMPARE(record.cod, 200);
+    QCOMPARE(record.cont, count);
+    QCOMPARE(record.ciudades.size(), cities);
+}
+
+void TestReaders::cityListFailures()
+{
+    int32_t code = 0;
+    QString message;
+    TListaCiudades withoutCount;
+    QVERIFY(!ReadCityList(TJsonDocument::Parse(Changed("find_valencia_es.json", Remove("count")))->Root(),
+                          withoutCount, code, message));
+    QCOMPARE(withoutCount.cod, 200);
+    QCOMPARE(withoutCount.cont, 0);
+    QVERIFY(withoutCount.ciudades.isEmpty());
+
+    TListaCiudades withoutList;
+    QVERIFY(!ReadCityList(TJsonDocument::Parse(Changed("find_valencia_es.json", Remove("list")))->Root(),
+                          withoutList, code, message));
+    QCOMPARE(withoutList.cont, 2);
+    QVERIFY(withoutList.ciudades.isEmpty());
+}
+
+void TestReaders::cityListFailureMidListLeavesLaterCitiesEmpty()
+{
+    const QString json = Changed("find_several.json", Element("list", 2, Remove("sys")));
+    TListaCiudades record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(!ReadCityList(TJsonDocument::Parse(json)->Root(), record, code, message));
+    QCOMPARE(record.cont, 4);
+    QCOMPARE(record.ciudades.size(), 4);
+    QCOMPARE(Describe(record.ciudades[0]), Describe(FSeveral.ciudades[0]));
+    QCOMPARE(Describe(record.ciudades[1]), Describe(FSeveral.ciudades[1]));
+    TCiudad nameOnly;
+    nameOnly.nombre = QStringLiteral("San Sebastián de los Reyes");
+    QCOMPARE(Describe(record.ciudades[2]), Describe(nameOnly));
+    QCOMPARE(Describe(record.ciudades[3]), Describe(TCiudad()));
+}
+
+void TestReaders::nextHoursReadsEveryStep_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("lastDtText");
+    QTest::newRow("16 steps") << "forecast_madrid_es_cnt16.json" << 16 << "2025-10-27 09:00:00";
+    QTest::newRow("40 steps") << "forecast_madrid_es_40.json" << 40 << "2025-10-30 09:00:00";
+}
+
+void TestReaders::nextHoursReadsEveryStep()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, steps);
+    QFETCH(QString, lastDtText);
+    TTiempoProxHoras record;
+    int32_t code = 0;
+    QString message;
+    TWarnings warnings;
+    QVERIFY(ReadNextHours(ParseFixture(fixture)->Root(), record, code, message, warnings.Box()));
+    QVERIFY(warnings.texts.isEmpty());
+    QCOMPARE(record.Cod, 200);
+    QCOMPARE(record.TiempoHora.size(), steps);
+    QCOMPARE(record.TiempoHora.last().dt_text, lastDtText);
+    // Steps are 3 hours apart and were written as the service's own clock readings.
+    for (int i = 1; i < steps; ++i)
+        QCOMPARE(record.TiempoHora[i].dt - record.TiempoHora[i - 1].dt, 0.125);
+
+    TTiempoProxHora first;
+    first.dt = EncodeDateTime(2025, 10, 25, 12);
+    first.dt_text = QStringLiteral("2025-10-25 12:00:00");
+    const auto document = ParseFixture(fixture);
+    const TJsonValue *main = document->Root()->Field(u"list")->Child(0)->Field(u"main");
+    first.main.temp = main->Field(u"temp")->Number();
+    first.main.tempmin = main->Field(u"temp_min")->Number();
+    first.main.tempmax = main->Field(u"temp_max")->Number();
+    first.main.pressure = main->Field(u"pressure")->Number();
+    first.main.humidity = main->Field(u"humidity")->Number();
+    QCOMPARE(Describe(record.TiempoHora[0].main), Describe(first.main));
+    QCOMPARE(record.TiempoHora[0].dt, first.dt);
+    QCOMPARE(record.TiempoHora[0].dt_text, first.dt_text);
+}
+
+void TestReaders::nextHoursKeepsTheClockReadingOfDtTxt()
+{
+    // The local zone is Madrid, whose summer time ends during these steps; dt follows dt_txt.
+    const QList<TTiempoProxHora> &steps = FForecast.TiempoHora;
+    QCOMPARE(steps[4].dt_text, QStringLiteral("2025-10-26 00:00:00"));
+    QCOMPARE(steps[4].dt, EncodeDateTime(2025, 10, 26, 0));
+    QCOMPARE(steps[5].dt_text, QStringLiteral("2025-10-26 03:00:00"));
+    QCOMPARE(steps[5].dt, EncodeDateTime(2025, 10, 26, 3));
+    TTiempoProxHora expected;
+    expected.dt = EncodeDateTime(2025, 10, 25, 18);
+    expected.dt_text = QStringLiteral("2025-10-25 18:00:00");
+    expected.main = {15.37, 78, 1015, 15.37, 15.71, 0, 0};
+    expected.weather = {500, "Rain", "lluvia ligera", "10n"};
+    QCOMPARE(Describe(steps[2]), Describe(expected));
+}
+
+void TestReaders::nextHoursWarnsOnCountZero()
+{
+    const QString json = Changed("forecast_madrid_es_cnt16.json", Set("count", 0));
+    TTiempoProxHoras record;
+    int32_t code = 0;
+    QString message;
+    TWarnings warnings;
+    QVERIFY(!ReadNextHours(TJsonDocument::Parse(json)->Root(), record, code, message, warnings.Box()));
+    QCOMPARE(warnings.texts, QStringList{"No hay ninguna ciudad que coincida con ese código <nombre,pais>."});
+    QCOMPARE(record.Cod, 200);
+    QVERIFY(record.TiempoHora.isEmpty());
+}
+
+void TestReaders::nextHoursFailureMidListKeepsTheSizedList_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("failingStep"); // what step 2 holds after the failure
+
+    const QString forecast = QStringLiteral("forecast_madrid_es_cnt16.json");
+    TTiempoProxHora partial;
+    partial.dt = EncodeDateTime(2025, 10, 25, 18);
+    partial.dt_text = QStringLiteral("2025-10-25 18:00:00");
+    partial.main = {15.37, 78, 1015, 15.37, 15.71, 0, 0};
+    QTest::newRow("empty weather list")
+        << Changed(forecast, Element("list", 2, Set("weather", QJsonArray()))) << Describe(partial);
+    QTest::newRow("weather a single value")
+        << Changed(forecast, Element("list", 2, Set("weather", "lluvia"))) << Describe(partial);
+
+    TTiempoProxHora textOnly;
+    QTest::newRow("empty dt_txt") << Changed(forecast, Element("list", 2, Set("dt_txt", ""))) << Describe(textOnly);
+    textOnly.dt_text = QStringLiteral("2025-02-29 18:00:00");
+    QTest::newRow("dt_txt no valid date")
+        << Changed(forecast, Element("list", 2, Set("dt_txt", "2025-02-29 18:00:00"))) << Describe(textOnly);
+
+    TTiempoProxHora withoutHumidity = partial;
+    withoutHumidity.main.humidity = 0;
+    QTest::newRow("no humidity")
+        << Changed(forecast, Element("list", 2, Inner("main", Remove("humidity")))) << Describe(withoutHumidity);
+    TTiempoProxHora withoutIcon = partial;
+    withoutIcon.weather = {500, "Rain", "lluvia ligera", ""};
+    QTest::newRow("first condition without icon")
+        << Changed(forecast, Element("list", 2, [](QJsonObject &step) {
+               QJsonArray weather = step.value("weather").toArray();
+               QJsonObject condition = weather.at(0).toObject();
+               condition.remove("icon");
+               weather.replace(0, condition);
+               step.insert("weather", weather);
+           }))
+        << Describe(withoutIcon);
+}
+
+void TestReaders::nextHoursFailureMidListKeepsTheSizedList()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, failingStep);
+    TTiempoProxHoras record;
+    int32_t code = 0;
+    QString message;
+    QVERIFY(!ReadNextHours(TJsonDocument::Parse(json)->Root(), record, code, message, {}));
+    QCOMPARE(record.Cod, 200);
+    QCOMPARE(record.TiempoHora.size(), 16);
+    QCOMPARE(Describe(record.TiempoHora[0]), Describe(FForecast.TiempoHora[0]));
+    QCOMPARE(Describe(record.TiempoHora[1]), Describe(FForecast.TiempoHora[1]));
+    QCOMPARE(Describe(record.TiempoHora[2]), failingStep);
+    for (int i = 3; i < 16; ++i)
+        QCOMPARE(Describe(record.TiempoHora[i]), Describe(TTiempoProxHora()));
+}
+
+void TestReaders::errorAnswersLeaveTheRecordUntouched_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("401") << "error_401.json" << 401
+                         << "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info.";
+    QTest::newRow("404") << "error_404.json" << 404 << "city not found";
+    QTest::newRow("400") << "error_400.json" << 400 << "Nothing to geocode";
+    QTest::newRow("429") << "error_429.json" << 429 << FixtureText("error_429.json").section('"', 5, 5);
+}
+
+void TestReaders::errorAnswersLeaveTheRecordUntouched()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const auto document = ParseFixture(fixture);
+    const TJsonValue *root = document->Root();
+    TWarnings warnings;
+
+    int32_t currentCode = 0, cityCode = 0, listCode = 0, hoursCode = 0;
+    QString currentMessage, cityMessage, listMessage, hoursMessage;
+    TTiempoStruct current, city;
+    TListaCiudades cities;
+    TTiempoProxHoras hours;
+    QVERIFY(!ReadCurrentWeather(root, current, currentCode, currentMessage));
+    QVERIFY(!ReadCityWeather(root, city, cityCode, cityMessage, warnings.Box()));
+    QVERIFY(!ReadCityList(root, cities, listCode, listMessage));
+    QVERIFY(!ReadNextHours(root, hours, hoursCode, hoursMessage, warnings.Box()));
+
+    for (const int32_t actual : {currentCode, cityCode, listCode, hoursCode})
+        QCOMPARE(actual, code);
+    for (const QString &actual : {currentMessage, cityMessage, listMessage, hoursMessage})
+        QCOMPARE(actual, message);
+    QCOMPARE(Describe(current), Describe(TTiempoStruct()));
+    QCOMPARE(Describe(city), Describe(TTiempoStruct()));
+    QCOMPARE(cities.cod, 0);
+    QVERIFY(cities.ciudades.isEmpty());
+    QCOMPARE(hours.Cod, 0);
+    QVERIFY(hours.TiempoHora.isEmpty());
+    QVERIFY(warnings.texts.isEmpty());
+}
+
+void TestReaders::codThatIsNoNumberReachesTheCaller()
+{
+    const auto current = TJsonDocument::Parse(Changed("weather_madrid_es.json", Set("cod", "OK")));
+    const auto forecast = TJsonDocument::Parse(Changed("forecast_madrid_es_cnt16.json", Set("cod", "2OO")));
+    const auto find = TJsonDocument::Parse(Changed("find_valencia_es.json", Set("cod", "")));
+    TTiempoStruct record;
+    TTiempoProxHoras hours;
+    TListaCiudades cities;
+    int32_t code = 0;
+    QString message;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ReadCurrentWeather(current->Root(), record, code, message));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ReadCityWeather(find->Root(), record, code, message, {}));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ReadCityList(find->Root(), cities, code, message));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ReadNextHours(forecast->Root(), hours, code, message, {}));
+    QCOMPARE(Describe(record), Describe(TTiempoStruct()));
+    QCOMPARE(code, 0);
+}
+
+void TestReaders::noDocumentGivesFalse()
+{
+    int32_t code = 404;
+    QString message = QStringLiteral("city not found");
+    TTiempoStruct record;
+    TTiempoProxHoras hours;
+    TListaCiudades cities;
+    TWarnings warnings;
+    QVERIFY(!ReadCurrentWeather(nullptr, record, code, message));
+    QVERIFY(!ReadCityWeather(nullptr, record, code, message, warnings.Box()));
+    QVERIFY(!ReadCityList(nullptr, cities, code, message));
+    QVERIFY(!ReadNextHours(nullptr, hours, code, message, warnings.Box()));
+    QCOMPARE(code, 404);
+    QCOMPARE(message, QStringLiteral("city not found"));
+    QCOMPARE(Describe(record), Describe(TTiempoStruct()));
+    QCOMPARE(cities.cod, 0);
+    QCOMPARE(hours.Cod, 0);
+    QVERIFY(warnings.texts.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestReaders)
+#include "tst_readers.moc"

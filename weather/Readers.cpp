@@ -1,0 +1,322 @@
+#include "Readers.h"
+
+#include "Json.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+const TJsonValue &Required(const TJsonValue &object, QStringView name)
+{
+    const TJsonValue *member = object.IsObject() ? object.Field(name) : nullptr;
+    if (!member)
+        throw EConvertError(QStringLiteral("The answer has no member \"%1\"").arg(name));
+    return *member;
+}
+
+// A member that a path goes through: it must be there and be an object.
+const TJsonValue &RequiredObject(const TJsonValue &object, QStringView name)
+{
+    const TJsonValue &member = Required(object, name);
+    if (!member.IsObject())
+        throw EConvertError(QStringLiteral("The member \"%1\" of the answer is not an object").arg(name));
+    return member;
+}
+
+const TJsonValue &ListElement(const TJsonValue &list, int index)
+{
+    const TJsonValue *element = list.Child(index);
+    if (!element || !element->IsObject())
+        throw EConvertError(QStringLiteral("Element %1 of a list of the answer is not an object").arg(index));
+    return *element;
+}
+
+double RequiredDouble(const TJsonValue &object, QStringView name)
+{
+    return ValueToDouble(Required(object, name).Content());
+}
+
+int32_t RequiredInteger(const TJsonValue &object, QStringView name)
+{
+    return ValueToInteger(Required(object, name).Content());
+}
+
+QString RequiredString(const TJsonValue &object, QStringView name)
+{
+    const TJsonValue &member = Required(object, name);
+    // Texts are shared, not copied; the general route through the content gives the same value.
+    return member.kind() == TJsonValue::Kind::String ? member.Text() : ValueToString(member.Content());
+}
+
+void ReadCondition(const TJsonValue &element, TWeather &weather)
+{
+    weather.id = RequiredInteger(element, u"id");
+    weather.main = RequiredString(element, u"main");
+    weather.desc = RequiredString(element, u"description");
+    weather.icon = RequiredString(element, u"icon");
+}
+
+// The list is sized before any element is read, so a failure leaves the later elements zero.
+void ReadConditions(const TJsonValue &weather, QList<TWeather> &conditions)
+{
+    const int count = weather.Count();
+    conditions = QList<TWeather>(count);
+    for (int i = 0; i < count; ++i)
+        ReadCondition(ListElement(weather, i), conditions[i]);
+}
+
+// The forecast and city-data answers carry "count" only on a search; 0 means nothing matched.
+bool CountIsZero(const TJsonValue &root)
+{
+    const TJsonValue *count = root.Field(u"count");
+    return count && ValueToInteger(count->Content()) == 0;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Offset from UTC in seconds of the local zone at an instant; false when the C library has none.
+bool LocalOffsetAt(int64_t instant, long &offset)
+{
+    const time_t t = time_t(instant);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return false;
+    offset = local.tm_gmtoff;
+    return true;
+}
+
+TDateTime DateTimeFromSeconds(int64_t seconds)
+{
+    const int64_t days = FloorDiv(seconds, 86400);
+    const int64_t secondOfDay = seconds - days * 86400;
+    // 1970-01-01 is day 25569 of the day count.
+    const TDateTime midnight = TDateTime(days + 25569);
+    const TDateTimeParts date = DecodeDateTime(midnight);
+    return EncodeDateTime(date.year, date.month, date.day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
+                          int(secondOfDay % 60));
+}
+
+// A piece of "dt_txt": an optional sign and decimal digits; anything else, or nothing, is 0.
+int PieceOf(const QString &text, qsizetype position, qsizetype length)
+{
+    const QStringView piece = QStringView(text).mid(std::min(position, text.size()), length);
+    qsizetype i = 0;
+    const bool negative = !piece.isEmpty() && piece[0] == u'-';
+    if (!piece.isEmpty() && (piece[0] == u'-' || piece[0] == u'+'))
+        ++i;
+    if (i == piece.size())
+        return 0;
+    int value = 0;
+    for (; i < piece.size(); ++i) {
+        if (piece[i] < u'0' || piece[i] > u'9')
+            return 0;
+        value = value * 10 + (piece[i].unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+TDateTime UnixToLocalDateTime(int64_t seconds)
+{
+    // The zone may have been changed through TZ since the last conversion.
+    tzset();
+    // The clock reading u = epoch + seconds is taken as a local reading; an offset o fits it when
+    // the zone's offset at the instant u - o is o. Two fit in the repeated hour at the end of
+    // summer time (the smaller is the standard one, in force after the change); none in the
+    // skipped hour at its start.
+    long candidates[3];
+    int candidateCount = 0;
+    for (const int64_t probe : {seconds - 86400, seconds, seconds + 86400}) {
+        long offset = 0;
+        if (LocalOffsetAt(probe, offset))
+            candidates[candidateCount++] = offset;
+    }
+    bool found = false;
+    long chosen = 0;
+    for (int i = 0; i < candidateCount; ++i) {
+        long offsetThen = 0;
+        if (LocalOffsetAt(seconds - candidates[i], offsetThen) && offsetThen == candidates[i]
+            && (!found || candidates[i] < chosen)) {
+            chosen = candidates[i];
+            found = true;
+        }
+    }
+    if (!found)
+        throw EConvertError(QStringLiteral("The local time %1 does not exist in this computer's time zone")
+                                .arg(QString::number(seconds)));
+    const long wholeMinutes = chosen / 60 * 60;
+    return DateTimeFromSeconds(seconds + wholeMinutes);
+}
+
+TDateTime ForecastTextToDateTime(const QString &dtText)
+{
+    return EncodeDateTime(PieceOf(dtText, 0, 4), PieceOf(dtText, 5, 2), PieceOf(dtText, 8, 2),
+                          PieceOf(dtText, 11, 2), PieceOf(dtText, 14, 2), PieceOf(dtText, 17, 2));
+}
+
+bool ReadCurrentWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
+{
+    if (!root)
+        return false;
+    if (HasServiceError(root, errCode, errMsg))
+        return false;
+    try {
+        record.Cod = errCode;
+
+        const TJsonValue &coord = RequiredObject(*root, u"coord");
+        record.Coord.Lat = RequiredDouble(coord, u"lat");
+        record.Coord.Lon = RequiredDouble(coord, u"lon");
+
+        const TJsonValue &sys = RequiredObject(*root, u"sys");
+        // Today's service no longer sends "sys"."message"; older answers did.
+        record.Sys.msg = ValueToDouble(GetOptionalValue(&sys, QStringLiteral("message")));
+        record.Sys.country = RequiredString(sys, u"country");
+        record.Sys.sunrise = UnixToLocalDateTime(ValueToInt64(Required(sys, u"sunrise").Content()));
+        record.Sys.sunset = UnixToLocalDateTime(ValueToInt64(Required(sys, u"sunset").Content()));
+
+        ReadConditions(Required(*root, u"weather"), record.Weather);
+
+        const TJsonValue &main = RequiredObject(*root, u"main");
+        record.Main.temp = RequiredDouble(main, u"temp");
+        record.Main.tempmin = RequiredDouble(main, u"temp_min");
+        record.Main.tempmax = RequiredDouble(main, u"temp_max");
+        record.Main.pressure = RequiredDouble(main, u"pressure");
+        record.Main.sealevel = ValueToDouble(GetOptionalValue(&main, QStringLiteral("sea_level")));
+        record.Main.grnlevel = ValueToDouble(GetOptionalValue(&main, QStringLiteral("grnd_level")));
+        record.Main.humidity = RequiredInteger(main, u"humidity");
+
+        const TJsonValue *wind = root->Field(u"wind");
+        record.Wind.speed = ValueToDouble(GetOptionalValue(wind, QStringLiteral("speed")));
+        record.Wind.deg = ValueToInteger(GetOptionalValue(wind, QStringLiteral("deg")));
+        record.Wind.gust = ValueToDouble(GetOptionalValue(wind, QStringLiteral("gust")));
+
+        record.Clouds.All = RequiredInteger(RequiredObject(*root, u"clouds"), u"all");
+
+        record.Rain.Last3h = 0;
+        if (const TJsonValue *rain = root->Field(u"rain"))
+            record.Rain.Last3h = ValueToInteger(GetOptionalValue(rain, QStringLiteral("3h")));
+        record.Snow.Last3h = 0;
+        if (const TJsonValue *snow = root->Field(u"snow"))
+            record.Snow.Last3h = ValueToInteger(GetOptionalValue(snow, QStringLiteral("3h")));
+
+        record.dt = ValueToInt64(Required(*root, u"dt").Content());
+        record.id = ValueToInt64(Required(*root, u"id").Content());
+        record.name = RequiredString(*root, u"name");
+        record.Base = RequiredString(*root, u"base");
+        return true;
+    } catch (const EBrisoraError &) {
+        return false;
+    }
+}
+
+bool ReadCityWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
+                     const TWarningBox &warning)
+{
+    if (!root)
+        return false;
+    if (HasServiceError(root, errCode, errMsg))
+        return false;
+    try {
+        record.Cod = errCode;
+        if (CountIsZero(*root)) {
+            if (warning)
+                warning(QStringLiteral("No hay ninguna ciudad que coincida con ese código [nombre,pais]."));
+            return false;
+        }
+        const TJsonValue &entry = ListElement(Required(*root, u"list"), 0);
+        record.id = RequiredInteger(entry, u"id");
+        record.name = RequiredString(entry, u"name");
+
+        const TJsonValue &coord = RequiredObject(entry, u"coord");
+        record.Coord.Lat = RequiredDouble(coord, u"lat");
+        record.Coord.Lon = RequiredDouble(coord, u"lon");
+
+        const TJsonValue &main = RequiredObject(entry, u"main");
+        record.Main.temp = RequiredDouble(main, u"temp");
+        record.Main.tempmin = RequiredDouble(main, u"temp_min");
+        record.Main.tempmax = RequiredDouble(main, u"temp_max");
+        record.Main.pressure = RequiredDouble(main, u"pressure");
+        record.Main.humidity = RequiredInteger(main, u"humidity");
+
+        const TJsonValue &wind = RequiredObject(entry, u"wind");
+        record.Wind.speed = RequiredDouble(wind, u"speed");
+        record.Wind.deg = RequiredInteger(wind, u"deg");
+
+        ReadConditions(Required(entry, u"weather"), record.Weather);
+        return true;
+    } catch (const EBrisoraError &) {
+        return false;
+    }
+}
+
+bool ReadCityList(const TJsonValue *root, TListaCiudades &record, int32_t &errCode, QString &errMsg)
+{
+    if (!root)
+        return false;
+    if (HasServiceError(root, errCode, errMsg))
+        return false;
+    try {
+        record.cod = errCode;
+        record.cont = RequiredInteger(*root, u"count");
+
+        const TJsonValue &list = Required(*root, u"list");
+        const int count = list.Count();
+        record.ciudades = QList<TCiudad>(count);
+        for (int i = 0; i < count; ++i) {
+            const TJsonValue &element = ListElement(list, i);
+            TCiudad &city = record.ciudades[i];
+            city.nombre = RequiredString(element, u"name");
+            city.pais = RequiredString(RequiredObject(element, u"sys"), u"country");
+            const TJsonValue &coord = RequiredObject(element, u"coord");
+            city.coord.Lat = RequiredDouble(coord, u"lat");
+            city.coord.Lon = RequiredDouble(coord, u"lon");
+        }
+        return true;
+    } catch (const EBrisoraError &) {
+        return false;
+    }
+}
+
+bool ReadNextHours(const TJsonValue *root, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
+                   const TWarningBox &warning)
+{
+    if (!root)
+        return false;
+    if (HasServiceError(root, errCode, errMsg))
+        return false;
+    try {
+        record.Cod = errCode;
+        if (CountIsZero(*root)) {
+            if (warning)
+                warning(QStringLiteral("No hay ninguna ciudad que coincida con ese código <nombre,pais>."));
+            return false;
+        }
+        const TJsonValue &list = Required(*root, u"list");
+        const int count = list.Count();
+        record.TiempoHora = QList<TTiempoProxHora>(count);
+        TTiempoProxHora *steps = record.TiempoHora.data();
+        for (int i = 0; i < count; ++i) {
+            const TJsonValue &element = ListElement(list, i);
+            TTiempoProxHora &step = steps[i];
+            step.dt_text = RequiredString(element, u"dt_txt");
+            step.dt = ForecastTextToDateTime(step.dt_text);
+
+            const TJsonValue &main = RequiredObject(element, u"main");
+            step.main.temp = RequiredDouble(main, u"temp");
+            step.main.tempmin = RequiredDouble(main, u"temp_min");
+            step.main.tempmax = RequiredDouble(main, u"temp_max");
+            step.main.pressure = RequiredDouble(main, u"pressure");
+            step.main.humidity = RequiredInteger(main, u"humidity");
+
+            ReadCondition(ListElement(Required(element, u"weather"), 0), step.weather);
+        }
+        return true;
+    } catch (const EBrisoraError &) {
+        return false;
+    }
+}
