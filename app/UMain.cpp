@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QScopedValueRollback>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QValueAxis>
@@ -183,6 +184,7 @@ void TForm1::BindEvents()
         if (!FProgramChange)
             bind(&TForm1::cbxVclStylesChange)();
     });
+    ui->Button1->installEventFilter(this);
     ui->edtCiudad->installEventFilter(this);
     ui->lbCiudades->installEventFilter(this);
 }
@@ -208,6 +210,12 @@ void TForm1::SetLabelText(QLabel *label, const QString &text)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The accelerator clicks at once, as a key press would, rather than after an animated press.
+    if (watched == ui->Button1 && event->type() == QEvent::Shortcut
+        && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        ui->Button1->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (watched == ui->edtCiudad)

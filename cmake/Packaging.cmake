@@ -71,12 +71,13 @@ set(CPACK_PACKAGE_VENDOR "Brisora developers")
 set(CPACK_PACKAGE_CONTACT "Brisora developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weather viewer for OpenWeatherMap (current weather, hourly forecast)")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Brisora is a small desktop weather viewer with one window and Spanish texts. It asks the "
-  "OpenWeatherMap service (API 2.5) for the cities like a typed name, the current conditions of a "
-  "city or coordinate pair, and the forecast for the next hours in 3-hour steps, shown as hour "
-  "panels and a temperature chart. A service key of your own is needed for the live service.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Debian's extended description: lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Brisora is a small desktop weather viewer with one window and Spanish texts."
+  "It asks the OpenWeatherMap service (API 2.5) for the cities like a typed"
+  "name, the current conditions of a city or of a coordinate pair, and the"
+  "forecast for the next hours in 3-hour steps, shown as hour panels and a"
+  "temperature chart. A service key of your own is needed for the live service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};brisora;/")
@@ -95,3 +96,13 @@ if(BRISORA_DPKG)
 endif()
 
 include(CPack)
+
+# The install check (tools/test-install.sh): installs this tree into a temporary prefix, checks
+# the files and starts the installed program against the sample service on a virtual display.
+if(BUILD_TESTING AND TARGET sample-service)
+  add_test(NAME packaging_install
+    COMMAND bash "${PROJECT_SOURCE_DIR}/tools/test-install.sh" "${CMAKE_BINARY_DIR}")
+  set_tests_properties(packaging_install PROPERTIES
+    TIMEOUT 120
+    LABELS "packaging")
+endif()

@@ -102,8 +102,8 @@ bool IsHttpAddress(const QByteArray &address)
     return lower.startsWith("http://") || lower.startsWith("https://");
 }
 
-// Headers of one answer beyond this are taken as hostile rather than read into memory.
-constexpr qint64 MaxHeaderBytes = 1024 * 1024;
+// Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
+constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
 } // namespace
 

@@ -61,6 +61,8 @@ for target in $targets; do
   [ -f "$root/tools/fuzz/$leaf.dict" ] && dict=(-dict="$root/tools/fuzz/$leaf.dict")
   log="$build/$target.log"
   echo "== $target: ${seconds}s, max_len $max_len, corpus $work"
+  stamp="$build/.$target.started"
+  touch "$stamp"
   start=$(date +%s)
   # A single process: libFuzzer stops at the first finding and writes it to the crash folder.
   "$exe" "$work" "${dict[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
@@ -69,7 +71,7 @@ for target in $targets; do
   elapsed=$(( $(date +%s) - start ))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
-  found=$(find "$crashes" -type f -newer "$work" 2>/dev/null | wc -l)
+  found=$(find "$crashes" -type f -newer "$stamp" 2>/dev/null | wc -l)
   line="$target: ${runs:-?} executions in ${elapsed}s, ${cov:-cov: ?}, exit $rc, $found new file(s) in $crashes"
   echo "$line"
   summary+=("$line")

@@ -20,6 +20,16 @@ brisora_check() { # DESCRIPTION COMMAND...
   local what="$1"; shift
   if "$@"; then brisora_pass "$what"; else brisora_fail "$what"; fi
 }
+# Like brisora_check, but shows the command's output only when it fails.
+brisora_check_quiet() { # DESCRIPTION COMMAND...
+  local what="$1" output; shift
+  if output="$("$@" 2>&1)"; then
+    brisora_pass "$what"
+  else
+    brisora_fail "$what"
+    printf '%s\n' "$output" | sed 's/^/    /'
+  fi
+}
 
 # The sample service's executable in BUILD_DIR, found by name.
 brisora_find_sample_service() {
@@ -143,7 +153,7 @@ EOF
       brisora_fail "no message box is open (top-level windows besides Form1: $others)" ;;
     *) brisora_pass "no message box is open" ;;
   esac
-  [ -f "$work/screen.png" ] && brisora_info "screen saved as $work/screen.png"
+  [ -f "$work/screen.png" ] && [ -n "${BRISORA_KEEP_TEST_DIR:-}" ] && brisora_info "screen saved as $work/screen.png"
 
   local cache="$work/cache/Brisora/Temporal" beside
   beside="$(dirname "$binary")/Temporal"
@@ -175,7 +185,8 @@ brisora_test_install_main() {
   local build_dir work prefix size
   build_dir="$(cd "$1" && pwd)"
   work="$(mktemp -d "${TMPDIR:-/tmp}/brisora-install.XXXXXX")"
-  [ -n "${BRISORA_KEEP_TEST_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
+  # shellcheck disable=SC2064  # the folder is known now
+  [ -n "${BRISORA_KEEP_TEST_DIR:-}" ] || trap "rm -rf '$work'" EXIT
   prefix="$work/prefix"
   echo "Installing $build_dir into $prefix"
 
@@ -200,12 +211,12 @@ brisora_test_install_main() {
     brisora_check "installed binary's libraries resolve" brisora_libraries_resolve "$prefix/bin/Brisora"
   fi
   if command -v desktop-file-validate >/dev/null 2>&1; then
-    brisora_check "desktop-file-validate" desktop-file-validate "$share/applications/$BRISORA_APP_ID.desktop"
+    brisora_check_quiet "desktop-file-validate" desktop-file-validate "$share/applications/$BRISORA_APP_ID.desktop"
   else
     brisora_info "desktop-file-validate not installed (Debian: desktop-file-utils); skipped"
   fi
   if command -v appstreamcli >/dev/null 2>&1; then
-    brisora_check "appstreamcli validate --no-net" \
+    brisora_check_quiet "appstreamcli validate --no-net" \
       appstreamcli validate --no-net "$share/metainfo/$BRISORA_APP_ID.metainfo.xml"
   else
     brisora_info "appstreamcli not installed (Debian: appstream); skipped"

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 // ---- Values ------------------------------------------------------------------------------------
@@ -422,17 +423,11 @@ private:
     qsizetype FLength = 0;
 };
 
-// Writes the number into buffer (at least 32 bytes) and returns its length.
-qsizetype FormatNumber(double value, char *buffer)
+// General form with 15 significant digits as printf's "%.15g" makes it (plain when the decimal
+// exponent after rounding lies in -4..14, trailing zeros dropped), with "E" and a bare exponent.
+qsizetype FormatRoundedTo15Digits(double value, char *buffer)
 {
-    if (value == 0 || !std::isfinite(value)) {
-        // Zero is "0" whatever its sign; a parsed document holds no infinities or NaN.
-        buffer[0] = '0';
-        return 1;
-    }
     char raw[40];
-    // General form with 15 significant digits: plain when the decimal exponent after rounding lies
-    // in -4..14, scientific otherwise; trailing zeros dropped.
     const auto result = std::to_chars(raw, raw + sizeof raw, value, std::chars_format::general, 15);
     const char *end = result.ptr;
     const char *e = std::find(static_cast<const char *>(raw), end, 'e');
@@ -451,6 +446,85 @@ qsizetype FormatNumber(double value, char *buffer)
             buffer[length++] = *p++;
     }
     return length;
+}
+
+qsizetype FormatInteger(int64_t value, char *buffer)
+{
+    char digits[24];
+    qsizetype count = 0;
+    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    qsizetype length = 0;
+    if (value < 0)
+        buffer[length++] = '-';
+    while (count)
+        buffer[length++] = digits[--count];
+    return length;
+}
+
+// Writes the number into buffer (at least 40 bytes) and returns its length.
+qsizetype FormatNumber(double value, char *buffer)
+{
+    if (value == 0 || !std::isfinite(value)) {
+        // Zero is "0" whatever its sign; a parsed document holds no infinities or NaN.
+        buffer[0] = '0';
+        return 1;
+    }
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return FormatInteger(int64_t(value), buffer);
+
+    // The shortest digits that read back as the value are, when there are at most 15 of them,
+    // the digits of the value rounded to 15 places without the trailing zeros; this is much
+    // faster than a fixed-precision conversion. Subnormal numbers carry fewer digits than that.
+    if (std::fabs(value) < std::numeric_limits<double>::min())
+        return FormatRoundedTo15Digits(value, buffer);
+    char sci[40];
+    const char *end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char *p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    int digitCount = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.' && digitCount < 20)
+            digits[digitCount++] = *p;
+    if (digitCount > 15 || p == end)
+        return FormatRoundedTo15Digits(value, buffer);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+
+    qsizetype length = 0;
+    if (negative)
+        buffer[length++] = '-';
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            buffer[length++] = '0';
+            buffer[length++] = '.';
+            for (int i = -1; i > exponent; --i)
+                buffer[length++] = '0';
+            for (int i = 0; i < digitCount; ++i)
+                buffer[length++] = digits[i];
+        } else {
+            for (int i = 0; i <= exponent || i < digitCount; ++i) {
+                if (i == exponent + 1)
+                    buffer[length++] = '.';
+                buffer[length++] = i < digitCount ? digits[i] : '0';
+            }
+        }
+        return length;
+    }
+    buffer[length++] = digits[0];
+    if (digitCount > 1) {
+        buffer[length++] = '.';
+        for (int i = 1; i < digitCount; ++i)
+            buffer[length++] = digits[i];
+    }
+    buffer[length++] = 'E';
+    return length + FormatInteger(exponent, buffer + length);
 }
 
 void PutScalar(TTextSink &sink, const TJsonValue &value)

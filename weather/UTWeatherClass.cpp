@@ -78,7 +78,8 @@ int32_t IntegerFromText(const QString &text)
         negative = text[pos] == u'-';
         ++pos;
     }
-
+    if (pos == size)
+        ThrowNotInteger(text);
     int64_t magnitude = 0;
     bool overflow = false;
     for (; pos < size; ++pos) {

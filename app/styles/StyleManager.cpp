@@ -96,6 +96,9 @@ const TSkin *TStyleManager::TImpl::FindSkin(const QString &name) const
 void TStyleManager::TImpl::ApplyLook(const QString &baseStyle, const QPalette &palette,
                                      const QString &styleSheet)
 {
+    // Without a sheet first, so that the new style is not wrapped for the old sheet, and the
+    // palette last, so that it is resolved against the style it is shown with.
+    qApp->setStyleSheet(QString());
     if (!SameName(baseStyle, CurrentBaseStyle)) {
         // The application owns the new style and deletes the one it replaces.
         if (QStyle *style = QStyleFactory::create(baseStyle)) {

@@ -1,0 +1,781 @@
+#include "BrisoraApplication.h"
+#include "Dialogs.h"
+#include "FrameHoras.h"
+#include "ScriptedHttpServer.h"
+#include "Settings.h"
+#include "StyleManager.h"
+#include "UMain.h"
+#include "WeatherRequests.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+struct TBox {
+    QString kind, title, text;
+};
+
+class TRecordingDialogs final : public IDialogs {
+public:
+    QList<TBox> boxes;
+    void ShowError(const QString &text) override { boxes.append({"error", "Error", text}); }
+    void ShowWarning(const QString &text) override { boxes.append({"warning", "Warning", text}); }
+    void ShowStyleError(const QString &text) override { boxes.append({"style", "Error", text}); }
+    void ShowFailure(const QString &title, const QString &text) override { boxes.append({"failure", title, text}); }
+    void ShowApplicationError(const QString &text) override
+    {
+        boxes.append({"application", "Application Error", text});
+    }
+};
+
+QByteArray PngBytes(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(255, 160, 0, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The text the memo shows for an answer, line breaks as the memo gives them back.
+QString MemoTextOf(const QByteArray &answer)
+{
+    return GetReadableJSON(QString::fromUtf8(answer)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QJsonObject FixtureObject(const QString &name)
+{
+    return QJsonDocument::fromJson(ReadFixture(name)).object();
+}
+
+QByteArray ToJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A forecast answer with the given steps: temperature and "dt_txt" of each, the rest from the
+// recorded answer.
+QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
+{
+    QJsonObject answer = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"));
+    const QJsonObject model = answer.value(QStringLiteral("list")).toArray().first().toObject();
+    QJsonArray list;
+    for (const auto &[temperature, when] : steps) {
+        QJsonObject step = model;
+        QJsonObject main = step.value(QStringLiteral("main")).toObject();
+        main.insert(QStringLiteral("temp"), temperature);
+        main.insert(QStringLiteral("temp_min"), temperature - 1);
+        main.insert(QStringLiteral("temp_max"), temperature + 1);
+        step.insert(QStringLiteral("main"), main);
+        step.insert(QStringLiteral("dt_txt"), when);
+        list.append(step);
+    }
+    answer.insert(QStringLiteral("list"), list);
+    answer.insert(QStringLiteral("cnt"), int(steps.size()));
+    return ToJson(answer);
+}
+
+} // namespace
+
+// The main window end to end: real widgets found by name, real HTTP on 127.0.0.1, real files
+// and PNG decoding in a temporary icon cache, boxes recorded through the dialog seam.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void resizingFollowsTheAnchors();
+    void citySearch_data();
+    void citySearch();
+    void cityListEnter_data();
+    void cityListEnter();
+    void secondSearchReplacesTheList();
+    void cityDataCommand();
+    void currentWeatherByCity_data();
+    void currentWeatherByCity();
+    void coordinatesCommandShowsOnlyTheMemo();
+    void nextHours_data();
+    void nextHours();
+    void hourFrameTexts();
+    void pageChangeRules();
+    void enterInCityBox_data();
+    void enterInCityBox();
+    void tabOrderThroughHiddenControls();
+    void failedRequestShowsEarlierData();
+    void unreachableServiceCitySearch();
+    void iconFailureInPanel();
+    void iconFailureInHourFrames();
+    void statusThatIsNoNumber();
+    void skinBoxArrowKeys();
+
+private:
+    void MakeForm(const QString &baseUrl);
+    template <class T> T *Widget(const char *name) const { return FForm->findChild<T *>(QLatin1String(name)); }
+    QStringList DataRequests() const;
+    int RequestsTo(const QByteArray &path) const;
+    void ClickTab(int index) const;
+    void WriteIconFile(const QString &code, const QByteArray &content) const;
+
+    std::unique_ptr<TScriptedHttpServer> FServer;
+    std::unique_ptr<QTemporaryDir> FIconFolder;
+    TRecordingDialogs FDialogs;
+    std::unique_ptr<TStyleManager> FStyles;
+    std::unique_ptr<TForm1> FForm;
+    QByteArray FIcon;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    InstallFontSubstitutions();
+    FIcon = PngBytes(QSize(50, 50));
+}
+
+void TestMainWindow::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    FServer = std::make_unique<TScriptedHttpServer>();
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_valencia_es.json"))));
+    FServer->Route("/data/2.5/weather", TScriptedResponse::Json(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
+    FServer->Route("/data/2.5/forecast",
+                   TScriptedResponse::Json(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
+    FServer->Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, FIcon));
+    FIconFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(FIconFolder->isValid());
+    FDialogs.boxes.clear();
+    FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"),
+                                              [this](const QString &text) { FDialogs.ShowStyleError(text); });
+    QVERIFY(FStyles->TrySetStyle(QStringLiteral("Windows10 Blue"), true));
+    MakeForm(FServer->BaseUrl());
+}
+
+void TestMainWindow::MakeForm(const QString &baseUrl)
+{
+    FForm.reset();
+    TServiceSettings settings;
+    settings.serviceBaseAddress = baseUrl;
+    settings.iconBaseAddress = baseUrl;
+    settings.serviceKey = FakeKey;
+    settings.connectTimeoutMs = 5000;
+    FForm = std::make_unique<TForm1>(settings, FDialogs, *FStyles, FIconFolder->path());
+    FForm->show();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    FForm.reset();
+    FStyles.reset();
+    FServer.reset();
+    FIconFolder.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+QStringList TestMainWindow::DataRequests() const
+{
+    QStringList lines;
+    for (const QByteArray &line : FServer->RequestLines())
+        if (line.contains(" /data/"))
+            lines.append(QString::fromLatin1(line));
+    return lines;
+}
+
+int TestMainWindow::RequestsTo(const QByteArray &path) const
+{
+    int count = 0;
+    for (const QByteArray &line : FServer->RequestLines())
+        count += line.startsWith("GET " + path) ? 1 : 0;
+    return count;
+}
+
+void TestMainWindow::ClickTab(int index) const
+{
+    auto *tabs = Widget<QTabWidget>("pcResult")->findChild<QTabBar *>();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+}
+
+void TestMainWindow::WriteIconFile(const QString &code, const QByteArray &content) const
+{
+    QFile file(FIconFolder->filePath(code + QStringLiteral(".png")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// ---- Start -----------------------------------------------------------------------------------
+
+void TestMainWindow::startState()
+{
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(FForm->size(), QSize(546, 671));
+    auto *city = Widget<QLineEdit>("edtCiudad");
+    QVERIFY(city);
+    QCOMPARE(city->text(), QStringLiteral("Vallclara,ES"));
+    QCOMPARE(FForm->focusWidget(), city);
+    QCOMPARE(Widget<QLineEdit>("edtTiempoCiudad")->text(), QStringLiteral("Hospitalet de Llobregat, ES"));
+    QCOMPARE(Widget<QLineEdit>("edtLat")->text(), QStringLiteral("41.359669"));
+    QCOMPARE(Widget<QLineEdit>("edtLon")->text(), QStringLiteral("2.10028"));
+
+    const QList<QPair<const char *, QString>> labels{
+        {"lblCiudad", "lblCiudad"}, {"lblTemp", "19 \u00BA"}, {"lblNuves", "lblNuves"}, {"lblTempMin", "..."},
+        {"lblTempMax", "..."},      {"lblHumedad", "..."},    {"lblPresure", "..."},    {"lblViento", "..."},
+        {"lblVclStyle", "VCL Style"}};
+    for (const auto &[name, text] : labels) {
+        QVERIFY2(Widget<QLabel>(name), name);
+        QCOMPARE(Widget<QLabel>(name)->text(), text);
+    }
+    const QList<QPair<const char *, QString>> buttons{
+        {"btnBuscarCiudad", "Buscar ciudades"},
+        {"Button2", "Obtener datos de una ciudad"},
+        {"btnProxHoras", "Datos de pr\u00F3ximas horas"},
+        {"Button1", "Obtener tiempo &actual (Lat/Lon)"},
+        {"Button3", "Obtener tiempo &actual (ciudad)"}};
+    for (const auto &[name, text] : buttons)
+        QCOMPARE(Widget<QPushButton>(name)->text(), text);
+    for (const char *picture : {"imgHumedad", "imgPresure", "imgViento"})
+        QCOMPARE(Widget<QLabel>(picture)->pixmap().size(), QSize(32, 32));
+
+    auto *pages = Widget<QTabWidget>("pcResult");
+    QCOMPARE(pages->currentIndex(), 0);
+    const QStringList captions{"Datos actuales", "Pr\u00F3ximas horas", "&Respuesta", "&Ciudades"};
+    QCOMPARE(pages->count(), captions.size());
+    for (int i = 0; i < captions.size(); ++i)
+        QCOMPARE(pages->tabText(i), captions[i]);
+    QCOMPARE(pages->geometry(), QRect(0, 328, 546, 343));
+
+    QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
+    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QVERIFY(FForm->HourFrames().isEmpty());
+    QVERIFY(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().isEmpty());
+    QCOMPARE(FForm->TemperatureSeries()->count(), 0);
+
+    auto *skins = Widget<QComboBox>("cbxVclStyles");
+    QVERIFY(!skins->isEditable());
+    QStringList names;
+    for (int i = 0; i < skins->count(); ++i)
+        names.append(skins->itemText(i));
+    QCOMPARE(names, QStringList({"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue",
+                                 "Iceberg Classico", "Metropolis UI Blue"}));
+    QCOMPARE(skins->currentText(), QStringLiteral("Windows10 Blue"));
+
+    // The chart's panel lies above the controls it covers.
+    auto *chartPanel = Widget<QWidget>("Panel1");
+    for (const char *covered : {"Button1", "Button3", "edtTiempoCiudad", "edtLat", "edtLon"}) {
+        QWidget *top = FForm->childAt(Widget<QWidget>(covered)->geometry().center());
+        QVERIFY2(top && (top == chartPanel || chartPanel->isAncestorOf(top)), covered);
+    }
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::resizingFollowsTheAnchors()
+{
+    auto *label = Widget<QLabel>("lblVclStyle");
+    auto *skins = Widget<QComboBox>("cbxVclStyles");
+    auto *pages = Widget<QTabWidget>("pcResult");
+    auto *search = Widget<QPushButton>("btnBuscarCiudad");
+    const int labelGap = FForm->width() - label->geometry().right();
+    const int boxGap = FForm->width() - skins->geometry().right();
+    const QRect searchPlace = search->geometry();
+
+    FForm->resize(800, 900);
+    QCOMPARE(FForm->width() - label->geometry().right(), labelGap);
+    QCOMPARE(FForm->width() - skins->geometry().right(), boxGap);
+    QCOMPARE(label->y(), 87);
+    QCOMPARE(skins->y(), 84);
+    QCOMPARE(pages->geometry(), QRect(0, 900 - 343, 800, 343));
+    QCOMPARE(search->geometry(), searchPlace);
+}
+
+// ---- City search ----------------------------------------------------------------------------
+
+void TestMainWindow::citySearch_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("items");
+
+    QJsonObject valencia = FixtureObject(QStringLiteral("find_valencia_es.json"));
+    QTest::newRow("two cities") << ReadFixture(QStringLiteral("find_valencia_es.json"))
+                                << QStringList{"Valencia, ES", "Valencia, VE"};
+    QTest::newRow("one without country") << ReadFixture(QStringLiteral("find_several.json"))
+                                         << QStringList{"San Sebasti\u00E1n, ES", "San Sebasti\u00E1n, SV",
+                                                        "San Sebasti\u00E1n de los Reyes, ", "San Sebastian, US"};
+    QTest::newRow("count zero") << ReadFixture(QStringLiteral("find_count0.json")) << QStringList{};
+    valencia.insert(QStringLiteral("count"), 5);
+    QTest::newRow("count above the list") << ToJson(valencia) << QStringList{"Valencia, ES", "Valencia, VE"};
+    valencia.insert(QStringLiteral("count"), 1);
+    QTest::newRow("count below the list") << ToJson(valencia) << QStringList{"Valencia, ES"};
+    QTest::newRow("service error") << ReadFixture(QStringLiteral("error_401.json")) << QStringList{};
+    QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << QStringList{};
+}
+
+void TestMainWindow::citySearch()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, items);
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(answer));
+
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+
+    QCOMPARE(DataRequests(), QStringList{"GET /data/2.5/find?&q=Vallclara,ES&type=like&APPID=" + FakeKey + " HTTP/1.1"});
+    auto *list = Widget<QListWidget>("lbCiudades");
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown.append(list->item(i)->text());
+    QCOMPARE(shown, items);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
+    QCOMPARE(FForm->focusWidget(), list);
+    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(FForm->LastResponse(), QString::fromUtf8(answer));
+}
+
+void TestMainWindow::cityListEnter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void TestMainWindow::cityListEnter()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    auto *list = Widget<QListWidget>("lbCiudades");
+    auto *city = Widget<QLineEdit>("edtCiudad");
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    const int requests = FServer->RequestCount();
+
+    QTest::keyClick(list, Qt::Key(key), modifiers);
+    QCOMPARE(city->text(), QStringLiteral("Vallclara,ES"));
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(city->text(), QStringLiteral("Vallclara,ES"));
+    QTest::keyClick(list, Qt::Key(key), modifiers);
+    QCOMPARE(city->text(), QStringLiteral("Valencia, VE"));
+    QCOMPARE(FForm->focusWidget(), list);
+    QCOMPARE(FServer->RequestCount(), requests);
+}
+
+void TestMainWindow::secondSearchReplacesTheList()
+{
+    auto *list = Widget<QListWidget>("lbCiudades");
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedItems().size(), 1);
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_several.json"))));
+
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QCOMPARE(list->count(), 4);
+    QVERIFY(list->selectedItems().isEmpty());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(Widget<QLineEdit>("edtCiudad")->text(), QStringLiteral("Vallclara,ES"));
+}
+
+// ---- Current conditions -----------------------------------------------------------------------
+
+void TestMainWindow::cityDataCommand()
+{
+    QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
+
+    QCOMPARE(DataRequests(),
+             QStringList({"GET /data/2.5/find?&q=Vallclara,ES&units=metric&lang=es&APPID=" + FakeKey + " HTTP/1.1",
+                          "GET /data/2.5/forecast?&q=Vallclara,ES&units=metric&lang=es&APPID=" + FakeKey
+                              + " HTTP/1.1"}));
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Valencia"));
+    QCOMPARE(Widget<QLabel>("lblTemp")->text(), QStringLiteral("20 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblTempMin")->text(), QStringLiteral("19 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblTempMax")->text(), QStringLiteral("21 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 64%"));
+    QCOMPARE(Widget<QLabel>("lblPresure")->text(), QStringLiteral("Presi\u00F3n del 1017 hpa"));
+    auto *icon = Widget<QLabel>("imgTiempo");
+    QCOMPARE(icon->pixmap().size(), QSize(50, 50));
+    QCOMPARE(icon->size(), QSize(50, 50));
+    QVERIFY(QFile::exists(FIconFolder->filePath(QStringLiteral("02d.png"))));
+    QCOMPARE(RequestsTo("/img/w/02d.png"), 1);
+
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+             MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::currentWeatherByCity_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("wind");
+    QTest::newRow("decimal point") << "en_US" << "Velocidad del viento de 3.60 m/s";
+    QTest::newRow("decimal comma") << "es_ES" << "Velocidad del viento de 3,60 m/s";
+}
+
+void TestMainWindow::currentWeatherByCity()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, wind);
+    QLocale::setDefault(QLocale(locale));
+    ClickTab(2);
+    FServer->ClearRequests();
+
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+
+    QCOMPARE(DataRequests(),
+             QStringList{"GET /data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es HTTP/1.1"});
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+    QCOMPARE(Widget<QLabel>("lblTemp")->text(), QStringLiteral("16 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblTempMin")->text(), QStringLiteral("15 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblTempMax")->text(), QStringLiteral("18 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblNuves")->text(), QStringLiteral("nubes dispersas"));
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 63%"));
+    QCOMPARE(Widget<QLabel>("lblPresure")->text(), QStringLiteral("Presi\u00F3n del 1019 hpa"));
+    QCOMPARE(Widget<QLabel>("lblViento")->text(), wind);
+    // Labels size themselves to their texts.
+    auto *humidity = Widget<QLabel>("lblHumedad");
+    QCOMPARE(humidity->width(), humidity->sizeHint().width());
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 2);
+    QCOMPARE(RequestsTo("/img/w/03d.png"), 1);
+
+    // Shown again, the icon comes from the cache.
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(RequestsTo("/img/w/03d.png"), 1);
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::coordinatesCommandShowsOnlyTheMemo()
+{
+    // Alt+A belongs to the first of the two "&A" buttons.
+    QTest::keyClick(FForm.get(), Qt::Key_A, Qt::AltModifier);
+
+    QCOMPARE(DataRequests(), QStringList{"GET /data/2.5/weather?lat=41.359669&lon=2.10028&units=metric&lang=es HTTP/1.1"});
+    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+             MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 0);
+    QCOMPARE(RequestsTo("/img/w/"), 0);
+}
+
+// ---- Next hours -----------------------------------------------------------------------------
+
+void TestMainWindow::nextHours_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("forty steps show sixteen") << ReadFixture(QStringLiteral("forecast_madrid_es_40.json")) << 16;
+    QTest::newRow("sixteen steps") << ReadFixture(QStringLiteral("forecast_madrid_es_cnt16.json")) << 16;
+    QTest::newRow("three steps") << ForecastWith({{10, "2015-12-07 21:00:00"}, {11, "2015-12-08 00:00:00"},
+                                                  {12, "2015-12-08 03:00:00"}})
+                                 << 3;
+    QTest::newRow("service error") << ReadFixture(QStringLiteral("error_404.json")) << 0;
+}
+
+void TestMainWindow::nextHours()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, frames);
+    FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(answer));
+    const QJsonArray steps = QJsonDocument::fromJson(answer).object().value(QStringLiteral("list")).toArray();
+    auto *scrollBox = Widget<QScrollArea>("sbHoras");
+
+    QList<QPointer<TfrHoras>> earlier;
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
+        // The scroll box lays its frames out on the next pass of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+        QCOMPARE(RequestsTo("/data/2.5/forecast"), round + 1);
+        for (const QPointer<TfrHoras> &frame : earlier)
+            QVERIFY(frame.isNull());
+        const auto &listed = FForm->HourFrames();
+        QCOMPARE(listed.size(), frames);
+        QCOMPARE(scrollBox->findChildren<TfrHoras *>().size(), frames);
+        const QList<QPointF> points = FForm->TemperatureSeries()->points();
+        QCOMPARE(points.size(), frames);
+        earlier.clear();
+        for (int i = 0; i < frames; ++i) {
+            const QString name = QStringLiteral("Framehoras%1").arg(i);
+            QCOMPARE(listed[i].first, name);
+            TfrHoras *frame = listed[i].second;
+            QCOMPARE(frame->objectName(), name);
+            QCOMPARE(frame->geometry(), QRect(0, 50 * i, scrollBox->viewport()->width(), 50));
+            QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().size(), QSize(50, 50));
+            const double temperature = steps[i].toObject().value("main").toObject().value("temp").toDouble();
+            QCOMPARE(points[i], QPointF(i, temperature));
+            earlier.append(frame);
+        }
+    }
+    QVERIFY(FDialogs.boxes.isEmpty() || frames == 0);
+}
+
+void TestMainWindow::hourFrameTexts()
+{
+    FServer->Route("/data/2.5/forecast",
+                   TScriptedResponse::Json(ForecastWith({{17.6, "2015-12-07 21:00:00"},
+                                                         {18.5, "2015-12-08 09:00:00"},
+                                                         {19.5, "2015-12-08 12:00:00"},
+                                                         {-0.5, "2015-12-08 15:00:00"},
+                                                         {-2.5, "2015-12-08 18:00:00"}})));
+    QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
+
+    const QStringList temperatures{"18", "18", "20", "0", "-2"};
+    const QStringList minimums{"17", "18", "18", "-2", "-4"};  // 16.6, 17.5, 18.5, -1.5, -3.5
+    const QStringList days{"Mon 7", "Tue 8", "Tue 8", "Tue 8", "Tue 8"};
+    const QStringList hours{"21:00", "09:00", "12:00", "15:00", "18:00"};
+    const auto &frames = FForm->HourFrames();
+    QCOMPARE(frames.size(), temperatures.size());
+    const QString description = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
+                                    .value("list").toArray().first().toObject()
+                                    .value("weather").toArray().first().toObject()
+                                    .value("description").toString();
+    for (int i = 0; i < frames.size(); ++i) {
+        TfrHoras *frame = frames[i].second;
+        const auto text = [frame](const char *name) { return frame->findChild<QLabel *>(QLatin1String(name))->text(); };
+        QCOMPARE(text("lblTemp"), temperatures[i] + QStringLiteral(" \u00BA"));
+        QCOMPARE(text("lblTempMin"), minimums[i] + QStringLiteral(" \u00BA"));
+        QCOMPARE(text("lblDia"), days[i]);
+        QCOMPARE(text("lblHora"), hours[i]);
+        QCOMPARE(text("lblNuves"), description);
+    }
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
+void TestMainWindow::pageChangeRules()
+{
+    auto *pages = Widget<QTabWidget>("pcResult");
+
+    QTest::keyClick(FForm.get(), Qt::Key_R, Qt::AltModifier);
+    QCOMPARE(pages->currentIndex(), 2);
+    QTest::keyClick(FForm.get(), Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(pages->currentIndex(), 3);
+    QCOMPARE(FServer->RequestCount(), 0);
+
+    ClickTab(1);
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    ClickTab(1);
+    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+
+    ClickTab(0);
+    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+    QTest::keyClick(pages->findChild<QTabBar *>(), Qt::Key_Right);
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(RequestsTo("/data/2.5/forecast"), 2);
+
+    // Pages the program brings to the front run nothing.
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 3);
+    QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(RequestsTo("/data/2.5/forecast"), 3);
+    QCOMPARE(DataRequests().size(), 4);
+}
+
+void TestMainWindow::enterInCityBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("searches");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+    QTest::newRow("a letter edits") << int(Qt::Key_X) << Qt::KeyboardModifiers() << 0;
+}
+
+void TestMainWindow::enterInCityBox()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, searches);
+    auto *city = Widget<QLineEdit>("edtCiudad");
+
+    QTest::keyClick(city, Qt::Key(key), modifiers);
+
+    QCOMPARE(RequestsTo("/data/2.5/find?&q=Vallclara,ES&type=like&APPID="), searches);
+    QCOMPARE(DataRequests().size(), searches);
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), searches ? 3 : 0);
+    QCOMPARE(city->text(), searches ? QStringLiteral("Vallclara,ES") : QStringLiteral("Vallclara,ESx"));
+}
+
+void TestMainWindow::tabOrderThroughHiddenControls()
+{
+    QCOMPARE(FForm->focusWidget(), Widget<QWidget>("edtCiudad"));
+    for (const char *next : {"Button3", "edtTiempoCiudad", "edtLat", "edtLon", "btnProxHoras"}) {
+        QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(FForm->focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(FForm->focusWidget(), Widget<QWidget>("Button3"));
+
+    // Space on the hidden button runs its command.
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Space);
+    QCOMPARE(RequestsTo("/data/2.5/weather?q=Hospitalet%20de%20Llobregat"), 1);
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+}
+
+// ---- Failures -------------------------------------------------------------------------------
+
+void TestMainWindow::failedRequestShowsEarlierData()
+{
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+    const QString earlierMemo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+
+    FServer->Enqueue(TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found"));
+    Widget<QLineEdit>("edtTiempoCiudad")->setText(QStringLiteral("Nowhere"));
+    Widget<QLabel>("lblCiudad")->setText(QStringLiteral("changed"));
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
+    QCOMPARE(FDialogs.boxes[0].text, QStringLiteral("Error:HTTP/1.1 404 Not Found"));
+    qDebug() << FForm->LastResponse().left(200) << FServer->RequestLines();
+    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), earlierMemo);
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+    QCOMPARE(FForm->LastResponse(), QString::fromUtf8(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
+}
+
+void TestMainWindow::unreachableServiceCitySearch()
+{
+    QString deadAddress;
+    {
+        TScriptedHttpServer stopped;
+        deadAddress = stopped.BaseUrl();
+    }
+    MakeForm(deadAddress);
+    Widget<QPlainTextEdit>("mmData")->setPlainText(QStringLiteral("typed by the user"));
+
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
+    QVERIFY2(FDialogs.boxes[0].text.startsWith(QStringLiteral("Error:")), qPrintable(FDialogs.boxes[0].text));
+    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
+    QVERIFY(FForm->ParsedAnswer() == nullptr);
+}
+
+void TestMainWindow::iconFailureInPanel()
+{
+    WriteIconFile(QStringLiteral("03d"), "this is no PNG");
+
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
+    QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
+    QVERIFY(!FDialogs.boxes[0].text.isEmpty());
+    QCOMPARE(FDialogs.boxes[0].text, FailureBoxText(FDialogs.boxes[0].text));
+    // Steps before the icon are done, those after it are not.
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+    QCOMPARE(Widget<QLabel>("lblTempMax")->text(), QStringLiteral("18 \u00BA"));
+    QCOMPARE(Widget<QLabel>("lblNuves")->text(), QStringLiteral("nubes dispersas"));
+    QVERIFY(Widget<QLabel>("imgTiempo")->pixmap().isNull());
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
+    QCOMPARE(RequestsTo("/img/w/"), 0);
+
+    // The window goes on working.
+    QVERIFY(FForm->isVisible());
+    QVERIFY(QFile::remove(FIconFolder->filePath(QStringLiteral("03d.png"))));
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 63%"));
+}
+
+void TestMainWindow::iconFailureInHourFrames()
+{
+    FServer->Route("/data/2.5/forecast",
+                   TScriptedResponse::Json(ReadFixture(QStringLiteral("forecast_madrid_es_cnt16.json"))));
+    QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    // The third step has the first "10n" of this forecast.
+    WriteIconFile(QStringLiteral("10n"), QByteArray());
+
+    QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
+
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
+    QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
+    const auto &frames = FForm->HourFrames();
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().size(), 3);
+    QCOMPARE(FForm->TemperatureSeries()->count(), 2);
+    TfrHoras *failed = frames[2].second;
+    QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblTemp"))->text(), QStringLiteral("19 \u00BA"));
+    QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblNuves"))->text(), QStringLiteral("lblNuves"));
+    QVERIFY(failed->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().isNull());
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+}
+
+void TestMainWindow::statusThatIsNoNumber()
+{
+    const QByteArray answer = R"({"cod":"not a number","message":"broken"})";
+    FServer->Route("/data/2.5/weather", TScriptedResponse::Json(answer));
+
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+
+    QCOMPARE(FDialogs.boxes.size(), 1);
+    QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
+    QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
+    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
+}
+
+// ---- Skins ----------------------------------------------------------------------------------
+
+void TestMainWindow::skinBoxArrowKeys()
+{
+    auto *skins = Widget<QComboBox>("cbxVclStyles");
+    skins->setFocus();
+    QCOMPARE(FStyles->ActiveStyleName(), QStringLiteral("Windows10 Blue"));
+
+    for (const QString &next : {QStringLiteral("Iceberg Classico"), QStringLiteral("Metropolis UI Blue"),
+                                QStringLiteral("Metropolis UI Blue")}) {
+        QTest::keyClick(skins, Qt::Key_Down);
+        QCOMPARE(skins->currentText(), next);
+        QCOMPARE(FStyles->ActiveStyleName(), next);
+    }
+    QTest::keyClick(skins, Qt::Key_Up);
+    QCOMPARE(FStyles->ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QVERIFY(FDialogs.boxes.isEmpty());
+    QCOMPARE(FServer->RequestCount(), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

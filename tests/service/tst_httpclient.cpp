@@ -402,7 +402,7 @@ void THttpClientTest::hugeHeaderFailsWithAClearMessage_data()
     QTest::addColumn<int>("lineBytes");
     QTest::addColumn<int>("lines");
     QTest::newRow("one line beyond libcurl's limit") << 200 * 1024 << 1;
-    QTest::newRow("many lines adding up") << 60 * 1024 << 20;
+    QTest::newRow("many lines adding up") << 30 * 1024 << 12;
 }
 
 void THttpClientTest::hugeHeaderFailsWithAClearMessage()

@@ -45,7 +45,7 @@ QString BaseStyleName()
     QVERIFY2(PaletteDifference(actual, expected).isEmpty(), qPrintable(PaletteDifference(actual, expected)))
 
 // Every test starts from the same application look: the "Windows" Qt style, so that a change to
-// the skins' Fusion base and back is visible, and that style's own palette.
+// the skins' Fusion base and back is visible, with the palette the application has for it.
 class TStyleManagerTest : public QObject {
     Q_OBJECT
 
@@ -85,7 +85,7 @@ void TStyleManagerTest::initTestCase()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     FOriginalStyleName = QApplication::style()->name();
-    FOriginalPalette = QApplication::style()->standardPalette();
+    FOriginalPalette = QApplication::palette();
 }
 
 void TStyleManagerTest::init()
