@@ -339,6 +339,7 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
 
 void TForm1::SetMemoText(const QString &text)
 {
+    qDebug() << "memo" << FResponse.size() << text.size();
     ui->mmData->setPlainText(text);
 }
 
@@ -349,6 +350,7 @@ void TForm1::SetParsedAnswer(std::unique_ptr<TJsonDocument> document)
 
 void TForm1::ShowRequestError(const QString &text)
 {
+    qDebug() << "box" << FResponse.size();
     FDialogs.ShowError(text);
 }
 

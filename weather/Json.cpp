@@ -140,11 +140,21 @@ private:
         QString text;
     };
 
+    // Eight bytes at a time; names are short, so this is a handful of multiplications.
     static uint64_t Hash(const std::string &bytes)
     {
-        uint64_t hash = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
+        const char *p = bytes.data();
+        size_t left = bytes.size();
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+        while (left > 0) {
+            uint64_t chunk = 0;
+            const size_t take = std::min<size_t>(left, 8);
+            std::memcpy(&chunk, p, take);
+            hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+            p += take;
+            left -= take;
+        }
         return hash;
     }
 
@@ -198,7 +208,7 @@ public:
     {
         TJsonValue *v = FStorage.NewValue();
         v->FKind = TJsonValue::Kind::String;
-        v->FText = value.size() <= TTextPool::MaxPooledSize
+        v->FText = false
                        ? FPool.Get(value)
                        : QString::fromUtf8(value.data(), qsizetype(value.size()));
         return Attach(v);

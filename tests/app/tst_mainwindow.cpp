@@ -654,6 +654,7 @@ void TestMainWindow::failedRequestShowsEarlierData()
 {
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
     const QString earlierMemo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    qDebug() << "first" << FForm->LastResponse().size();
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 
     FServer->Enqueue(TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found"));
