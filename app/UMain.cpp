@@ -11,6 +11,7 @@
 #include "WindowFonts.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QKeyEvent>
@@ -138,14 +139,12 @@ void TForm1::SetUpChart()
     chart->addAxis(FAxisX, Qt::AlignBottom);
     Series1->attachAxis(FAxisX);
 
-    FAxisY = new QValueAxis();
-    FAxisY->setLabelFormat(QStringLiteral("%.0f \u00BAC"));
+    FAxisY = new QCategoryAxis();
+    FAxisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     FAxisY->setLabelsFont(WindowFonts::Verdana(10));
     FAxisY->setTitleFont(WindowFonts::Verdana(10));
     FAxisY->setLinePenColor(QColor(64, 64, 64));
     FAxisY->setGridLineColor(QColor(169, 169, 169));
-    FAxisY->setTickType(QValueAxis::TicksDynamic);
-    FAxisY->setTickAnchor(0);
     chart->addAxis(FAxisY, Qt::AlignLeft);
     Series1->attachAxis(FAxisY);
 
@@ -339,7 +338,6 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
 
 void TForm1::SetMemoText(const QString &text)
 {
-    qDebug() << "memo" << FResponse.size() << text.size();
     ui->mmData->setPlainText(text);
 }
 
@@ -350,7 +348,6 @@ void TForm1::SetParsedAnswer(std::unique_ptr<TJsonDocument> document)
 
 void TForm1::ShowRequestError(const QString &text)
 {
-    qDebug() << "box" << FResponse.size();
     FDialogs.ShowError(text);
 }
 
@@ -499,6 +496,10 @@ void TForm1::AdaptTemperatureAxis()
     if (to <= from)
         to = from + step;
     const qreal padding = (to - from) * 0.08;
-    FAxisY->setTickInterval(step);
+    for (const QString &label : FAxisY->categoriesLabels())
+        FAxisY->remove(label);
+    FAxisY->setStartValue(from - padding);
+    for (qreal tick = from; tick <= to + step / 2; tick += step)
+        FAxisY->append(FormatAxisTemperature(tick), tick);
     FAxisY->setRange(from - padding, to + padding);
 }

@@ -16,6 +16,7 @@
 class IDialogs;
 class QLabel;
 class QLineSeries;
+class QCategoryAxis;
 class QValueAxis;
 class TJsonDocument;
 class TStyleManager;
@@ -41,7 +42,7 @@ public:
     const QString &ErrorMessage() const { return errMsg; }
     const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
     QLineSeries *TemperatureSeries() const { return Series1; }
-    QValueAxis *TemperatureAxis() const { return FAxisY; }
+    QCategoryAxis *TemperatureAxis() const { return FAxisY; }
 
     // IRequestTarget
     QString &Response() override { return FResponse; }
@@ -110,7 +111,7 @@ private:
 
     QLineSeries *Series1 = nullptr;
     QValueAxis *FAxisX = nullptr;
-    QValueAxis *FAxisY = nullptr;
+    QCategoryAxis *FAxisY = nullptr;
 
     // Distances to the right edge of the controls anchored "top, right".
     int FStyleLabelRightGap = 0;

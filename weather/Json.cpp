@@ -208,7 +208,7 @@ public:
     {
         TJsonValue *v = FStorage.NewValue();
         v->FKind = TJsonValue::Kind::String;
-        v->FText = false
+        v->FText = value.size() <= TTextPool::MaxPooledSize
                        ? FPool.Get(value)
                        : QString::fromUtf8(value.data(), qsizetype(value.size()));
         return Attach(v);

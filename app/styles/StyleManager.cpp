@@ -96,12 +96,11 @@ const TSkin *TStyleManager::TImpl::FindSkin(const QString &name) const
 void TStyleManager::TImpl::ApplyLook(const QString &baseStyle, const QPalette &palette,
                                      const QString &styleSheet)
 {
-    // Without a sheet first, so that the new style is not wrapped for the old sheet, and the
-    // palette last, so that it is resolved against the style it is shown with.
-    qApp->setStyleSheet(QString());
     if (!SameName(baseStyle, CurrentBaseStyle)) {
+        // Dropping the sheet first keeps the new style from being wrapped for the old sheet.
         // The application owns the new style and deletes the one it replaces.
         if (QStyle *style = QStyleFactory::create(baseStyle)) {
+            qApp->setStyleSheet(QString());
             QApplication::setStyle(style);
             CurrentBaseStyle = baseStyle;
         }

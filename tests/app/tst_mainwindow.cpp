@@ -8,6 +8,7 @@
 #include "WeatherRequests.h"
 
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
@@ -509,8 +510,8 @@ void TestMainWindow::nextHours()
     QList<QPointer<TfrHoras>> earlier;
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
-        // The scroll box lays its frames out on the next pass of the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The scroll box lays its new frames out when the event loop next runs.
+        QCoreApplication::processEvents();
 
         QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
         QCOMPARE(RequestsTo("/data/2.5/forecast"), round + 1);
@@ -566,6 +567,10 @@ void TestMainWindow::hourFrameTexts()
         QCOMPARE(text("lblHora"), hours[i]);
         QCOMPARE(text("lblNuves"), description);
     }
+    // Whole-degree axis labels over the points' range.
+    const QStringList axisLabels = FForm->TemperatureAxis()->categoriesLabels();
+    QCOMPARE(axisLabels, QStringList({"-5 \u00BAC", "0 \u00BAC", "5 \u00BAC", "10 \u00BAC", "15 \u00BAC",
+                                      "20 \u00BAC"}));
 }
 
 // ---- Events ---------------------------------------------------------------------------------
@@ -654,7 +659,6 @@ void TestMainWindow::failedRequestShowsEarlierData()
 {
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
     const QString earlierMemo = Widget<QPlainTextEdit>("mmData")->toPlainText();
-    qDebug() << "first" << FForm->LastResponse().size();
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 
     FServer->Enqueue(TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found"));
@@ -665,7 +669,6 @@ void TestMainWindow::failedRequestShowsEarlierData()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
     QCOMPARE(FDialogs.boxes[0].text, QStringLiteral("Error:HTTP/1.1 404 Not Found"));
-    qDebug() << FForm->LastResponse().left(200) << FServer->RequestLines();
     QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), earlierMemo);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
     QCOMPARE(FForm->LastResponse(), QString::fromUtf8(ReadFixture(QStringLiteral("weather_madrid_es.json"))));

@@ -167,6 +167,8 @@ private slots:
     void skinIsValidAndNamed();
     void paletteTextIsReadable_data() { AddSkinRows(); }
     void paletteTextIsReadable();
+    void picturesOfTheStyleSheetExist_data() { AddSkinRows(); }
+    void picturesOfTheStyleSheetExist();
     void styleSheetParses_data() { AddSkinRows(); }
     void styleSheetParses();
     void dataPanelsStayWhiteWithTheirTemperatureColours_data() { AddSkinRows(); }
@@ -226,6 +228,17 @@ void TCarriedSkinsTest::paletteTextIsReadable()
                                     .arg(contrast, 0, 'f', 2)
                                     .arg(needed)));
         }
+    }
+}
+
+void TCarriedSkinsTest::picturesOfTheStyleSheetExist()
+{
+    QFETCH(QString, fileName);
+    const QString sheet = TSkin::Load(QStringLiteral(":/skins/") + fileName).StyleSheet;
+    static const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+    for (const QRegularExpressionMatch &match : url.globalMatch(sheet)) {
+        const QString picture = match.captured(1).trimmed();
+        QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
     }
 }
 
