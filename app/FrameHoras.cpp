@@ -25,6 +25,7 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     setStyleSheet(QStringLiteral("QLabel#lblTempMin { color: #0000ff; }"
                                  "QLabel#lblTempMax { color: #ff0000; }"
                                  "QFrame#Shape1 { background-color: #000000; border: none; }"));
+    ensurePolished();
     for (QLabel *label : {lblNuves, lblDia, lblTempMin, lblTempMax, lblTemp, lblHora})
         label->adjustSize();
 }

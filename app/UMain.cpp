@@ -108,8 +108,9 @@ void TForm1::SetUpFonts()
         "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
         "QLabel#lblTempMin { color: #0000ff; }"
         "QLabel#lblTempMax { color: #ff0000; }"));
-    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax, ui->lblHumedad, ui->lblPresure,
-                          ui->lblViento})
+    ensurePolished();
+    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax,
+                          ui->lblHumedad, ui->lblPresure, ui->lblViento})
         label->adjustSize();
 }
 
@@ -202,6 +203,8 @@ void TForm1::SetActivePage(int index)
 void TForm1::SetLabelText(QLabel *label, const QString &text)
 {
     label->setText(text);
+    // The skin's font decides the size, also for a label not shown yet.
+    label->ensurePolished();
     label->adjustSize();
 }
 
@@ -502,4 +505,6 @@ void TForm1::AdaptTemperatureAxis()
     for (qreal tick = from; tick <= to + step / 2; tick += step)
         FAxisY->append(FormatAxisTemperature(tick), tick);
     FAxisY->setRange(from - padding, to + padding);
+    // The axis measures its labels only when the chart is laid out again.
+    ui->Chart1->chart()->layout()->invalidate();
 }
