@@ -18,6 +18,9 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     lblHora = ui->lblHora;
 
     setFixedHeight(DesignHeight);
+    // Set on each label: a skin's style sheet keeps the window's font from reaching new frames.
+    for (QLabel *label : {lblNuves, lblDia, lblHora})
+        label->setFont(WindowFonts::Window());
     lblTempMin->setFont(WindowFonts::SegoeUI(16));
     lblTempMax->setFont(WindowFonts::SegoeUI(16));
     lblTemp->setFont(WindowFonts::SegoeUI(32, true));

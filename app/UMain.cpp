@@ -70,6 +70,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FIconCache(iconFolder, settings),
       IdHTTP(THttpClientOptions::ForRequests(settings))
 {
+    // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
+    setFont(WindowFonts::Window());
     ui->setupUi(this);
     FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
     FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
@@ -96,8 +98,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetUpFonts()
 {
-    setFont(WindowFonts::Window());
+    ui->lbCiudades->setFont(WindowFonts::Window());
+    ui->mmData->setFont(WindowFonts::Window());
     ui->pnlDatos->setFont(WindowFonts::SegoeUI(13));
+    ui->lblNuves->setFont(WindowFonts::SegoeUI(13));
     ui->lblCiudad->setFont(WindowFonts::SegoeUI(13, true));
     ui->lblTemp->setFont(WindowFonts::SegoeUI(48, true));
     ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
@@ -112,6 +116,10 @@ void TForm1::SetUpFonts()
     for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax,
                           ui->lblHumedad, ui->lblPresure, ui->lblViento})
         label->adjustSize();
+    // Right-aligned: it grows to the left.
+    const int styleLabelRight = ui->lblVclStyle->geometry().right();
+    ui->lblVclStyle->adjustSize();
+    ui->lblVclStyle->move(styleLabelRight - ui->lblVclStyle->width() + 1, ui->lblVclStyle->y());
 }
 
 void TForm1::SetUpChart()
@@ -140,8 +148,12 @@ void TForm1::SetUpChart()
     chart->addAxis(FAxisX, Qt::AlignBottom);
     Series1->attachAxis(FAxisX);
 
-    FAxisY = new QCategoryAxis();
-    FAxisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    FAxisY = new QValueAxis();
+    // The chart library hands the format to printf as Latin-1 bytes read back as UTF-8: the
+    // suffix goes in as its UTF-8 bytes so that it comes out as " ºC".
+    FAxisY->setLabelFormat(QStringLiteral("%.0f") + QString::fromLatin1(QStringLiteral(" \u00BAC").toUtf8()));
+    FAxisY->setTickType(QValueAxis::TicksDynamic);
+    FAxisY->setTickAnchor(0);
     FAxisY->setLabelsFont(WindowFonts::Verdana(10));
     FAxisY->setTitleFont(WindowFonts::Verdana(10));
     FAxisY->setLinePenColor(QColor(64, 64, 64));
@@ -499,12 +511,6 @@ void TForm1::AdaptTemperatureAxis()
     if (to <= from)
         to = from + step;
     const qreal padding = (to - from) * 0.08;
-    for (const QString &label : FAxisY->categoriesLabels())
-        FAxisY->remove(label);
-    FAxisY->setStartValue(from - padding);
-    for (qreal tick = from; tick <= to + step / 2; tick += step)
-        FAxisY->append(FormatAxisTemperature(tick), tick);
+    FAxisY->setTickInterval(step);
     FAxisY->setRange(from - padding, to + padding);
-    // The axis measures its labels only when the chart is laid out again.
-    ui->Chart1->chart()->layout()->invalidate();
 }

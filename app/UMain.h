@@ -16,7 +16,6 @@
 class IDialogs;
 class QLabel;
 class QLineSeries;
-class QCategoryAxis;
 class QValueAxis;
 class TJsonDocument;
 class TStyleManager;
@@ -42,7 +41,7 @@ public:
     const QString &ErrorMessage() const { return errMsg; }
     const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
     QLineSeries *TemperatureSeries() const { return Series1; }
-    QCategoryAxis *TemperatureAxis() const { return FAxisY; }
+    QValueAxis *TemperatureAxis() const { return FAxisY; }
 
     // IRequestTarget
     QString &Response() override { return FResponse; }
@@ -111,7 +110,7 @@ private:
 
     QLineSeries *Series1 = nullptr;
     QValueAxis *FAxisX = nullptr;
-    QCategoryAxis *FAxisY = nullptr;
+    QValueAxis *FAxisY = nullptr;
 
     // Distances to the right edge of the controls anchored "top, right".
     int FStyleLabelRightGap = 0;

@@ -8,7 +8,6 @@
 #include "WeatherRequests.h"
 
 #include <QBuffer>
-#include <QCategoryAxis>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +23,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QValueAxis>
 #include <QtTest>
 #include <memory>
 
@@ -567,10 +567,11 @@ void TestMainWindow::hourFrameTexts()
         QCOMPARE(text("lblHora"), hours[i]);
         QCOMPARE(text("lblNuves"), description);
     }
-    // Whole-degree axis labels over the points' range.
-    const QStringList axisLabels = FForm->TemperatureAxis()->categoriesLabels();
-    QCOMPARE(axisLabels, QStringList({"-5 \u00BAC", "0 \u00BAC", "5 \u00BAC", "10 \u00BAC", "15 \u00BAC",
-                                      "20 \u00BAC"}));
+    // The axis spans the points with whole-degree ticks.
+    QValueAxis *axis = FForm->TemperatureAxis();
+    QVERIFY(axis->min() < -2.5 && axis->max() > 19.5);
+    QCOMPARE(axis->tickInterval(), 5.0);
+    QCOMPARE(axis->tickAnchor(), 0.0);
 }
 
 // ---- Events ---------------------------------------------------------------------------------
