@@ -9,6 +9,7 @@
 #include "UMain.h"
 
 #include <QIcon>
+#include <cstdio>
 
 int main(int, char *argv[])
 {
@@ -18,6 +19,7 @@ int main(int, char *argv[])
     TBrisoraApplication application(argumentCount, arguments, DefaultDialogs());
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brisora.Brisora"));
     InstallFontSubstitutions();
 
     TStyleManager &styles = TStyleManager::Instance();
@@ -29,7 +31,11 @@ int main(int, char *argv[])
         return 1;
     }
 
-    TForm1 Form1(TServiceSettings::Load(), DefaultDialogs(), styles, TIconCache::DefaultFolder());
+    const TServiceSettings settings = TServiceSettings::Load();
+    for (const QString &line : settings.StartupWarnings())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+
+    TForm1 Form1(settings, DefaultDialogs(), styles, TIconCache::DefaultFolder());
     Form1.show();
     return QApplication::exec();
 }

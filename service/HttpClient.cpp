@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include <QFile>
 #include <QList>
 #include <QStringDecoder>
 
@@ -9,45 +10,70 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// Process-wide libcurl state: initialised once, and a share handle through which every client
-// reuses resolved names and TLS sessions. Both live until the process ends on purpose, so that no
-// client destroyed during static destruction can outlive them.
-class TCurlProcess {
-public:
-    static TCurlProcess &Instance()
-    {
-        static TCurlProcess *instance = new TCurlProcess;
-        return *instance;
-    }
-    CURLSH *Share() const { return FShare; }
-
-private:
-    TCurlProcess()
-    {
+// libcurl's global set-up, done once and never undone, so that no client destroyed during
+// static destruction can outlive it.
+void InitCurlOnce()
+{
+    static const bool done = [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+// What the clients of one thread share: resolved names, TLS sessions and the pool of open
+// connections. A fresh client (one per icon download) thus takes up a connection that an earlier
+// one left open, instead of a new connection, TLS handshake and load of the certificate store
+// each time; cookies, headers and settings stay each client's own. libcurl allows a shared pool
+// only among handles that are not used by several threads at once, hence one share per thread.
+// The thread keeps its share for its whole life, every client keeps the share it started with.
+class TCurlShare {
+public:
+    static std::shared_ptr<TCurlShare> ForThisThread()
+    {
+        thread_local const std::shared_ptr<TCurlShare> share = std::make_shared<TCurlShare>();
+        return share;
+    }
+
+    TCurlShare()
+    {
+        InitCurlOnce();
         FShare = curl_share_init();
         if (FShare) {
-            curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlProcess::Lock);
-            curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlProcess::Unlock);
+            curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
+            curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
             curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
             curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
             curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         }
     }
+    ~TCurlShare()
+    {
+        if (FShare)
+            curl_share_cleanup(FShare); // closes the connections still in the pool
+    }
+    TCurlShare(const TCurlShare &) = delete;
+    TCurlShare &operator=(const TCurlShare &) = delete;
 
+    CURLSH *Handle() const { return FShare; }
+
+private:
+    // Locks as libcurl asks of every share, although one thread uses it.
     static void Lock(CURL *, curl_lock_data data, curl_lock_access, void *user)
     {
-        static_cast<TCurlProcess *>(user)->MutexFor(data).lock();
+        static_cast<TCurlShare *>(user)->MutexFor(data).lock();
     }
     static void Unlock(CURL *, curl_lock_data data, void *user)
     {
-        static_cast<TCurlProcess *>(user)->MutexFor(data).unlock();
+        static_cast<TCurlShare *>(user)->MutexFor(data).unlock();
     }
     std::mutex &MutexFor(curl_lock_data data)
     {
@@ -102,6 +128,44 @@ bool IsHttpAddress(const QByteArray &address)
     return lower.startsWith("http://") || lower.startsWith("https://");
 }
 
+// Why the server's certificate was refused, from OpenSSL's verification result (X509_V_ERR_*).
+// When libcurl's own host name check refuses it, the result is left at libcurl's "not verified"
+// value 1 (or 0 when the chain itself was fine).
+QString CertificateFailureMessage(long verifyResult)
+{
+    QString reason;
+    switch (verifyResult) {
+    case 0:
+    case 1:
+    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
+    case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
+        reason = QStringLiteral("no es de este servidor");
+        break;
+    case 9: // X509_V_ERR_CERT_NOT_YET_VALID
+        reason = QStringLiteral("aún no es válido");
+        break;
+    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
+        reason = QStringLiteral("ha caducado");
+        break;
+    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+        reason = QStringLiteral("es autofirmado");
+        break;
+    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
+    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
+        reason = QStringLiteral("no lo firma ninguna autoridad de confianza");
+        break;
+    case 23: // X509_V_ERR_CERT_REVOKED
+        reason = QStringLiteral("ha sido revocado");
+        break;
+    default:
+        reason = QStringLiteral("no es válido (error %1 de OpenSSL)").arg(verifyResult);
+        break;
+    }
+    return QStringLiteral("No se pudo verificar el certificado del servidor: %1.").arg(reason);
+}
+
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
 constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
@@ -109,6 +173,7 @@ constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
 struct THttpClient::TImpl {
     THttpClientOptions options;
+    std::shared_ptr<TCurlShare> share; // outlives the easy handle: released after curl_easy_cleanup
     CURL *curl = nullptr;
     curl_slist *headers = nullptr;
 
@@ -230,9 +295,16 @@ struct THttpClient::TImpl {
         curl_easy_setopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.isEmpty()) {
+            const QByteArray caFile = QFile::encodeName(options.caFile);
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData()); // libcurl keeps its own copy
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        }
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 24L * 60 * 60);
-        if (CURLSH *share = TCurlProcess::Instance().Share())
-            curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        if (share && share->Handle())
+            curl_easy_setopt(curl, CURLOPT_SHARE, share->Handle());
 
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -275,8 +347,18 @@ struct THttpClient::TImpl {
                                      .arg(DurationText(options.connectTimeoutMs)));
             break;
         case CURLE_OUT_OF_MEMORY:
-            // libcurl's verdict on a header line beyond its own limit, too.
+            // libcurl's verdict on a header line beyond its own limit (100 KiB) too: after the
+            // status line and before any body byte, that is what it means.
+            if (!transfer.statusLine.isEmpty() && transfer.bodyBytes == 0)
+                throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
             throw EHttpError(QStringLiteral("La respuesta no cabe en memoria o sus cabeceras son demasiado grandes."));
+        case CURLE_PEER_FAILED_VERIFICATION: {
+            long verifyResult = 0;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            throw EHttpError(CertificateFailureMessage(verifyResult));
+        }
+        case CURLE_SSL_CACERT_BADFILE:
+            throw EHttpError(QStringLiteral("No se pudo leer el archivo de autoridades de certificación."));
         case CURLE_URL_MALFORMAT:
             throw EHttpError(QStringLiteral("La dirección de la petición no es válida."));
         case CURLE_UNSUPPORTED_PROTOCOL:
@@ -289,6 +371,8 @@ struct THttpClient::TImpl {
         switch (code) {
         case CURLE_GOT_NOTHING:
             throw EHttpError(QStringLiteral("El servidor cerró la conexión sin responder."));
+        case CURLE_SSL_CONNECT_ERROR:
+            throw EHttpError(QStringLiteral("No se pudo establecer una conexión segura con el servidor."));
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
             throw EHttpError(QStringLiteral("La conexión se cortó antes de recibir la respuesta completa."));
@@ -319,6 +403,7 @@ THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &setti
     options.connectTimeoutMs = settings.connectTimeoutMs;
     options.stallTimeoutMs = settings.stallTimeoutMs;
     options.maxAnswerBytes = settings.maxAnswerBytes;
+    options.caFile = settings.caFile;
     return options;
 }
 
@@ -379,7 +464,7 @@ QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType)
 
 THttpClient::THttpClient(THttpClientOptions options) : FImpl(std::make_unique<TImpl>())
 {
-    TCurlProcess::Instance();
+    FImpl->share = TCurlShare::ForThisThread();
     FImpl->options = std::move(options);
     FImpl->curl = curl_easy_init();
     if (!FImpl->curl)

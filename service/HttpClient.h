@@ -22,6 +22,9 @@ struct THttpClientOptions {
     int connectTimeoutMs = 15000;
     int stallTimeoutMs = 30000;
     qint64 maxAnswerBytes = 32LL * 1024 * 1024;
+    // PEM file of the certificate authorities that HTTPS servers must be signed by; empty means the
+    // system's bundle. Certificates and host names are verified either way.
+    QString caFile;
 
     // The window's client for the five requests.
     static THttpClientOptions ForRequests(const TServiceSettings &settings);
@@ -44,7 +47,9 @@ QByteArray EncodeAddressForWire(const QString &address);
 // Text of an answer body by the "charset" of its Content-Type; ISO-8859-1 when none or unknown.
 QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType);
 
-// One libcurl easy handle for its whole life: cookies in memory, connection kept alive.
+// One libcurl easy handle for its whole life: cookies in memory, connection kept alive. The clients
+// made on one thread share resolved names, TLS sessions and open connections (never cookies); a
+// client is used on the thread that made it.
 class THttpClient {
 public:
     explicit THttpClient(THttpClientOptions options = {});

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -45,7 +46,29 @@ TIconCache::TIconCache(QString folder, TServiceSettings settings)
 
 QString TIconCache::DefaultFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Temporal");
+    return ChooseFolder(QCoreApplication::applicationDirPath(),
+                        QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+QString TIconCache::ChooseFolder(const QString &programFolder, const QString &fallbackBase)
+{
+    const QString besideProgram = programFolder + QStringLiteral("/Temporal");
+    if (fallbackBase.isEmpty())
+        return besideProgram; // nowhere else to go; a download that cannot be stored fails the display
+    const QString fallback = fallbackBase + QStringLiteral("/Temporal");
+    if (!QFileInfo::exists(besideProgram)) {
+        // Made and removed again: the folder itself is made by the first download, as always.
+        QDir program(programFolder);
+        if (!program.mkdir(QStringLiteral("Temporal")))
+            return fallback;
+        const bool takesFiles = QTemporaryFile(besideProgram + QStringLiteral("/.probe-XXXXXX")).open();
+        program.rmdir(QStringLiteral("Temporal"));
+        return takesFiles ? besideProgram : fallback;
+    }
+    if (!QFileInfo(besideProgram).isDir())
+        return fallback;
+    // Permission bits do not tell (root, read-only mounts, access lists): a file made and removed does.
+    return QTemporaryFile(besideProgram + QStringLiteral("/.probe-XXXXXX")).open() ? besideProgram : fallback;
 }
 
 bool TIconCache::IsValidIconCode(const QString &code)

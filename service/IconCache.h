@@ -18,8 +18,12 @@ class TIconCache {
 public:
     TIconCache(QString folder, TServiceSettings settings);
 
-    // "Temporal" beside the running executable.
+    // ChooseFolder beside the running executable, with the user's cache folder as the other place.
     static QString DefaultFolder();
+    // "Temporal" in programFolder when that folder exists and takes new files, or can be made there;
+    // otherwise "Temporal" in fallbackBase, which the first download creates. An installed program
+    // usually finds its own folder closed to the user and falls back.
+    static QString ChooseFolder(const QString &programFolder, const QString &fallbackBase);
     // One or more ASCII letters and digits, nothing else.
     static bool IsValidIconCode(const QString &code);
 

@@ -1,8 +1,11 @@
 #include "Settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,21 @@ int PositiveMilliseconds(const char *variable, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+// A path as the shell takes it: quoted when it holds anything beyond the plainest characters.
+QString ShellWord(const QString &path)
+{
+    static const QString plain = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./-+,:@%");
+    const bool isPlain = !path.isEmpty() && std::all_of(path.begin(), path.end(), [](QChar c) {
+        return plain.contains(c);
+    });
+    if (isPlain)
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
 } // namespace
 
 QString TServiceSettings::ConfigFilePath()
@@ -53,4 +71,27 @@ TServiceSettings TServiceSettings::Load()
     settings.connectTimeoutMs = PositiveMilliseconds("BRISORA_CONNECT_TIMEOUT_MS", settings.connectTimeoutMs);
     settings.stallTimeoutMs = PositiveMilliseconds("BRISORA_STALL_TIMEOUT_MS", settings.stallTimeoutMs);
     return settings;
+}
+
+QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
+{
+    QStringList warnings;
+    const QFileInfo info(configFile);
+    if (info.isFile()) {
+        const QSettings file(configFile, QSettings::IniFormat);
+        const bool holdsKey = !file.value(QStringLiteral("ServiceKey")).toString().trimmed().isEmpty();
+        const QFileDevice::Permissions permissions = info.permissions();
+        const QString path = ShellWord(configFile);
+        if (holdsKey && (permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+            warnings << QStringLiteral("Aviso: el archivo de configuración %1 con la clave del servicio es "
+                                       "legible por otros usuarios (chmod 600 %1).").arg(path);
+        else if (!serviceKey.isEmpty() && (permissions & (QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+            warnings << QStringLiteral("Aviso: otros usuarios pueden cambiar el archivo de configuración %1 "
+                                       "y con él adónde va la clave del servicio (chmod 600 %1).").arg(path);
+    }
+    const bool realService = serviceBaseAddress.compare(QLatin1String(DefaultServiceBaseAddress), Qt::CaseInsensitive) == 0;
+    if (realService && serviceKey.isEmpty())
+        warnings << QStringLiteral("Brisora: no hay clave del servicio; ponga ServiceKey en %1 o "
+                                   "BRISORA_SERVICE_KEY (vea README).").arg(ShellWord(configFile));
+    return warnings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the program finds the weather service, and how long it waits for it.
 struct TServiceSettings {
@@ -10,6 +11,7 @@ struct TServiceSettings {
     int connectTimeoutMs = 15000; // a connection that cannot be made within this fails
     int stallTimeoutMs = 30000;   // an answer that sends nothing for this long fails
     qint64 maxAnswerBytes = 32LL * 1024 * 1024;
+    QString caFile;               // trusted authorities for HTTPS (PEM); empty: the system's bundle
 
     static constexpr const char *DefaultServiceBaseAddress = "https://api.openweathermap.org";
     static constexpr const char *DefaultIconBaseAddress = "https://openweathermap.org";
@@ -19,4 +21,9 @@ struct TServiceSettings {
     static TServiceSettings Load();
     // The configuration file Load() reads.
     static QString ConfigFilePath();
+
+    // One line for each thing about these settings that the person starting the program should
+    // fix: a configuration file holding a key that other users can read (or change), and the
+    // real service with no key. None of them shows the key.
+    QStringList StartupWarnings(const QString &configFile = ConfigFilePath()) const;
 };

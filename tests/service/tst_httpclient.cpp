@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "OpenSslServer.h"
 #include "ServiceTestSupport.h"
 
 #include <QStringDecoder>
@@ -55,6 +56,7 @@ private slots:
     void failureStatusGivesTheStatusLineAsReceived();
     void refusedConnectionGivesSocketError();
     void connectionKeptAliveAndCookiesSentBack();
+    void connectionOutlivesTheClientForTheNextOne();
 
     void redirectChainOfFourteenIsFollowed();
     void fifteenthRedirectEndsWithEmptySuccess();
@@ -63,6 +65,7 @@ private slots:
     void redirectToOtherSchemeIsRefused_data();
     void redirectToOtherSchemeIsRefused();
     void redirectsOffMakeAnyRedirectAFailure();
+    void redirectToAnotherHostTakesNothingOfTheFirst();
 
     void decodeAnswerBody_data();
     void decodeAnswerBody();
@@ -76,6 +79,10 @@ private slots:
     void brokenAnswerFails_data();
     void brokenAnswerFails();
     void messagesNeverCarryTheAddress();
+
+    void certificatesAreVerified_data();
+    void certificatesAreVerified();
+    void freshClientResumesTheTlsSession();
 
 private:
     std::unique_ptr<TScriptedHttpServer> FServer;
@@ -235,11 +242,33 @@ void THttpClientTest::connectionKeptAliveAndCookiesSentBack()
     QVERIFY(!requests.at(0).contains("Cookie:"));
     QVERIFY2(requests.at(1).contains("\r\nCookie: sesion=abc123\r\n"), requests.at(1).constData());
 
-    // A client of its own starts without cookies.
+    // A client of its own starts without cookies, though it takes up the connection left open.
     THttpClient fresh(THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
     FServer->Enqueue(TScriptedResponse::Json("{}"));
     fresh.Get(FServer->BaseUrl() + "/img/w/01d.png");
     QVERIFY(!FServer->Requests().at(2).contains("Cookie:"));
+    QCOMPARE(FServer->ConnectionCount(), 1);
+}
+
+void THttpClientTest::connectionOutlivesTheClientForTheNextOne()
+{
+    // One client per icon download: the second finds the first one's connection still open.
+    const THttpClientOptions options = THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl()));
+    for (const QByteArray code : {"01d", "02d", "03d"}) {
+        THttpClient client(options);
+        FServer->Enqueue(PngResponse(code));
+        QCOMPARE(client.GetAnswer(FServer->BaseUrl() + "/img/w/" + code + ".png").body, code);
+    }
+    QCOMPARE(FServer->ConnectionCount(), 1);
+
+    // A connection the server closed is not taken up again.
+    TScriptedResponse closing = PngResponse("04d");
+    closing.closeAfter = true;
+    FServer->Enqueue(closing);
+    FServer->Enqueue(PngResponse("09d"));
+    THttpClient(options).GetAnswer(FServer->BaseUrl() + "/img/w/04d.png");
+    QCOMPARE(THttpClient(options).GetAnswer(FServer->BaseUrl() + "/img/w/09d.png").body, QByteArray("09d"));
+    QCOMPARE(FServer->ConnectionCount(), 2);
 }
 
 void THttpClientTest::redirectChainOfFourteenIsFollowed()
@@ -317,6 +346,30 @@ void THttpClientTest::redirectsOffMakeAnyRedirectAFailure()
     FServer->Enqueue(TScriptedResponse::Redirect(302, "/otra"));
     FServer->Enqueue(TScriptedResponse::Json("otra"));
     QCOMPARE(client.Get(FServer->BaseUrl() + "/x"), QStringLiteral("otra"));
+}
+
+void THttpClientTest::redirectToAnotherHostTakesNothingOfTheFirst()
+{
+    // Another host name for the same loopback address: cookies go by host name, not by port.
+    TScriptedHttpServer other;
+    const QByteArray otherHost = "localhost:" + QByteArray::number(other.Port());
+    other.Enqueue(TScriptedResponse::Json("{\"cod\":200}"));
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Make(302, "Found", {{"Set-Cookie", "sesion=secreta; Path=/"},
+                                                            {"Location", "http://" + otherHost + "/data/2.5/find?q=Madrid"}},
+                                             {}));
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/find?&q=Madrid&type=like&APPID=" + FakeKey),
+             QStringLiteral("{\"cod\":200}"));
+    QCOMPARE(other.Requests(),
+             QList<QByteArray>{"GET /data/2.5/find?q=Madrid HTTP/1.1\r\nHost: " + otherHost
+                               + "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\n"
+                                 "Content-Type: text/html\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n"});
+
+    // The first host does get its cookie back: the cookie was kept, just not handed to the other one.
+    client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=Madrid");
+    QVERIFY2(FServer->Requests().value(1).contains("\r\nCookie: sesion=secreta\r\n"), FServer->Requests().value(1).constData());
 }
 
 void THttpClientTest::decodeAnswerBody_data()
@@ -461,6 +514,73 @@ void THttpClientTest::messagesNeverCarryTheAddress()
         QVERIFY2(!message.contains(FakeKey) && !message.contains(QStringLiteral("127.0.0.1")), qPrintable(message));
         QVERIFY(message != QStringLiteral("<no failure>"));
     }
+}
+
+void THttpClientTest::certificatesAreVerified_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("trusted"); // "system" bundle, the server's "own" certificate, "other", "missing" file
+    QTest::addColumn<QString>("expected"); // the failure's message; empty when the page arrives
+
+    QTest::newRow("self-signed, system bundle") << "127.0.0.1" << "system"
+                                                << "No se pudo verificar el certificado del servidor: es autofirmado.";
+    QTest::newRow("trusted through the CA file") << "127.0.0.1" << "own" << QString();
+    QTest::newRow("trusted certificate for another name")
+        << "localhost" << "own" << "No se pudo verificar el certificado del servidor: no es de este servidor.";
+    QTest::newRow("CA file of another authority") << "127.0.0.1" << "other"
+                                                  << "No se pudo verificar el certificado del servidor: es autofirmado.";
+    QTest::newRow("CA file missing") << "127.0.0.1" << "missing"
+                                     << "No se pudo leer el archivo de autoridades de certificación.";
+}
+
+void THttpClientTest::certificatesAreVerified()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, trusted);
+    QFETCH(QString, expected);
+    if (OpenSslProgram().isEmpty())
+        QSKIP("the openssl program is missing (Debian package openssl): no HTTPS server to test against");
+    TOpenSslServer server;
+    QVERIFY2(server.Failure().isEmpty(), qPrintable(server.Failure()));
+
+    THttpClientOptions options;
+    if (trusted == QLatin1String("own")) {
+        options.caFile = server.CertificateFile();
+    } else if (trusted == QLatin1String("other")) {
+        const QString failure = MakeTestCertificate(server.Folder(), QStringLiteral("other"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        options.caFile = server.Folder() + QStringLiteral("/other.pem");
+    } else if (trusted == QLatin1String("missing")) {
+        options.caFile = server.Folder() + QStringLiteral("/no-existe.pem");
+    }
+    THttpClient client(options);
+    const QString address = server.BaseUrl(host) + "/data/2.5/find?&q=Madrid&type=like&APPID=" + FakeKey;
+    if (expected.isEmpty()) {
+        QVERIFY(client.Get(address).contains(QStringLiteral("Cipher is")));
+        return;
+    }
+    const QString message = FailureOf(client, address);
+    QCOMPARE(message, expected);
+}
+
+void THttpClientTest::freshClientResumesTheTlsSession()
+{
+    if (OpenSslProgram().isEmpty())
+        QSKIP("the openssl program is missing (Debian package openssl): no HTTPS server to test against");
+    TOpenSslServer server;
+    QVERIFY2(server.Failure().isEmpty(), qPrintable(server.Failure()));
+    THttpClientOptions options;
+    options.caFile = server.CertificateFile();
+
+    // Each icon download has a client of its own; the TLS session of the first serves the next ones.
+    QStringList pages;
+    for (int download = 0; download < 3; ++download) {
+        THttpClient client(options);
+        pages << client.Get(server.BaseUrl() + "/img/w/01d.png");
+    }
+    QVERIFY2(pages.at(0).contains(QStringLiteral("\nNew, TLS")), qPrintable(pages.at(0)));
+    QVERIFY2(pages.at(1).contains(QStringLiteral("\nReused, TLS")), qPrintable(pages.at(1)));
+    QVERIFY2(pages.at(2).contains(QStringLiteral("\nReused, TLS")), qPrintable(pages.at(2)));
 }
 
 QTEST_GUILESS_MAIN(THttpClientTest)

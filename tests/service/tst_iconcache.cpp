@@ -5,12 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <cerrno>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TScriptedResponse)
 
@@ -77,6 +82,65 @@ QByteArray DecompressionBomb()
            + PngChunk("IEND", {});
 }
 
+bool SetMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// What icon_folder_choice printed, or an empty text when it could not run or could not see the
+// program folder.
+QString ChoiceOf(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    if (!output.startsWith(QStringLiteral("visible: 1\nfolder: ")) || !output.endsWith(u'\n'))
+        return {};
+    return output.mid(QStringLiteral("visible: 1\nfolder: ").size()).chopped(1);
+}
+
+// TIconCache::ChooseFolder asked with `locked` closed to writes for real. As root, permission bits
+// stop nothing, so the choice is asked of an unprivileged user, or else under a read-only bind
+// mount in a mount namespace of its own. `why` says what was missing when neither worked.
+QString ChoiceWithLockedFolder(const QString &root, const QString &locked, const QString &programFolder,
+                               const QString &fallbackBase, QString &why)
+{
+    const QString helper = QStringLiteral(ICON_FOLDER_CHOICE);
+    const QStringList arguments{programFolder, fallbackBase};
+    if (::geteuid() != 0) {
+        if (!SetMode(locked, 0555))
+            return {};
+        const QString choice = ChoiceOf(helper, arguments);
+        SetMode(locked, 0755);
+        return choice;
+    }
+    QString choice;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (!setpriv.isEmpty() && SetMode(root, 0755) && SetMode(locked, 0555)) {
+        choice = ChoiceOf(setpriv, QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                               QStringLiteral("--clear-groups"), helper} + arguments);
+        SetMode(locked, 0755);
+        SetMode(root, 0700);
+    }
+    if (!choice.isEmpty())
+        return choice;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (!unshare.isEmpty()) {
+        choice = ChoiceOf(unshare, QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                               QStringLiteral("sh"), QStringLiteral("-c"),
+                                               QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" "
+                                                              "&& shift && exec \"$@\""),
+                                               QStringLiteral("sh"), locked, helper} + arguments);
+    }
+    if (choice.isEmpty())
+        why = QStringLiteral("running as root, and neither setpriv (as user 65534, which must reach %1 and %2) "
+                             "nor unshare -m with a read-only bind mount worked here")
+                  .arg(helper, root);
+    return choice;
+}
+
 } // namespace
 
 class TIconCacheTest : public QObject {
@@ -102,6 +166,8 @@ private slots:
     void downloadFileWithEmptyAddressMakesNothing();
     void downloadFileTrimsTheAddress();
     void missingFileMessage();
+    void folderBesideTheProgramOrInTheUsersCache_data();
+    void folderBesideTheProgramOrInTheUsersCache();
 
 private:
     QString Folder() const { return FTemp->filePath(QStringLiteral("Temporal")); }
@@ -314,6 +380,59 @@ void TIconCacheTest::missingFileMessage()
     } catch (const EIconLoadError &error) {
         QCOMPARE(error.Message(), MissingFileMessage(path));
     }
+}
+
+void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache_data()
+{
+    QTest::addColumn<QString>("present");  // what stands at <program>/Temporal: "nothing", "folder", "file"
+    QTest::addColumn<QString>("locked");   // closed to writes: "", "Temporal" or "program"
+    QTest::addColumn<bool>("withFallback");
+    QTest::addColumn<bool>("besideProgram");
+
+    QTest::newRow("folder there, taking files") << "folder" << "" << true << true;
+    QTest::newRow("no folder, program folder open") << "nothing" << "" << true << true;
+    QTest::newRow("plain file where the folder should be") << "file" << "" << true << false;
+    QTest::newRow("folder there, closed to the user") << "folder" << "Temporal" << true << false;
+    QTest::newRow("no folder, program folder closed to the user") << "nothing" << "program" << true << false;
+    QTest::newRow("no cache folder known: beside the program anyway") << "file" << "" << false << true;
+}
+
+void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache()
+{
+    QFETCH(QString, present);
+    QFETCH(QString, locked);
+    QFETCH(bool, withFallback);
+    QFETCH(bool, besideProgram);
+
+    const QString program = FTemp->filePath(QStringLiteral("programa"));
+    const QString cache = withFallback ? FTemp->filePath(QStringLiteral("cache")) : QString();
+    const QString icons = program + QStringLiteral("/Temporal");
+    QVERIFY(QDir().mkpath(program));
+    if (present == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(icons));
+    else if (present == QLatin1String("file"))
+        QVERIFY(WriteFile(icons, "no soy una carpeta"));
+    const QStringList before = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString chosen;
+    if (locked.isEmpty()) {
+        chosen = TIconCache::ChooseFolder(program, cache);
+    } else {
+        QString why;
+        chosen = ChoiceWithLockedFolder(FTemp->path(), locked == QLatin1String("program") ? program : icons,
+                                        program, cache, why);
+        if (chosen.isEmpty() && !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(!chosen.isEmpty());
+    }
+
+    QCOMPARE(chosen, besideProgram ? icons : cache + QStringLiteral("/Temporal"));
+    // Asking leaves the program folder as it was: no probe file, no folder made ahead of need.
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    if (present == QLatin1String("folder"))
+        QCOMPARE(QDir(icons).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    if (withFallback)
+        QVERIFY(!QFileInfo::exists(cache));
 }
 
 QTEST_GUILESS_MAIN(TIconCacheTest)

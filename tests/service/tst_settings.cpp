@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TServiceSettingsTest : public QObject {
     Q_OBJECT
 
@@ -14,6 +16,8 @@ private slots:
     void sources_data();
     void sources();
     void timeLimitsFromTheEnvironment();
+    void startupWarnings_data();
+    void startupWarnings();
 
 private:
     void WriteConfigFile(const QString &serviceUrl, const QString &key, const QString &iconUrl);
@@ -105,6 +109,80 @@ void TServiceSettingsTest::timeLimitsFromTheEnvironment()
     qputenv("BRISORA_STALL_TIMEOUT_MS", "-5");
     QCOMPARE(TServiceSettings::Load().connectTimeoutMs, 250);
     QCOMPARE(TServiceSettings::Load().stallTimeoutMs, 30000);
+}
+
+void TServiceSettingsTest::startupWarnings_data()
+{
+    QTest::addColumn<QString>("fileName");     // empty: no configuration file
+    QTest::addColumn<QString>("fileKey");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("serviceUrl");
+    QTest::addColumn<QString>("key");          // the key in use, from wherever it came
+    QTest::addColumn<QStringList>("expected"); // "%1": the file's path as the shell takes it
+
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString real = QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress);
+    const QString local = QStringLiteral("http://127.0.0.1:8080");
+    const QString readable = QStringLiteral("Aviso: el archivo de configuración %1 con la clave del servicio es "
+                                            "legible por otros usuarios (chmod 600 %1).");
+    const QString writable = QStringLiteral("Aviso: otros usuarios pueden cambiar el archivo de configuración %1 "
+                                            "y con él adónde va la clave del servicio (chmod 600 %1).");
+    const QString noKey = QStringLiteral("Brisora: no hay clave del servicio; ponga ServiceKey en %1 o "
+                                         "BRISORA_SERVICE_KEY (vea README).");
+    const QString ini = QStringLiteral("brisora.ini");
+
+    QTest::newRow("key in a file of the owner only: nothing") << ini << key << 0600 << real << key << QStringList{};
+    QTest::newRow("key in a file everyone reads") << ini << key << 0644 << real << key << QStringList{readable};
+    QTest::newRow("key in a file the group reads") << ini << key << 0640 << local << key << QStringList{readable};
+    QTest::newRow("key in a file others read, not the group") << ini << key << 0604 << real << key << QStringList{readable};
+    QTest::newRow("readable and writable: one line, the same cure") << ini << key << 0666 << real << key << QStringList{readable};
+    QTest::newRow("readable file without a key: nothing") << ini << QString() << 0644 << local << QString() << QStringList{};
+    QTest::newRow("key from the environment, file others can change")
+        << ini << QString() << 0622 << real << key << QStringList{writable};
+    QTest::newRow("no key anywhere, file others can change: only the missing key")
+        << ini << QString() << 0666 << real << QString() << QStringList{noKey};
+    QTest::newRow("real service without key, no file") << QString() << QString() << 0 << real << QString() << QStringList{noKey};
+    QTest::newRow("real service spelled in capitals, without key")
+        << QString() << QString() << 0 << QStringLiteral("HTTPS://API.OpenWeatherMap.org") << QString() << QStringList{noKey};
+    QTest::newRow("own service without key: nothing") << QString() << QString() << 0 << local << QString() << QStringList{};
+    QTest::newRow("path with blanks and a quote goes quoted")
+        << QStringLiteral("mi config's.ini") << key << 0644 << real << key << QStringList{readable};
+}
+
+void TServiceSettingsTest::startupWarnings()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, fileKey);
+    QFETCH(int, fileMode);
+    QFETCH(QString, serviceUrl);
+    QFETCH(QString, key);
+    QFETCH(QStringList, expected);
+
+    const QString path = FConfigHome.filePath(fileName.isEmpty() ? QStringLiteral("ninguno.ini") : fileName);
+    if (!fileName.isEmpty()) {
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue("ServiceUrl", serviceUrl);
+            if (!fileKey.isEmpty())
+                file.setValue("ServiceKey", fileKey);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(fileMode)), 0);
+    }
+    TServiceSettings settings;
+    settings.serviceBaseAddress = serviceUrl;
+    settings.serviceKey = key;
+
+    QString shellPath = path;
+    if (fileName.contains(u' '))
+        shellPath = u'\'' + QString(path).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
+    QStringList lines;
+    for (const QString &line : expected)
+        lines << line.arg(shellPath);
+    const QStringList warnings = settings.StartupWarnings(path);
+    QCOMPARE(warnings, lines);
+    for (const QString &warning : warnings)
+        QVERIFY2(!warning.contains(QStringLiteral("0123456789abcdef")), qPrintable(warning));
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TServiceSettingsTest)

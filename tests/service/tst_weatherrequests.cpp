@@ -1,7 +1,9 @@
+#include "IconCache.h"
 #include "Json.h"
 #include "ServiceTestSupport.h"
 #include "WeatherRequests.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -52,6 +54,7 @@ private slots:
     void addressAndWire_data();
     void addressAndWire();
     void currentWeatherNeverCarriesTheKey();
+    void keyGoesOnlyToTheServiceHostInThreeRequests();
 
     void readableJson_data();
     void readableJson();
@@ -160,6 +163,42 @@ void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
         const QString address = BuildRequestAddress(kind, QStringLiteral("1"), QStringLiteral("2"), settings);
         QVERIFY2(!address.contains(QStringLiteral("APPID")) && !address.contains(FakeKey), qPrintable(address));
         QVERIFY(address.endsWith(QStringLiteral("&units=metric&lang=es")));
+    }
+}
+
+void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
+{
+    // Everything the program sends in a session: the five requests, then the icons they show.
+    TScriptedHttpServer images;
+    images.Route("/img/w/", PngResponse(PngBytes(SampleIcon())));
+    const QString iconBase = QStringLiteral("http://localhost:%1").arg(images.Port());
+    const TServiceSettings settings = SettingsFor(FServer->BaseUrl(), iconBase);
+    FServer->Route("/", TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc; Path=/"}},
+                                                ReadFixture(QStringLiteral("weather_madrid_es.json"))));
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    TRecordingTarget target;
+    for (const TWeatherRequest kind : {TWeatherRequest::CitySearch, TWeatherRequest::CityData, TWeatherRequest::CurrentByCoords,
+                                       TWeatherRequest::CurrentByCity, TWeatherRequest::NextHours})
+        RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), target);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const TIconCache cache(folder.filePath(QStringLiteral("Temporal")), settings);
+    for (const QString &code : {QStringLiteral("01d"), QStringLiteral("10n")})
+        cache.Load(code);
+    QVERIFY(target.errors.isEmpty());
+
+    const QByteArray key = FakeKey.toLatin1();
+    QList<QByteArray> keyed;
+    for (const QByteArray &line : FServer->RequestLines())
+        if (line.contains(key))
+            keyed << line.left(line.indexOf('?'));
+    QCOMPARE(FServer->RequestCount(), 5);
+    QCOMPARE(keyed, (QList<QByteArray>{"GET /data/2.5/find", "GET /data/2.5/find", "GET /data/2.5/forecast"}));
+    for (const QByteArray &request : FServer->Requests())
+        QCOMPARE(request.count(key), request.contains("&APPID=" + key + " HTTP/1.1\r\n") ? 1 : 0);
+    QCOMPARE(images.RequestCount(), 2);
+    for (const QByteArray &request : images.Requests()) {
+        QVERIFY2(!request.contains(key) && !request.contains("Cookie") && !request.contains("Referer"), request.constData());
     }
 }
 
