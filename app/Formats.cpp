@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QTime>
 #include <charconv>
 #include <cmath>
@@ -209,8 +208,11 @@ QString FormatHour(TDateTime value, const QLocale &locale)
 QString TimeSeparator(const QLocale &locale)
 {
     const QString format = locale.timeFormat(QLocale::ShortFormat);
-    const qsizetype hour = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (hour < 0)
+    // The first hour letter; a plain scan, as this runs for every hour frame.
+    qsizetype hour = 0;
+    while (hour < format.size() && format[hour] != u'h' && format[hour] != u'H')
+        ++hour;
+    if (hour == format.size())
         return QStringLiteral(":");
     qsizetype start = hour;
     while (start < format.size() && (format[start] == u'h' || format[start] == u'H'))

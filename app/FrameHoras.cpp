@@ -29,11 +29,15 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
                                  "QLabel#lblTempMax { color: #ff0000; }"
                                  "QFrame#Shape1 { background-color: #000000; border: none; }"));
     ensurePolished();
-    for (QLabel *label : {lblNuves, lblDia, lblTempMin, lblTempMax, lblTemp, lblHora})
-        label->adjustSize();
 }
 
 TfrHoras::~TfrHoras() = default;
+
+void TfrHoras::FitLabels()
+{
+    for (QLabel *label : {lblNuves, lblDia, lblTempMin, lblTempMax, lblTemp, lblHora})
+        label->adjustSize();
+}
 
 void TfrHoras::resizeEvent(QResizeEvent *event)
 {

@@ -68,7 +68,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FDialogs(dialogs),
       FStyles(styles),
       FIconCache(iconFolder, settings),
-      IdHTTP(THttpClientOptions::ForRequests(settings))
+      FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
     setFont(WindowFonts::Window());
@@ -161,6 +161,8 @@ void TForm1::SetUpChart()
     chart->addAxis(FAxisY, Qt::AlignLeft);
     Series1->attachAxis(FAxisY);
 
+    // The view comes with a chart of its own, which setChart gives up without deleting it.
+    const std::unique_ptr<QChart> designChart(ui->Chart1->chart());
     ui->Chart1->setChart(chart);
     ui->Chart1->setRenderHint(QPainter::Antialiasing);
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
@@ -267,7 +269,9 @@ void TForm1::FormCreate()
 void TForm1::FormShow()
 {
     SetActivePage(PageCurrentWeather);
-    IdHTTP.SetFollowRedirects(true);
+    FFollowRedirects = true;
+    if (FIdHTTP)
+        FIdHTTP->SetFollowRedirects(true);
 }
 
 void TForm1::edtCiudadKeyDown(int key, Qt::KeyboardModifiers)
@@ -348,7 +352,16 @@ void TForm1::btnProxHorasClick()
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
-    RunRequest(IdHTTP, BuildRequestAddress(kind, text, lon, FSettings), *this);
+    RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), *this);
+}
+
+THttpClient &TForm1::IdHTTP()
+{
+    if (!FIdHTTP) {
+        FIdHTTP = std::make_unique<THttpClient>(THttpClientOptions::ForRequests(FSettings));
+        FIdHTTP->SetFollowRedirects(FFollowRedirects);
+    }
+    return *FIdHTTP;
 }
 
 void TForm1::SetMemoText(const QString &text)
@@ -461,7 +474,13 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 {
-    ShowWeatherIcon(hour.weather.icon, frame->imgTiempo);
+    try {
+        ShowWeatherIcon(hour.weather.icon, frame->imgTiempo);
+    } catch (...) {
+        // The frame stays with its design texts, sized to them as every filled label is.
+        frame->FitLabels();
+        throw;
+    }
     SetLabelText(frame->lblNuves, hour.weather.desc);
     SetLabelText(frame->lblTemp, FormatWholeTemperature(hour.main.temp) + TemperatureSuffix());
     SetLabelText(frame->lblTempMin, FormatWholeTemperature(hour.main.tempmin) + TemperatureSuffix());

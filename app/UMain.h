@@ -55,6 +55,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The benchmarks time the views on their own (bench/hours).
+    friend class TFormBenchAccess;
+
     // Event handlers.
     void FormCreate();
     void FormShow();
@@ -70,6 +73,7 @@ private:
 
     // Requests and readers.
     void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
+    THttpClient &IdHTTP();
     QString GetReadableJSON(const QString &text) const;
     const TJsonValue *ParsedRoot() const;
     bool ReadCurrentWeather(TTiempoStruct &record);
@@ -100,7 +104,10 @@ private:
     IDialogs &FDialogs;
     TStyleManager &FStyles;
     TIconCache FIconCache;
-    THttpClient IdHTTP;
+    // The window's HTTP client, made at the first request (IdHTTP()): nothing of libcurl is set
+    // up while the window opens.
+    std::unique_ptr<THttpClient> FIdHTTP;
+    bool FFollowRedirects = true;
 
     QString FResponse;
     std::unique_ptr<TJsonDocument> objResp;

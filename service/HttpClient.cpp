@@ -362,6 +362,10 @@ struct THttpClient::TImpl {
         case CURLE_URL_MALFORMAT:
             throw EHttpError(QStringLiteral("La dirección de la petición no es válida."));
         case CURLE_UNSUPPORTED_PROTOCOL:
+            // Once connected, libcurl's verdict on an answer that begins with no HTTP status
+            // line (it would be HTTP/0.9): the address itself was fine.
+            if (transfer.connected)
+                throw EHttpError(QStringLiteral("La respuesta del servidor no es HTTP."));
             throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
         default:
             break;
@@ -420,7 +424,16 @@ QByteArray EncodeAddressForWire(const QString &address)
 {
     // Whatever follows a "#" is a fragment and never goes to the server.
     const qsizetype fragment = address.indexOf(u'#');
-    const QByteArray utf8 = (fragment >= 0 ? address.left(fragment) : address).toUtf8();
+    QString text = fragment >= 0 ? address.left(fragment) : address;
+    // A lone surrogate has no UTF-8 form: it goes as U+FFFD (percent-encoded, like every other
+    // character outside ASCII), never as the "?" that toUtf8() would put into the query.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    const QByteArray utf8 = text.toUtf8();
     static constexpr char hex[] = "0123456789ABCDEF";
     QByteArray wire;
     wire.reserve(utf8.size());

@@ -97,6 +97,18 @@ const TJsonValue *TJsonDocument::Root() const
 
 namespace {
 
+// The text of a string's UTF-8 bytes. QString::fromUtf8 drops byte order marks at the start of
+// what it decodes; inside a document they are characters of the string and stay.
+QString TextFromUtf8(const char *data, size_t size)
+{
+    size_t marks = 0;
+    while (size - marks * 3 >= 3 && std::memcmp(data + marks * 3, "\xEF\xBB\xBF", 3) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(data, qsizetype(size));
+    return QString(qsizetype(marks), QChar(0xFEFF)) + QString::fromUtf8(data + marks * 3, qsizetype(size - marks * 3));
+}
+
 // Member names (and short texts) repeat across the elements of a list; one shared QString per
 // distinct byte sequence spares an allocation and a UTF-8 decoding per occurrence.
 class TTextPool {
@@ -127,7 +139,7 @@ public:
         slot.used = true;
         slot.hash = hash;
         slot.bytes = bytes;
-        slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        slot.text = TextFromUtf8(bytes.data(), bytes.size());
         ++FCount;
         return slot.text;
     }
@@ -210,7 +222,7 @@ public:
         v->FKind = TJsonValue::Kind::String;
         v->FText = value.size() <= TTextPool::MaxPooledSize
                        ? FPool.Get(value)
-                       : QString::fromUtf8(value.data(), qsizetype(value.size()));
+                       : TextFromUtf8(value.data(), value.size());
         return Attach(v);
     }
 

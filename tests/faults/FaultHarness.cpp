@@ -1,0 +1,375 @@
+#include "FaultHarness.h"
+
+#include "BrisoraApplication.h"
+#include "FrameHoras.h"
+#include "StyleManager.h"
+#include "UMain.h"
+#include "WeatherRequests.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Faults {
+
+// ---- Boxes ------------------------------------------------------------------------------------
+
+void TRecordingDialogs::ShowError(const QString &text)
+{
+    boxes.append(QStringLiteral("error|Error|") + text);
+}
+
+void TRecordingDialogs::ShowWarning(const QString &text)
+{
+    boxes.append(QStringLiteral("warning|Warning|") + text);
+}
+
+void TRecordingDialogs::ShowStyleError(const QString &text)
+{
+    boxes.append(QStringLiteral("style|Error|") + text);
+}
+
+void TRecordingDialogs::ShowFailure(const QString &title, const QString &text)
+{
+    boxes.append(QStringLiteral("failure|") + title + u'|' + text);
+}
+
+void TRecordingDialogs::ShowApplicationError(const QString &text)
+{
+    boxes.append(QStringLiteral("application|Application Error|") + text);
+}
+
+QString ErrorBox(const QString &text)
+{
+    return QStringLiteral("error|Error|Error:") + text;
+}
+
+QString FailureBox(const QString &text)
+{
+    return QStringLiteral("failure|Brisora|") + text;
+}
+
+QString MissingIconBox(const QString &cachePath)
+{
+    return FailureBox(QStringLiteral("Cannot open file \"%1\". %2.").arg(cachePath, qt_error_string(ENOENT)));
+}
+
+// ---- The view ---------------------------------------------------------------------------------
+
+TWindowView TWindowView::WithEmptyPanel() const
+{
+    TWindowView view = *this;
+    view.city.clear();
+    view.temp = view.tempMin = view.tempMax = QStringLiteral("0 \u00BA");
+    view.description.clear();
+    view.iconShown = false;
+    view.humidity = QStringLiteral("Humedad del 0%");
+    view.pressure = QStringLiteral("Presi\u00F3n del 0 hpa");
+    view.wind = QStringLiteral("Velocidad del viento de 0.00 m/s");
+    return view;
+}
+
+TWindowView TWindowView::WithMemo(const QString &text) const
+{
+    TWindowView view = *this;
+    view.memo = text;
+    return view;
+}
+
+char *toString(const TWindowView &view)
+{
+    QString memo = view.memo.left(60);
+    memo.replace(u'\n', QStringLiteral("\\n"));
+    const QString text =
+        QStringLiteral("memo \"%1\"%2 | panel \"%3\" %4 (%5..%6) \"%7\" icon %8 | %9 | %10 | %11 | hours %12 [%13%14] "
+                       "points %15 | cities [%16] | page %17")
+            .arg(memo, view.memo.size() > 60 ? QStringLiteral("...") : QString(), view.city, view.temp, view.tempMin,
+                 view.tempMax, view.description, view.iconShown ? QStringLiteral("yes") : QStringLiteral("no"),
+                 view.humidity)
+            .arg(view.pressure, view.wind)
+            .arg(view.hours.size())
+            .arg(view.hours.isEmpty() ? QString() : view.hours.first(),
+                 view.hours.size() > 1 ? QStringLiteral(", ...") : QString())
+            .arg(view.chartPoints)
+            .arg(view.cities.join(QStringLiteral("; ")))
+            .arg(view.page);
+    return qstrdup(text.toUtf8().constData());
+}
+
+// ---- A port that refuses ----------------------------------------------------------------------
+
+TRefusingPort::TRefusingPort()
+{
+    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FSocket < 0)
+        qFatal("TRefusingPort: socket: %s", std::strerror(errno));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0)
+        qFatal("TRefusingPort: bind: %s", std::strerror(errno));
+    socklen_t length = sizeof address;
+    ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
+    FPort = ntohs(address.sin_port);
+}
+
+TRefusingPort::~TRefusingPort()
+{
+    ::close(FSocket);
+}
+
+QString TRefusingPort::BaseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(FPort);
+}
+
+// ---- The window -------------------------------------------------------------------------------
+
+TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
+
+TFaultWindow::TFaultWindow(const TOptions &options)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    InstallFontSubstitutions();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (!FRoot.isValid())
+        qFatal("TFaultWindow: no temporary folder: %s", qPrintable(FRoot.errorString()));
+    FIconFolder = options.iconFolder.isEmpty() ? FRoot.filePath(QStringLiteral("Temporal")) : options.iconFolder;
+
+    FServer = std::make_unique<TScriptedHttpServer>();
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(CitiesAnswer()));
+    FServer->Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswer()));
+    FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
+    FServer->Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
+
+    TServiceSettings settings;
+    settings.serviceBaseAddress = options.serviceBaseAddress.isEmpty() ? FServer->BaseUrl() : options.serviceBaseAddress;
+    settings.iconBaseAddress = FServer->BaseUrl();
+    settings.serviceKey = FakeKey;
+    settings.connectTimeoutMs = ConnectLimitMs;
+    settings.stallTimeoutMs = StallLimitMs;
+    settings.maxAnswerBytes = AnswerLimitBytes;
+
+    // The platform's own look: the skins play no part in how failures are handled.
+    FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"),
+                                              [this](const QString &text) { FDialogs.ShowStyleError(text); });
+    FForm = std::make_unique<TForm1>(settings, FDialogs, *FStyles, FIconFolder);
+    FForm->show();
+    if (!QTest::qWaitForWindowExposed(FForm.get()))
+        qWarning("TFaultWindow: the window was not exposed");
+}
+
+TFaultWindow::~TFaultWindow()
+{
+    FForm.reset();
+    FStyles.reset();
+    FOtherServer.reset();
+    FServer.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+TScriptedHttpServer &TFaultWindow::OtherServer()
+{
+    if (!FOtherServer)
+        FOtherServer = std::make_unique<TScriptedHttpServer>();
+    return *FOtherServer;
+}
+
+QString TFaultWindow::OtherServerBaseUrl()
+{
+    return QStringLiteral("http://localhost:%1").arg(OtherServer().Port());
+}
+
+QWidget *TFaultWindow::Widget(const char *name) const
+{
+    QWidget *widget = FForm->findChild<QWidget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("TFaultWindow: the window has no control %s", name);
+    return widget;
+}
+
+void TFaultWindow::Click(const char *button)
+{
+    QTest::mouseClick(Widget<QPushButton>(button), Qt::LeftButton);
+}
+
+TWindowView TFaultWindow::View() const
+{
+    TWindowView view;
+    view.memo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    view.city = Widget<QLabel>("lblCiudad")->text();
+    view.temp = Widget<QLabel>("lblTemp")->text();
+    view.tempMin = Widget<QLabel>("lblTempMin")->text();
+    view.tempMax = Widget<QLabel>("lblTempMax")->text();
+    view.description = Widget<QLabel>("lblNuves")->text();
+    view.iconShown = !Widget<QLabel>("imgTiempo")->pixmap().isNull();
+    view.humidity = Widget<QLabel>("lblHumedad")->text();
+    view.pressure = Widget<QLabel>("lblPresure")->text();
+    view.wind = Widget<QLabel>("lblViento")->text();
+    for (const auto &[name, frame] : FForm->HourFrames())
+        view.hours.append(QStringList{frame->lblDia->text(), frame->lblHora->text(), frame->lblTemp->text(),
+                                      frame->lblNuves->text()}
+                              .join(u' '));
+    view.chartPoints = int(FForm->TemperatureSeries()->count());
+    const auto *list = Widget<QListWidget>("lbCiudades");
+    for (int i = 0; i < list->count(); ++i)
+        view.cities.append(list->item(i)->text());
+    view.page = Widget<QTabWidget>("pcResult")->currentIndex();
+    return view;
+}
+
+int TFaultWindow::RequestsTo(const QByteArray &pathPrefix) const
+{
+    int count = 0;
+    for (const QByteArray &line : FServer->RequestLines())
+        count += line.startsWith("GET " + pathPrefix) ? 1 : 0;
+    return count;
+}
+
+void TFaultWindow::ShowEarlierData()
+{
+    Click("btnBuscarCiudad");
+    Click("btnProxHoras");
+    Click("Button3");
+    const TWindowView view = View();
+    QCOMPARE(FDialogs.boxes, QStringList());
+    QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
+    QCOMPARE(view.hours.size(), 16);
+    QCOMPARE(view.chartPoints, 16);
+    QCOMPARE(view.city, QStringLiteral("Madrid"));
+    QVERIFY(view.iconShown);
+    QCOMPARE(view.memo, MemoTextOf(WeatherAnswer()));
+    QCOMPARE(view.page, 1);
+}
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+QByteArray WeatherAnswer()
+{
+    return ReadFixture(QStringLiteral("weather_madrid_es.json"));
+}
+
+QByteArray CitiesAnswer()
+{
+    return ReadFixture(QStringLiteral("find_valencia_es.json"));
+}
+
+QByteArray ForecastAnswer()
+{
+    return ReadFixture(QStringLiteral("forecast_madrid_es_40.json"));
+}
+
+QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype at = answer.indexOf(from);
+    if (at < 0 || answer.indexOf(from, at + 1) >= 0)
+        qFatal("Replaced: \"%s\" does not occur exactly once in the answer", from.constData());
+    QByteArray result = answer;
+    return result.replace(at, from.size(), to);
+}
+
+QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature, const QByteArray &icon)
+{
+    QByteArray answer = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": \"" + city + '"');
+    answer = Replaced(answer, "\"temp\": 16.42", "\"temp\": " + temperature);
+    return Replaced(answer, "\"icon\": \"03d\"", "\"icon\": \"" + icon + '"');
+}
+
+TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType)
+{
+    return TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body);
+}
+
+QString MemoTextOf(const QString &answer)
+{
+    return GetReadableJSON(answer).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString MemoTextOf(const QByteArray &utf8Answer)
+{
+    return MemoTextOf(QString::fromUtf8(utf8Answer));
+}
+
+QByteArray IconPng()
+{
+    QImage image(50, 50, QImage::Format_ARGB32);
+    image.fill(QColor(255, 160, 0, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+namespace {
+
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray PngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(type + data), crc.data());
+    return chunk + crc;
+}
+
+} // namespace
+
+QByteArray DecompressionBombPng()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(60000, header.data());
+    qToBigEndian<quint32>(60000, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // RGBA
+    const QByteArray pixels = qCompress(QByteArray(4096, '\0')).mid(4); // the zlib stream alone
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", pixels)
+           + PngChunk("IEND", {});
+}
+
+void ExpectGoodRequestWorks(TFaultWindow &window, const QByteArray &icon)
+{
+    const qsizetype boxesBefore = window.Boxes().size();
+    const QByteArray answer = WeatherAnswerFor("Toledo", "21.3", icon);
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(answer));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes().mid(boxesBefore), QStringList());
+    const TWindowView view = window.View();
+    QCOMPARE(view.city, QStringLiteral("Toledo"));
+    QCOMPARE(view.temp, QStringLiteral("21 \u00BA"));
+    QCOMPARE(view.humidity, QStringLiteral("Humedad del 63%"));
+    QVERIFY(view.iconShown);
+    QCOMPARE(view.memo, MemoTextOf(answer));
+    QVERIFY(window.Form().isVisible());
+}
+
+} // namespace Faults

@@ -1,0 +1,159 @@
+#pragma once
+
+// The real main window against scripted loopback servers, for the fault and bad-input tests:
+// boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
+// and a small answer size limit so that every failure shows quickly.
+
+#include "Dialogs.h"
+#include "ScriptedHttpServer.h"
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TForm1;
+class TStyleManager;
+
+namespace Faults {
+
+inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+// Limits the window under test runs with.
+constexpr int ConnectLimitMs = 2000;
+constexpr int StallLimitMs = 1000;
+constexpr qint64 AnswerLimitBytes = 1024 * 1024;
+
+// Every box as "kind|title|text", in the order shown.
+class TRecordingDialogs final : public IDialogs {
+public:
+    QStringList boxes;
+    void ShowError(const QString &text) override;
+    void ShowWarning(const QString &text) override;
+    void ShowStyleError(const QString &text) override;
+    void ShowFailure(const QString &title, const QString &text) override;
+    void ShowApplicationError(const QString &text) override;
+};
+
+QString ErrorBox(const QString &text);   // a failed request's box: "error|Error|Error:" + text
+QString FailureBox(const QString &text); // the standard failure box: "failure|Brisora|" + text
+// The standard failure box of an icon that is not in the cache.
+QString MissingIconBox(const QString &cachePath);
+
+// What the window shows, read back from its controls.
+struct TWindowView {
+    QString memo;
+    QString city, temp, tempMin, tempMax, description, humidity, pressure, wind;
+    bool iconShown = false;
+    QStringList hours; // "day hour temperature description" of each hour frame, top to bottom
+    int chartPoints = 0;
+    QStringList cities;
+    int page = 0;
+
+    bool operator==(const TWindowView &other) const = default;
+    // The same view with the panel as an empty record shows it (the reader read nothing).
+    TWindowView WithEmptyPanel() const;
+    TWindowView WithMemo(const QString &text) const;
+};
+char *toString(const TWindowView &view);
+
+// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
+// program can take it while the holder lives.
+class TRefusingPort {
+public:
+    TRefusingPort();
+    ~TRefusingPort();
+    TRefusingPort(const TRefusingPort &) = delete;
+    TRefusingPort &operator=(const TRefusingPort &) = delete;
+    quint16 Port() const { return FPort; }
+    QString BaseUrl() const;
+
+private:
+    int FSocket = -1;
+    quint16 FPort = 0;
+};
+
+class TFaultWindow {
+public:
+    struct TOptions {
+        QString serviceBaseAddress; // empty: the scripted server
+        QString iconFolder;         // empty: "Temporal" inside a fresh temporary folder
+    };
+
+    TFaultWindow();
+    explicit TFaultWindow(const TOptions &options);
+    ~TFaultWindow();
+    TFaultWindow(const TFaultWindow &) = delete;
+    TFaultWindow &operator=(const TFaultWindow &) = delete;
+
+    TScriptedHttpServer &Server() { return *FServer; }
+    // A second server, reached under the name "localhost" (another host than 127.0.0.1).
+    TScriptedHttpServer &OtherServer();
+    QString OtherServerBaseUrl();
+    const TRefusingPort &RefusingPort() const { return FRefusing; }
+
+    TForm1 &Form() { return *FForm; }
+    TRecordingDialogs &Dialogs() { return FDialogs; }
+    const QStringList &Boxes() const { return FDialogs.boxes; }
+    QString Root() const { return FRoot.path(); }
+    QString IconFolder() const { return FIconFolder; }
+    QString CachePath(const QString &code) const { return FIconFolder + u'/' + code + QStringLiteral(".png"); }
+
+    QWidget *Widget(const char *name) const;
+    template <class T> T *Widget(const char *name) const { return static_cast<T *>(Widget(name)); }
+    // Clicks a button by name, as the user does.
+    void Click(const char *button);
+    TWindowView View() const;
+    int RequestsTo(const QByteArray &pathPrefix) const;
+
+    // City search, next hours and current weather by city from the scripted server: the list,
+    // the hour page and the panel all hold data, the memo the current weather answer.
+    void ShowEarlierData();
+
+private:
+    TRecordingDialogs FDialogs;
+    QTemporaryDir FRoot;
+    QString FIconFolder;
+    std::unique_ptr<TScriptedHttpServer> FServer;
+    std::unique_ptr<TScriptedHttpServer> FOtherServer;
+    TRefusingPort FRefusing;
+    std::unique_ptr<TStyleManager> FStyles;
+    std::unique_ptr<TForm1> FForm;
+};
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+// The recorded answers the server gives by default.
+QByteArray WeatherAnswer();  // Madrid, icon "03d"
+QByteArray CitiesAnswer();   // Valencia ES, Valencia VE
+QByteArray ForecastAnswer(); // 40 steps from Madrid
+
+// `answer` with the one occurrence of `from` replaced by `to`; stops the test program when
+// `from` does not occur exactly once, so that no row silently tests the unchanged answer.
+QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to);
+// The current weather answer for another city name, with its own temperature and icon.
+QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature,
+                            const QByteArray &icon = "03d");
+
+// A JSON answer with headers of one's own choosing.
+TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType);
+// Text the memo shows for an answer text, line breaks as the memo gives them back.
+QString MemoTextOf(const QString &answer);
+QString MemoTextOf(const QByteArray &utf8Answer);
+
+// A 50 x 50 PNG with an alpha channel.
+QByteArray IconPng();
+// A well-formed PNG of a few hundred bytes that claims 60000 x 60000 RGBA pixels.
+QByteArray DecompressionBombPng();
+
+// The failed fetch, the request shown afterwards, and the good request that follows: after any
+// of the faults the window must show a new answer as if nothing had happened.
+// `icon` names a code whose cache file is fine (or missing, to be downloaded).
+void ExpectGoodRequestWorks(TFaultWindow &window, const QByteArray &icon = "03d");
+
+} // namespace Faults

@@ -1,0 +1,421 @@
+// Answers that arrive whole but are not what the readers expect: broken or hostile JSON, numbers
+// the conversions cannot take, members of the wrong kind. A reader that meets one gives up
+// without a box and the view shows what it read; only a status code that is no number ends the
+// command, in the standard failure box, and the window goes on.
+
+#include "FaultHarness.h"
+#include "UMain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace Faults;
+
+namespace {
+
+QByteArray Nested(int depth, const QByteArray &open, const QByteArray &inner, const QByteArray &close)
+{
+    return open.repeated(depth) + inner + close.repeated(depth);
+}
+
+QByteArray WithTemperature(const QByteArray &value)
+{
+    return Replaced(WeatherAnswer(), "\"temp\": 16.42", "\"temp\": " + value);
+}
+
+// The forecast answer changed through its JSON object.
+QByteArray ForecastWith(const std::function<void(QJsonObject &)> &change)
+{
+    QJsonObject answer = QJsonDocument::fromJson(ForecastAnswer()).object();
+    change(answer);
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// The forecast with one member of the main values or of the step itself of step `index` changed.
+QByteArray ForecastWithStep(int index, const QString &member, const QJsonValue &value, bool inMain)
+{
+    return ForecastWith([&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        QJsonObject step = list.at(index).toObject();
+        if (inMain) {
+            QJsonObject main = step.value(QStringLiteral("main")).toObject();
+            main.insert(member, value);
+            step.insert(QStringLiteral("main"), main);
+        } else {
+            step.insert(member, value);
+        }
+        list.replace(index, step);
+        answer.insert(QStringLiteral("list"), list);
+    });
+}
+
+const QString Madrid = QStringLiteral("Madrid");
+const QString MadridTemp = QStringLiteral("16 \u00BA");
+const QString Clouds = QStringLiteral("nubes dispersas");
+const QString MadridHumidity = QStringLiteral("Humedad del 63%");
+const QString Zero = QStringLiteral("0 \u00BA");
+const QString NoHumidity = QStringLiteral("Humedad del 0%");
+const QByteArray Json = "application/json; charset=utf-8";
+
+} // namespace
+
+class TestFaultsAnswers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void currentWeatherAnswer_data();
+    void currentWeatherAnswer();
+    void forecastAnswer_data();
+    void forecastAnswer();
+    void citySearchAnswer_data();
+    void citySearchAnswer();
+
+private:
+    std::unique_ptr<TFaultWindow> FWindow;
+};
+
+void TestFaultsAnswers::init()
+{
+    FWindow = std::make_unique<TFaultWindow>();
+    FWindow->ShowEarlierData();
+}
+
+void TestFaultsAnswers::cleanup()
+{
+    FWindow.reset();
+}
+
+// ---- Current weather: the panel --------------------------------------------------------------
+
+void TestFaultsAnswers::currentWeatherAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("memoShowsAnswer");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("temp");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("iconShown");
+    QTest::addColumn<QString>("humidity");
+
+    const QByteArray weather = WeatherAnswer();
+    const auto noDocument = [&](const char *name, const QByteArray &body, const QByteArray &contentType = Json) {
+        QTest::newRow(name) << body << contentType << QString() << false << QString() << Zero << QString() << false
+                            << NoHumidity;
+    };
+    const auto emptyRecord = [&](const char *name, const QByteArray &body) {
+        QTest::newRow(name) << body << Json << QString() << true << QString() << Zero << QString() << false << NoHumidity;
+    };
+    const auto madrid = [&](const char *name, const QByteArray &body, const QByteArray &contentType = Json) {
+        QTest::newRow(name) << body << contentType << QString() << true << Madrid << MadridTemp << Clouds << true
+                            << MadridHumidity;
+    };
+
+    // No document at all.
+    noDocument("truncated in the middle", weather.left(weather.size() / 2));
+    noDocument("last brace missing", weather.left(weather.lastIndexOf('}')));
+    noDocument("100000 nested lists", Nested(100000, "[", "1", "]"));
+    noDocument("100000 nested objects", Nested(100000, "{\"a\":", "1", "}"));
+    noDocument("deep nesting inside a real answer",
+               Replaced(weather, "\"base\": \"stations\"", "\"base\": " + Nested(100000, "[", "0", "]")));
+    noDocument("NaN", WithTemperature("NaN"));
+    noDocument("lower-case nan", WithTemperature("nan"));
+    noDocument("Infinity", WithTemperature("Infinity"));
+    noDocument("-Infinity", WithTemperature("-Infinity"));
+    noDocument("number beyond the float range", WithTemperature("1e999"));
+    noDocument("400-digit number", WithTemperature("1" + QByteArray(400, '0')));
+    noDocument("leading zeros", WithTemperature("016.42"));
+    noDocument("single-quoted string", Replaced(weather, "\"base\": \"stations\"", "\"base\": 'stations'"));
+    noDocument("control character inside a string", Replaced(weather, "\"stations\"", "\"sta\ttions\""));
+    noDocument("lone surrogate escape", Replaced(weather, "\"stations\"", "\"\\ud800\""));
+    noDocument("BOM not at the very start", " \xEF\xBB\xBF" + weather, "application/json");
+
+    // A leading BOM, leading blanks and text after the value are passed over.
+    madrid("leading BOM under a UTF-8 charset", "\xEF\xBB\xBF" + weather);
+    madrid("leading BOM with no charset", "\xEF\xBB\xBF" + weather, "application/json");
+    madrid("control characters before the value", "\r\n\t \x01\x1f" + weather);
+    madrid("trailing garbage", weather + "<html>garbage</html>");
+    madrid("a second answer after the first", weather + WeatherAnswerFor("Toledo", "30"));
+    madrid("unclosed value after the first", weather + "{\"cod\":");
+
+    // A byte order mark inside a string is a character of it (inputs the fuzzer found).
+    const QString markedMadrid = QString(QChar(0xFEFF)) + Madrid;
+    QTest::newRow("name opening with an escaped byte order mark")
+        << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": \"\\ufeffMadrid\"") << Json << QString() << true
+        << markedMadrid << MadridTemp << Clouds << true << MadridHumidity;
+    QTest::newRow("name opening with two raw byte order marks")
+        << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": \"\xEF\xBB\xBF\xEF\xBB\xBFMadrid\"") << Json << QString()
+        << true << QString(QChar(0xFEFF)) + markedMadrid << MadridTemp << Clouds << true << MadridHumidity;
+
+    // Duplicate members: the first counts.
+    QTest::newRow("duplicate name") << Replaced(weather, "\"coord\": {", "\"name\": \"Primera\",\n  \"coord\": {") << Json
+                                    << QString() << true << QStringLiteral("Primera") << MadridTemp << Clouds << true
+                                    << MadridHumidity;
+    QTest::newRow("duplicate main")
+        << Replaced(weather, "\"coord\": {",
+                    R"("main": {"temp": 30.2, "temp_min": 29, "temp_max": 31, "pressure": 1000, "humidity": 10}, "coord": {)")
+        << Json << QString() << true << Madrid << QStringLiteral("30 \u00BA") << Clouds << true
+        << QStringLiteral("Humedad del 10%");
+
+    // Roots that are no object: nothing to read.
+    emptyRecord("root is a list", "[1, 2, 3]");
+    emptyRecord("root is the answer inside a list", "[" + weather + "]");
+    emptyRecord("root is a number", "42");
+    emptyRecord("root is a string", "\"Madrid\"");
+    emptyRecord("root is null", "null");
+    emptyRecord("root is true", "true");
+
+    // The status code.
+    QTest::newRow("cod too large for an integer")
+        << Replaced(weather, "\"cod\": 200", "\"cod\": 1e10") << Json
+        << FailureBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << Madrid << MadridTemp
+        << Clouds << true << MadridHumidity;
+    QTest::newRow("cod a string that is no number")
+        << Replaced(weather, "\"cod\": 200", "\"cod\": \"doscientos\"") << Json
+        << FailureBox(QStringLiteral("'doscientos' is not a valid integer value.")) << true << Madrid << MadridTemp
+        << Clouds << true << MadridHumidity;
+    QTest::newRow("cod a fraction text")
+        << Replaced(weather, "\"cod\": 200", "\"cod\": \"200.0\"") << Json
+        << FailureBox(QStringLiteral("'200.0' is not a valid integer value.")) << true << Madrid << MadridTemp << Clouds
+        << true << MadridHumidity;
+    QTest::newRow("cod an object: no error, read on")
+        << Replaced(weather, "\"cod\": 200", "\"cod\": {}") << Json << QString() << true << Madrid << MadridTemp
+        << Clouds << true << MadridHumidity;
+    emptyRecord("service error with a text cod", R"({"cod":"404","message":"city not found"})");
+
+    // Numbers the conversions cannot take: the reader stops there, the view shows what it read.
+    QTest::newRow("humidity too large for an integer")
+        << Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10") << Json << QString() << true << QString()
+        << MadridTemp << Clouds << true << NoHumidity;
+    QTest::newRow("dt beyond 32 bits") << Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800") << Json
+                                       << QString() << true << QString() << MadridTemp << Clouds << true
+                                       << MadridHumidity;
+    QTest::newRow("id of 1e300") << Replaced(weather, "\"id\": 3117735", "\"id\": 1e300") << Json << QString() << true
+                                 << QString() << MadridTemp << Clouds << true << MadridHumidity;
+    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"));
+    QTest::newRow("huge finite temperature") << WithTemperature("1e300") << Json << QString() << true << Madrid
+                                             << QStringLiteral("1E300 \u00BA") << Clouds << true << MadridHumidity;
+
+    // Members of the wrong kind.
+    QTest::newRow("object where a number is read") << WithTemperature("{\"valor\": 16.42}") << Json << QString() << true
+                                                   << Madrid << Zero << Clouds << true << MadridHumidity;
+    QTest::newRow("list where a number is read") << WithTemperature("[16.42]") << Json << QString() << true << Madrid
+                                                 << Zero << Clouds << true << MadridHumidity;
+    QTest::newRow("true where a number is read") << WithTemperature("true") << Json << QString() << true << Madrid
+                                                 << QStringLiteral("-1 \u00BA") << Clouds << true << MadridHumidity;
+    QTest::newRow("number text where a number is read") << WithTemperature("\"16.42\"") << Json << QString() << true
+                                                        << Madrid << MadridTemp << Clouds << true << MadridHumidity;
+    QTest::newRow("word where a number is read")
+        << WithTemperature("\"templado\"") << Json << QString() << true << QString() << Zero << Clouds << true
+        << NoHumidity;
+    QTest::newRow("fraction text where an integer is read")
+        << Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\"") << Json << QString() << true << QString()
+        << MadridTemp << Clouds << true << NoHumidity;
+    QTest::newRow("number where a text is read") << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": 42") << Json
+                                                 << QString() << true << QStringLiteral("42") << MadridTemp << Clouds
+                                                 << true << MadridHumidity;
+    QTest::newRow("list where a text is read")
+        << Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": [\"nubes\"]") << Json
+        << QString() << true << Madrid << MadridTemp << QString() << true << MadridHumidity;
+    emptyRecord("number where an object is read", Replaced(weather, "\"coord\": {", "\"coord\": 5, \"x\": {"));
+    QTest::newRow("object where the condition list is read")
+        << Replaced(weather, "\"weather\": [", "\"weather\": {\"lista\": [").replace("}\n  ],\n  \"base\"",
+                                                                                   "}\n  ]},\n  \"base\"")
+        << Json << QString() << true << Madrid << MadridTemp << QString() << false << MadridHumidity;
+}
+
+void TestFaultsAnswers::currentWeatherAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, box);
+    QFETCH(bool, memoShowsAnswer);
+    QFETCH(QString, city);
+    QFETCH(QString, temp);
+    QFETCH(QString, description);
+    QFETCH(bool, iconShown);
+    QFETCH(QString, humidity);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const TWindowView before = window.View();
+    const int iconRequests = window.RequestsTo("/img/w/");
+
+    window.Server().Enqueue(JsonWithContentType(body, contentType));
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    const TWindowView after = window.View();
+    QCOMPARE(window.Form().LastResponse().toUtf8().size() > 0, !body.isEmpty());
+    if (memoShowsAnswer) {
+        QVERIFY(!after.memo.isEmpty());
+        QCOMPARE(after.memo, MemoTextOf(window.Form().LastResponse()));
+    } else {
+        QCOMPARE(after.memo, QString());
+        QVERIFY(!window.Form().ParsedAnswer());
+    }
+    QCOMPARE(after.city, city);
+    QCOMPARE(after.temp, temp);
+    QCOMPARE(after.description, description);
+    QCOMPARE(after.iconShown, iconShown);
+    QCOMPARE(after.humidity, humidity);
+    // The other views keep what they showed.
+    QCOMPARE(after.hours, before.hours);
+    QCOMPARE(after.cities, before.cities);
+    QCOMPARE(after.page, before.page);
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
+
+    ExpectGoodRequestWorks(window);
+}
+
+// ---- Forecast: the hour page -----------------------------------------------------------------
+
+void TestFaultsAnswers::forecastAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("memoShowsAnswer");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("points");
+
+    const QByteArray forecast = ForecastAnswer();
+    // "<empty icon>": the view meets the first step that the reader did not complete, whose icon
+    // code is empty, and stops there with the standard failure box.
+    QTest::newRow("truncated") << forecast.left(forecast.size() / 3) << QString() << false << 0 << 0;
+    QTest::newRow("100000 nested lists") << Nested(100000, "[", "1", "]") << QString() << false << 0 << 0;
+    QTest::newRow("root is a list") << QByteArray("[]") << QString() << true << 0 << 0;
+    QTest::newRow("cod a string that is no number")
+        << Replaced(forecast, "\"cod\":\"200\"", "\"cod\":\"OK\"") << FailureBox(QStringLiteral("'OK' is not a valid integer value."))
+        << true << 16 << 16;
+    QTest::newRow("count too large for an integer")
+        << Replaced(forecast, "\"cnt\":40", "\"count\":1e10") << QString() << true << 0 << 0;
+    QTest::newRow("count 0") << Replaced(forecast, "\"cnt\":40", "\"count\":0")
+                             << QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo "
+                                               "<nombre,pais>.")
+                             << true << 0 << 0;
+    QTest::newRow("list is an object")
+        << ForecastWith([](QJsonObject &answer) { answer.insert(QStringLiteral("list"), QJsonObject()); }) << QString()
+        << true << 0 << 0;
+    QTest::newRow("fewer than 16 steps") << ForecastWith([](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        while (list.size() > 5)
+            list.removeLast();
+        answer.insert(QStringLiteral("list"), list);
+    }) << QString() << true << 5 << 5;
+    QTest::newRow("impossible date in the fourth step")
+        << ForecastWithStep(3, QStringLiteral("dt_txt"), QStringLiteral("2015-13-45 99:00:00"), false)
+        << QStringLiteral("<empty icon>") << true << 4 << 3;
+    QTest::newRow("humidity too large in the first step")
+        << ForecastWithStep(0, QStringLiteral("humidity"), 1e10, true) << QStringLiteral("<empty icon>") << true << 1
+        << 0;
+    QTest::newRow("text where a number is read in the second step")
+        << ForecastWithStep(1, QStringLiteral("temp"), QStringLiteral("fresco"), true) << QStringLiteral("<empty icon>")
+        << true << 2 << 1;
+}
+
+void TestFaultsAnswers::forecastAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, box);
+    QFETCH(bool, memoShowsAnswer);
+    QFETCH(int, frames);
+    QFETCH(int, points);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    if (box == QLatin1String("<empty icon>"))
+        box = MissingIconBox(window.CachePath(QString()));
+    const TWindowView before = window.View();
+
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    window.Click("btnProxHoras");
+
+    QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    const TWindowView after = window.View();
+    QCOMPARE(after.memo, memoShowsAnswer ? MemoTextOf(body) : QString());
+    QCOMPARE(after.hours.size(), frames);
+    QCOMPARE(after.chartPoints, points);
+    QCOMPARE(after.hours.mid(0, points), before.hours.mid(0, points));
+    QCOMPARE(after.page, 1);
+    TWindowView rest = after;
+    rest.memo = before.memo;
+    rest.hours = before.hours;
+    rest.chartPoints = before.chartPoints;
+    QCOMPARE(rest, before);
+
+    ExpectGoodRequestWorks(window);
+    const qsizetype boxes = window.Boxes().size();
+    window.Click("btnProxHoras");
+    QCOMPARE(window.Boxes().size(), boxes);
+    QCOMPARE(window.View().hours, before.hours);
+}
+
+// ---- City search: the list -------------------------------------------------------------------
+
+void TestFaultsAnswers::citySearchAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("cities");
+    QTest::addColumn<int>("page");
+
+    const QByteArray cities = CitiesAnswer();
+    const QStringList both{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")};
+    QTest::newRow("truncated") << cities.left(cities.size() / 2) << QString() << QStringList() << 3;
+    QTest::newRow("root is a string") << QByteArray("\"Valencia\"") << QString() << QStringList() << 3;
+    QTest::newRow("count too large for an integer")
+        << Replaced(cities, "\"count\": 2", "\"count\": 1e10") << QString() << QStringList() << 3;
+    QTest::newRow("count a word") << Replaced(cities, "\"count\": 2", "\"count\": \"dos\"") << QString() << QStringList()
+                                  << 3;
+    QTest::newRow("count larger than the list") << Replaced(cities, "\"count\": 2", "\"count\": 5") << QString() << both
+                                                << 3;
+    QTest::newRow("duplicate count: the first counts")
+        << Replaced(cities, "\"message\"", "\"count\": 1,\n  \"message\"") << QString()
+        << QStringList{QStringLiteral("Valencia, ES")} << 3;
+    QTest::newRow("second city without its country")
+        << Replaced(cities, "\"country\": \"VE\"", "\"pais\": \"VE\"") << QString()
+        << QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, ")} << 3;
+    // The failure box ends the command before the list is rebuilt: the earlier list and page stay.
+    QTest::newRow("cod a string that is no number")
+        << Replaced(cities, "\"cod\": \"200\"", "\"cod\": \"2OO\"")
+        << FailureBox(QStringLiteral("'2OO' is not a valid integer value.")) << both << 1;
+}
+
+void TestFaultsAnswers::citySearchAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, box);
+    QFETCH(QStringList, cities);
+    QFETCH(int, page);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const TWindowView before = window.View();
+
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    window.Click("btnBuscarCiudad");
+
+    QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    const TWindowView after = window.View();
+    QCOMPARE(after.cities, cities);
+    QCOMPARE(after.page, page);
+    QCOMPARE(after.memo, MemoTextOf(body));
+    TWindowView rest = after;
+    rest.memo = before.memo;
+    rest.cities = before.cities;
+    rest.page = before.page;
+    QCOMPARE(rest, before);
+
+    ExpectGoodRequestWorks(window);
+}
+
+QTEST_MAIN(TestFaultsAnswers)
+#include "tst_faults_answers.moc"

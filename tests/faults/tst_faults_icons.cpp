@@ -1,0 +1,443 @@
+// Whatever the icon code of an answer holds, whatever sits in the icon cache folder and whatever
+// the image server sends: nothing is written outside the folder, nothing half-written stays in
+// it, a display that cannot show its icon ends in the standard failure box, and the window goes on.
+
+#include "FaultHarness.h"
+#include "UMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using namespace Faults;
+
+using TCacheSetup = std::function<void(TFaultWindow &)>;
+Q_DECLARE_METATYPE(TCacheSetup)
+
+namespace {
+
+const QString Icon = QStringLiteral("03d");
+const QByteArray ChildVariable = "BRISORA_FAULTS_CHILD";
+const QByteArray FolderVariable = "BRISORA_FAULTS_FOLDER";
+
+QByteArray WeatherWithIcon(const QByteArray &jsonCode)
+{
+    return Replaced(WeatherAnswer(), "\"icon\": \"03d\"", "\"icon\": \"" + jsonCode + '"');
+}
+
+// Every file, folder and link below `folder`, links not followed, as paths relative to it.
+QStringList EntriesBelow(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(folder).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString DecoderBox()
+{
+    return FailureBox(QStringLiteral("Unable to read image data."));
+}
+
+QString OpenFailureBox(const QString &path, const QString &reason)
+{
+    return FailureBox(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, reason));
+}
+
+// The panel texts of the Madrid answer up to the icon; the sentences after it keep their start text.
+void ExpectPanelStoppedAtTheIcon(const TWindowView &view)
+{
+    QCOMPARE(view.city, QStringLiteral("Madrid"));
+    QCOMPARE(view.temp, QStringLiteral("16 \u00BA"));
+    QCOMPARE(view.description, QStringLiteral("nubes dispersas"));
+    QVERIFY(!view.iconShown);
+    QCOMPARE(view.humidity, QStringLiteral("..."));
+    QCOMPARE(view.wind, QStringLiteral("..."));
+}
+
+// ---- An icon folder that cannot be written ----------------------------------------------------
+
+// Shows the current weather twice into an icon folder that cannot be written, then runs a city
+// search; what the window did, one "key=value" per line.
+QStringList UnwritableFolderScenario(const QString &folder)
+{
+    TFaultWindow window(TFaultWindow::TOptions{{}, folder});
+    window.Click("Button3");
+    window.Click("Button3");
+    const TWindowView panel = window.View();
+    window.Click("btnBuscarCiudad");
+    return {QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // ")),
+            QStringLiteral("icon-requests=%1").arg(window.RequestsTo("/img/w/")),
+            QStringLiteral("entries=") + EntriesBelow(folder).join(u','),
+            QStringLiteral("city=") + panel.city,
+            QStringLiteral("humidity=") + panel.humidity,
+            QStringLiteral("cities=") + window.View().cities.join(u';')};
+}
+
+int RunChild()
+{
+    const QString folder = qEnvironmentVariable(FolderVariable.constData());
+    std::printf("ready\n");
+    for (QString line : UnwritableFolderScenario(folder))
+        std::printf("%s\n", qPrintable(line.replace(u'\n', QStringLiteral("\\n"))));
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs the scenario in a child process; empty when the child could not start as it should.
+QStringList RunChildScenario(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("unwritable-folder"));
+    environment.insert(QString::fromLatin1(FolderVariable), folder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000) || !child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != QLatin1String("ready")) {
+        qInfo("%s could not run the child: %s", qPrintable(program),
+              qPrintable(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+        return {};
+    }
+    lines.removeFirst();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        lines.append(QStringLiteral("child-exit=%1 %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    for (QString &line : lines)
+        line.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+} // namespace
+
+class TestFaultsIcons : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void iconCodeThatIsNoFileName_data();
+    void iconCodeThatIsNoFileName();
+    void whatTheCacheHolds_data();
+    void whatTheCacheHolds();
+    void imageServerFails_data();
+    void imageServerFails();
+    void imageServerSendsNoPicture();
+    void folderThatCannotBeWritten();
+
+private:
+    std::unique_ptr<TFaultWindow> FWindow;
+};
+
+void TestFaultsIcons::init()
+{
+    FWindow = std::make_unique<TFaultWindow>();
+}
+
+void TestFaultsIcons::cleanup()
+{
+    FWindow.reset();
+}
+
+void TestFaultsIcons::iconCodeThatIsNoFileName_data()
+{
+    QTest::addColumn<QByteArray>("jsonCode");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("parent folder") << QByteArray("../x") << QStringLiteral("../x");
+    QTest::newRow("slash") << QByteArray("a/b") << QStringLiteral("a/b");
+    QTest::newRow("backslash") << QByteArray("a\\\\b") << QStringLiteral("a\\b");
+    QTest::newRow("dot") << QByteArray("03d.") << QStringLiteral("03d.");
+    QTest::newRow("only dots") << QByteArray("..") << QStringLiteral("..");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("trailing line feed") << QByteArray("03d\\n") << QStringLiteral("03d\n");
+    QTest::newRow("blank inside") << QByteArray("03 d") << QStringLiteral("03 d");
+    QTest::newRow("full-width digits") << QByteArray("\xef\xbc\x90\xef\xbc\x93" "d") << QStringLiteral("\uFF10\uFF13d");
+    QTest::newRow("NUL character") << QByteArray("03d\\u0000") << QStringLiteral("03d") + QChar(0);
+}
+
+void TestFaultsIcons::iconCodeThatIsNoFileName()
+{
+    QFETCH(QByteArray, jsonCode);
+    QFETCH(QString, code);
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherWithIcon(jsonCode)));
+
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList{MissingIconBox(window.CachePath(code))});
+    QCOMPARE(window.RequestsTo("/img/w/"), 0);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList());
+    ExpectPanelStoppedAtTheIcon(window.View());
+
+    ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsIcons::whatTheCacheHolds_data()
+{
+    QTest::addColumn<TCacheSetup>("setup");
+    QTest::addColumn<QString>("box");       // "<missing>": the icon file is missing; "<decoder>": no PNG
+    QTest::addColumn<int>("iconRequests");  // for the first display
+    QTest::addColumn<QStringList>("entries"); // below the root afterwards
+    QTest::addColumn<QString>("outsideFile"); // a file outside the folder, and ...
+    QTest::addColumn<QByteArray>("outsideContent"); // ... what it holds afterwards
+    QTest::addColumn<TCacheSetup>("repair"); // what the user does before the next good request, if anything
+
+    const auto cacheFile = [](const QByteArray &content) {
+        return TCacheSetup([content](TFaultWindow &window) {
+            QDir().mkpath(window.IconFolder());
+            WriteFile(window.CachePath(Icon), content);
+        });
+    };
+    const QStringList cached{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png")};
+    QTest::newRow("empty file") << cacheFile({}) << QStringLiteral("<decoder>") << 0 << cached << QString()
+                                << QByteArray() << TCacheSetup();
+    QTest::newRow("truncated PNG") << cacheFile(IconPng().left(40)) << QStringLiteral("<decoder>") << 0 << cached
+                                   << QString() << QByteArray() << TCacheSetup();
+    QTest::newRow("an HTML page") << cacheFile("<html>404</html>") << QStringLiteral("<decoder>") << 0 << cached
+                                  << QString() << QByteArray() << TCacheSetup();
+    QTest::newRow("decompression bomb") << cacheFile(DecompressionBombPng()) << QStringLiteral("<decoder>") << 0
+                                        << cached << QString() << QByteArray() << TCacheSetup();
+
+    const QStringList outside{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera"),
+                              QStringLiteral("fuera/secreto.txt")};
+    QTest::newRow("link to a file outside the folder") << TCacheSetup([](TFaultWindow &window) {
+        QDir().mkpath(window.IconFolder());
+        QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
+        WriteFile(window.Root() + QStringLiteral("/fuera/secreto.txt"), "secreto");
+        QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera/secreto.txt"), window.CachePath(Icon)));
+    }) << QStringLiteral("<decoder>") << 0 << outside << QStringLiteral("fuera/secreto.txt") << QByteArray("secreto") << TCacheSetup();
+    QTest::newRow("dangling link: replaced by the download") << TCacheSetup([](TFaultWindow &window) {
+        QDir().mkpath(window.IconFolder());
+        QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
+        QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera/nuevo.png"), window.CachePath(Icon)));
+    }) << QString() << 1 << QStringList{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera")}
+       << QStringLiteral("fuera/nuevo.png") << QByteArray("<unreadable>") << TCacheSetup();
+    QTest::newRow("link to a folder outside: replaced by the download") << TCacheSetup([](TFaultWindow &window) {
+        QDir().mkpath(window.IconFolder());
+        QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
+        QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera"), window.CachePath(Icon)));
+    }) << QString() << 1 << QStringList{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera")}
+       << QStringLiteral("fuera/03d.png") << QByteArray("<unreadable>") << TCacheSetup();
+
+    QTest::newRow("a file where the cache folder should be") << TCacheSetup([](TFaultWindow &window) {
+        WriteFile(window.IconFolder(), "no soy una carpeta");
+    }) << QStringLiteral("<not a directory>") << 0 << QStringList{QStringLiteral("Temporal")} << QStringLiteral("Temporal")
+       << QByteArray("no soy una carpeta")
+       << TCacheSetup([](TFaultWindow &window) { QVERIFY(QFile::remove(window.IconFolder())); });
+    QTest::newRow("a folder where the icon file should be") << TCacheSetup([](TFaultWindow &window) {
+        QDir().mkpath(window.CachePath(Icon));
+    }) << QStringLiteral("<is a directory>") << 1 << cached << QString() << QByteArray() << TCacheSetup();
+}
+
+// A cache file that exists counts as the icon whatever it holds: it is never fetched again, and
+// each display that cannot decode it fails.
+void TestFaultsIcons::whatTheCacheHolds()
+{
+    QFETCH(TCacheSetup, setup);
+    QFETCH(QString, box);
+    QFETCH(int, iconRequests);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, outsideFile);
+    QFETCH(QByteArray, outsideContent);
+    QFETCH(TCacheSetup, repair);
+    TFaultWindow &window = *FWindow;
+    setup(window);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = window.CachePath(Icon);
+    const QByteArray cachedBefore = QFileInfo(path).isFile() ? ReadAll(path) : QByteArray();
+    if (box == QLatin1String("<decoder>"))
+        box = DecoderBox();
+    else if (box == QLatin1String("<not a directory>"))
+        box = OpenFailureBox(path, qt_error_string(ENOTDIR));
+    else if (box == QLatin1String("<is a directory>"))
+        box = OpenFailureBox(path, QStringLiteral("file to open is a directory"));
+
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
+    QCOMPARE(EntriesBelow(window.Root()), entries);
+    if (!outsideFile.isEmpty())
+        QCOMPARE(ReadAll(window.Root() + u'/' + outsideFile), outsideContent);
+    if (box.isEmpty()) {
+        // The link is gone; the icon is a file of its own.
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(ReadAll(path), IconPng());
+        QVERIFY(window.View().iconShown);
+        QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
+    } else {
+        ExpectPanelStoppedAtTheIcon(window.View());
+        if (QFileInfo(path).isFile())
+            QCOMPARE(ReadAll(path), cachedBefore);
+        // The next display fails the same way; a file is not fetched again.
+        window.Click("Button3");
+        QCOMPARE(window.Boxes(), (QStringList{box, box}));
+        QCOMPARE(window.RequestsTo("/img/w/"), iconRequests * 2);
+    }
+
+    if (repair)
+        repair(window);
+    ExpectGoodRequestWorks(window, "04d");
+}
+
+void TestFaultsIcons::imageServerFails_data()
+{
+    QTest::addColumn<TScriptedResponse>("answer");
+    QTest::newRow("404") << TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "text/html"}}, "<h1>404</h1>");
+    QTest::newRow("redirect, not followed") << TScriptedResponse::Redirect(302, "/img/w/03d@2x.png");
+    TScriptedResponse cut = TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng());
+    cut.closeAfterBodyBytes = 30;
+    QTest::newRow("broken off in the middle of the body") << cut;
+    TScriptedResponse silence;
+    silence.neverAnswer = true;
+    QTest::newRow("never answers") << silence;
+    QTest::newRow("body over the size limit")
+        << TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, QByteArray(AnswerLimitBytes + 1, 'p'));
+}
+
+// A download that fails leaves nothing behind, and the next display tries again.
+void TestFaultsIcons::imageServerFails()
+{
+    QFETCH(TScriptedResponse, answer);
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/img/w/", answer);
+
+    window.Click("Button3");
+
+    const QString box = MissingIconBox(window.CachePath(Icon));
+    QCOMPARE(window.Boxes(), QStringList{box});
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
+    ExpectPanelStoppedAtTheIcon(window.View());
+
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), (QStringList{box, box}));
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 2);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
+
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
+    ExpectGoodRequestWorks(window);
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 3);
+    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
+}
+
+// A successful answer is the icon, whatever its body: it is stored, and fails to load from then on.
+void TestFaultsIcons::imageServerSendsNoPicture()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}},
+                                                             "<html>Portal cautivo</html>"));
+    window.Click("Button3");
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), (QStringList{DecoderBox(), DecoderBox()}));
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
+    QCOMPARE(ReadAll(window.CachePath(Icon)), QByteArray("<html>Portal cautivo</html>"));
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
+    ExpectGoodRequestWorks(window, "04d");
+}
+
+// File modes do not stop root: then the folder is tried by an unprivileged user in a child
+// process, or under a read-only bind mount of its own mount namespace.
+void TestFaultsIcons::folderThatCannotBeWritten()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString folder = base.filePath(QStringLiteral("Temporal"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    QStringList observed;
+    QString how;
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly)) {
+        how = QStringLiteral("in this process, folder mode 0555");
+        observed = UnwritableFolderScenario(folder);
+    } else {
+        probe.close();
+        probe.remove();
+        const QString self = QCoreApplication::applicationFilePath();
+        if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+            how = QStringLiteral("as user 65534 through setpriv");
+            observed = RunChildScenario(QStringLiteral("setpriv"),
+                                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                         QStringLiteral("--clear-groups"), QStringLiteral("--"), self},
+                                        folder);
+        }
+        if (observed.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
+            how = QStringLiteral("under a read-only bind mount through unshare -m");
+            observed = RunChildScenario(
+                QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\""),
+                 QStringLiteral("sh"), folder, self},
+                folder);
+        }
+        if (observed.isEmpty())
+            QSKIP("This process writes into a folder of mode 0555 (root), and neither setpriv nor unshare -m "
+                  "could run the test as another user or under a read-only mount.");
+    }
+    qInfo("icon folder made unwritable %s", qPrintable(how));
+
+    const QString box = MissingIconBox(folder + QStringLiteral("/03d.png"));
+    QCOMPARE(observed, (QStringList{QStringLiteral("boxes=") + box + QStringLiteral(" // ") + box,
+                                    QStringLiteral("icon-requests=0"), QStringLiteral("entries="),
+                                    QStringLiteral("city=Madrid"), QStringLiteral("humidity=..."),
+                                    QStringLiteral("cities=Valencia, ES;Valencia, VE")}));
+    QCOMPARE(EntriesBelow(folder), QStringList());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(ChildVariable.constData()))
+        return RunChild();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFaultsIcons test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults_icons.moc"
