@@ -1,6 +1,8 @@
 // Compares the document parse (with a reader or the readable text after it) to a plain
 // nlohmann::json::parse of the same answer. Runs alternate between the two sides so that both
-// see the same machine state; each figure is the median over many runs.
+// see the same machine state; each figure is the median over many runs. Built with simdjson, it
+// also compares parse + ReadNextHours to simdjson's On-Demand API reading the same fields of
+// every step into plain C++ values (a figure for scale, not a floor).
 //
 // Usage: bench_parse [answer.json] [runs]
 
@@ -8,9 +10,13 @@
 #include "Readers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <nlohmann/json.hpp>
+#ifdef BRISORA_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -118,10 +124,56 @@ int main(int argc, char **argv)
         Compare("parse alone", parseOnly, plainParse, runs, batch),
     };
 
-    std::printf("answer: %s (%lld bytes), %d runs of %d calls, medians\n", qPrintable(path),
+#ifdef BRISORA_HAVE_SIMDJSON
+    // The fields ReadNextHours reads, in the order the answer holds them.
+    struct TPlainStep {
+        double temp = 0, tempMin = 0, tempMax = 0, pressure = 0;
+        int64_t humidity = 0, id = 0;
+        std::string main, description, icon, dtText;
+    };
+    simdjson::ondemand::parser parser;
+    const simdjson::padded_string padded(utf8);
+    const auto onDemand = [&] {
+        simdjson::ondemand::document document = parser.iterate(padded);
+        simdjson::ondemand::object root = document.get_object();
+        gSink = gSink + std::string_view(root["cod"]).size();
+        std::vector<TPlainStep> steps;
+        for (simdjson::ondemand::object element : root["list"].get_array()) {
+            TPlainStep &step = steps.emplace_back();
+            simdjson::ondemand::object main = element["main"];
+            step.temp = main["temp"];
+            step.tempMin = main["temp_min"];
+            step.tempMax = main["temp_max"];
+            step.pressure = main["pressure"];
+            step.humidity = main["humidity"];
+            simdjson::ondemand::object weather = element["weather"].at(0);
+            step.id = weather["id"];
+            step.main = std::string_view(weather["main"]);
+            step.description = std::string_view(weather["description"]);
+            step.icon = std::string_view(weather["icon"]);
+            step.dtText = std::string_view(element["dt_txt"]);
+        }
+        gSink = gSink + steps.size();
+    };
+    const TRow simd = Compare("parse + ReadNextHours", parseAndRead, onDemand, runs, batch);
+#endif
+
+    std::printf("answer: %s (%lld bytes), %d runs of %d calls, medians\n", qPrintable(QFileInfo(path).fileName()),
                 static_cast<long long>(bytes.size()), runs, batch);
     std::printf("%-24s %14s %22s %8s\n", "case", "brisora (us)", "nlohmann::parse (us)", "ratio");
     for (const TRow &row : rows)
         std::printf("%-24s %14.2f %22.2f %7.2fx\n", row.name, row.ours, row.reference, row.ours / row.reference);
+    std::printf("goal: parse + ReadNextHours <= 1.00x nlohmann::parse: %s\n",
+                rows[0].ours <= rows[0].reference ? "met" : "NOT MET");
+#ifdef BRISORA_HAVE_SIMDJSON
+    std::printf("\n%-24s %14s %22s %8s\n", "case", "brisora (us)", "simdjson on-demand (us)", "ratio");
+    std::printf("%-24s %14.2f %22.2f %7.2fx\n", simd.name, simd.ours, simd.reference, simd.ours / simd.reference);
+#define BRISORA_TEXT_OF(x) #x
+#define BRISORA_VERSION_TEXT(x) BRISORA_TEXT_OF(x)
+    std::printf("(simdjson %s reads the same fields of every step into plain C++ values)\n",
+                BRISORA_VERSION_TEXT(SIMDJSON_VERSION));
+#else
+    std::printf("(simdjson not found at build time: no On-Demand figure)\n");
+#endif
     return 0;
 }

@@ -1,0 +1,167 @@
+// The hourly view rebuilt again and again: ShowNextHours on a 40-step forecast record with a
+// warm icon cache, on a shown main window. Prints the time per rebuild (median and p90), the same
+// with the event loop's layout and paint that follow, and the process's resident memory and the
+// window's number of child objects at the start and at the end. Exits non-zero when the number of
+// child objects grows: the frames of a rebuild must all go with the next one.
+//
+// Usage: bench_hours [repetitions]      (default 200, after 20 warm-up rebuilds)
+
+#include "BrisoraApplication.h"
+#include "Dialogs.h"
+#include "Json.h"
+#include "Readers.h"
+#include "Settings.h"
+#include "StyleManager.h"
+#include "UMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <vector>
+
+// Reaches the window's views, which are private to it.
+class TFormBenchAccess {
+public:
+    static void ShowNextHours(TForm1 &form, const TTiempoProxHoras &hours) { form.ShowNextHours(hours); }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+class TSilentDialogs final : public IDialogs {
+public:
+    int boxes = 0;
+    void ShowError(const QString &) override { ++boxes; }
+    void ShowWarning(const QString &) override { ++boxes; }
+    void ShowStyleError(const QString &) override { ++boxes; }
+    void ShowFailure(const QString &, const QString &) override { ++boxes; }
+    void ShowApplicationError(const QString &) override { ++boxes; }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
+    constexpr int warmUp = 20;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    InstallFontSubstitutions();
+
+    QFile answer(QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json"));
+    if (!answer.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read the forecast answer\n");
+        return 1;
+    }
+    const auto document = TJsonDocument::Parse(QString::fromUtf8(answer.readAll()));
+    TTiempoProxHoras hours;
+    int32_t code = 0;
+    QString message;
+    if (!document || !ReadNextHours(document->Root(), hours, code, message, {}) || hours.TiempoHora.size() != 40) {
+        std::fprintf(stderr, "the forecast answer does not read as 40 steps\n");
+        return 1;
+    }
+
+    // A warm cache: one picture for every icon the forecast names.
+    QTemporaryDir iconFolder;
+    std::set<QString> codes;
+    for (const TTiempoProxHora &hour : hours.TiempoHora)
+        codes.insert(hour.weather.icon);
+    QImage icon(50, 50, QImage::Format_ARGB32);
+    icon.fill(QColor(255, 160, 0, 200));
+    for (const QString &iconCode : codes)
+        icon.save(QDir(iconFolder.path()).filePath(iconCode + QStringLiteral(".png")), "PNG");
+
+    TServiceSettings settings;
+    settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:9");
+    settings.iconBaseAddress = settings.serviceBaseAddress;
+    settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+    TSilentDialogs dialogs;
+    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &) { ++dialogs.boxes; });
+    styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
+    TForm1 form(settings, dialogs, styles, iconFolder.path());
+    form.show();
+    QCoreApplication::processEvents();
+
+    bool complete = true;
+    const auto rebuild = [&] {
+        const auto start = Clock::now();
+        TFormBenchAccess::ShowNextHours(form, hours);
+        const double ms = Milliseconds(Clock::now() - start);
+        complete = complete && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
+        return ms;
+    };
+    for (int i = 0; i < warmUp; ++i) {
+        rebuild();
+        QCoreApplication::processEvents();
+    }
+    const long rssStart = ResidentKilobytes();
+    const qsizetype objectsStart = form.findChildren<QObject *>().size();
+
+    std::vector<double> rebuilds, withLoop;
+    rebuilds.reserve(size_t(repetitions));
+    withLoop.reserve(size_t(repetitions));
+    for (int i = 0; i < repetitions; ++i) {
+        const auto start = Clock::now();
+        rebuilds.push_back(rebuild());
+        // The layout and paint that the event loop does next.
+        QCoreApplication::processEvents();
+        withLoop.push_back(Milliseconds(Clock::now() - start));
+    }
+    const long rssEnd = ResidentKilobytes();
+    const qsizetype objectsEnd = form.findChildren<QObject *>().size();
+
+    std::printf("ShowNextHours, 40-step forecast, 16 frames, warm icon cache, %d rebuilds after %d warm-up\n",
+                repetitions, warmUp);
+    std::printf("%-34s %8.2f ms   (p90 %.2f)\n", "rebuild", Percentile(rebuilds, 0.5), Percentile(rebuilds, 0.9));
+    std::printf("%-34s %8.2f ms   (p90 %.2f)\n", "rebuild + layout and paint", Percentile(withLoop, 0.5),
+                Percentile(withLoop, 0.9));
+    std::printf("%-34s %8ld kB -> %ld kB (%+ld kB)\n", "resident memory", rssStart, rssEnd, rssEnd - rssStart);
+    std::printf("%-34s %8lld    -> %lld\n", "child objects of the window", static_cast<long long>(objectsStart),
+                static_cast<long long>(objectsEnd));
+    if (!complete || dialogs.boxes) {
+        std::printf("FAILED: a rebuild did not leave 16 frames and 16 points (%d boxes)\n", dialogs.boxes);
+        return 1;
+    }
+    if (objectsEnd > objectsStart) {
+        std::printf("FAILED: the window's child objects grew by %lld over %d rebuilds\n",
+                    static_cast<long long>(objectsEnd - objectsStart), repetitions);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,462 @@
+// Start-up of Brisora against a floor: from the exec of a program on a private X server (Xvfb,
+// no window manager) until its top-level window is mapped and then painted whole, and the
+// program's peak resident memory a short while after that.
+//
+// The floor is startup-floor: a bare Qt window of the same size holding one chart view with a
+// 16-point line. Brisora runs with its start skin against the sample service (start-up makes no
+// request). Runs alternate between the two programs; figures are medians.
+//
+// "Painted" is the moment the damage the program has drawn into its window since it was mapped
+// covers the whole window (X DAMAGE extension). Without the extension the window is read back
+// until it shows something other than the black it starts with.
+//
+// Usage: bench_startup [runs [program floor]]
+//   runs     runs of each program, after 2 warm-up runs (default 20)
+//   program  the program measured instead of Brisora, floor the one it is compared to
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#ifdef BRISORA_HAVE_XDAMAGE
+#include <X11/extensions/Xdamage.h>
+#endif
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int DesignWidth = 546;
+constexpr int DesignHeight = 671;
+constexpr int WarmUpRuns = 2;
+// How long the program keeps running after its first whole paint before its memory is read.
+constexpr auto SettleTime = std::chrono::milliseconds(300);
+constexpr auto RunLimit = std::chrono::seconds(60);
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// The helpers this benchmark started, stopped however it ends.
+std::vector<pid_t> gHelpers;
+
+void StopHelpers()
+{
+    for (auto it = gHelpers.rbegin(); it != gHelpers.rend(); ++it) {
+        kill(*it, SIGTERM);
+        waitpid(*it, nullptr, 0);
+    }
+    gHelpers.clear();
+}
+
+[[noreturn]] void Fail(const std::string &text)
+{
+    std::fprintf(stderr, "bench_startup: %s\n", text.c_str());
+    StopHelpers();
+    std::exit(1);
+}
+
+// A window that went away while being read back is no reason to stop.
+int IgnoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+pid_t Spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment,
+            int stdoutFd = -1)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char *> argv, envp;
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : environment)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        Fail("cannot start " + arguments[0] + ": " + std::strerror(error));
+    return pid;
+}
+
+// Reads from the pipe until the text so far contains `marker` followed by a line end; returns
+// what followed the marker on that line.
+std::string ReadAfter(int fd, const std::string &marker)
+{
+    std::string text;
+    char buffer[256];
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < limit) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+        const size_t at = text.find(marker);
+        if (at != std::string::npos) {
+            const size_t end = text.find('\n', at);
+            if (end != std::string::npos)
+                return text.substr(at + marker.size(), end - at - marker.size());
+        }
+    }
+    return {};
+}
+
+long StatusKilobytes(pid_t pid, const char *field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+struct TRun {
+    double mapMs = 0;
+    double paintMs = 0;
+    long peakKb = 0;
+    int width = 0, height = 0;
+    int colours = 0; // distinct colours in the window after settling (first measured run only)
+};
+
+class TDriver {
+public:
+    TDriver(Display *display, std::vector<std::string> environment)
+        : FDisplay(display), FRoot(DefaultRootWindow(display)), FEnvironment(std::move(environment))
+    {
+        XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
+#ifdef BRISORA_HAVE_XDAMAGE
+        int error = 0;
+        FHaveDamage = XDamageQueryExtension(FDisplay, &FDamageEvent, &error);
+#endif
+        XSync(FDisplay, False);
+    }
+
+    bool HaveDamage() const { return FHaveDamage; }
+
+    TRun Measure(const std::string &program, bool countColours)
+    {
+        Drain();
+        TRun run;
+        const auto start = Clock::now();
+        const pid_t pid = Spawn({program}, FEnvironment);
+
+        std::set<Window> created;
+        Window window = 0;
+        Region painted = XCreateRegion();
+        Clock::time_point mapped{}, done{};
+        while (done == Clock::time_point{}) {
+            if (Clock::now() - start > RunLimit) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                Fail(program + ": no whole paint of a window within the time limit");
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                Fail(program + " ended before its window was painted");
+            if (!XPending(FDisplay)) {
+                if (window && !FHaveDamage && ShowsSomething(window, run.width, run.height)) {
+                    done = Clock::now();
+                    break;
+                }
+                pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+                poll(&p, 1, window && !FHaveDamage ? 1 : 100);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(FDisplay, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == FRoot
+                && !event.xcreatewindow.override_redirect) {
+                created.insert(event.xcreatewindow.window);
+#ifdef BRISORA_HAVE_XDAMAGE
+                // Watched from its creation, before anything can be drawn into it.
+                if (FHaveDamage) {
+                    XDamageCreate(FDisplay, event.xcreatewindow.window, XDamageReportRawRectangles);
+                    XFlush(FDisplay);
+                }
+#endif
+            } else if (event.type == MapNotify && event.xmap.event == FRoot && !window
+                       && created.count(event.xmap.window)) {
+                mapped = Clock::now();
+                window = event.xmap.window;
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(FDisplay, window, &attributes);
+                run.width = attributes.width;
+                run.height = attributes.height;
+            }
+#ifdef BRISORA_HAVE_XDAMAGE
+            else if (FHaveDamage && event.type == FDamageEvent + XDamageNotify) {
+                const auto *damage = reinterpret_cast<XDamageNotifyEvent *>(&event);
+                if (window && damage->drawable == window) {
+                    XRectangle area = damage->area;
+                    XUnionRectWithRegion(&area, painted, painted);
+                    if (XRectInRegion(painted, 0, 0, unsigned(run.width), unsigned(run.height)) == RectangleIn)
+                        done = Clock::now();
+                }
+            }
+#endif
+        }
+        XDestroyRegion(painted);
+        run.mapMs = Milliseconds(mapped - start);
+        run.paintMs = Milliseconds(done - start);
+
+        // Let it finish what follows the first paint, then read its peak.
+        const auto settleEnd = Clock::now() + SettleTime;
+        while (Clock::now() < settleEnd) {
+            Drain();
+            usleep(10000);
+        }
+        if (countColours)
+            run.colours = DistinctColours(window, run.width, run.height);
+        run.peakKb = StatusKilobytes(pid, "VmHWM");
+        kill(pid, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (run.peakKb < 0)
+            run.peakKb = usage.ru_maxrss;
+        Drain();
+        return run;
+    }
+
+private:
+    void Drain()
+    {
+        XSync(FDisplay, False);
+        while (XPending(FDisplay)) {
+            XEvent event;
+            XNextEvent(FDisplay, &event);
+        }
+    }
+
+    // True once a window reads back as anything other than the black it starts out with.
+    bool ShowsSomething(Window window, int width, int height)
+    {
+        XImage *image = XGetImage(FDisplay, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        long lit = 0;
+        for (int y = 0; y < height; y += 4)
+            for (int x = 0; x < width; x += 4)
+                lit += (XGetPixel(image, x, y) & 0xffffff) != 0;
+        XDestroyImage(image);
+        const long samples = long((width + 3) / 4) * ((height + 3) / 4);
+        return lit * 10 >= samples * 9;
+    }
+
+    int DistinctColours(Window window, int width, int height)
+    {
+        XImage *image = XGetImage(FDisplay, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                colours.insert(XGetPixel(image, x, y) & 0xffffff);
+        XDestroyImage(image);
+        return int(colours.size());
+    }
+
+    Display *FDisplay;
+    Window FRoot;
+    std::vector<std::string> FEnvironment;
+    bool FHaveDamage = false;
+    int FDamageEvent = 0;
+};
+
+struct TSeries {
+    std::vector<double> map, paint, peak;
+    int width = 0, height = 0, colours = 0;
+    void Add(const TRun &run)
+    {
+        map.push_back(run.mapMs);
+        paint.push_back(run.paintMs);
+        peak.push_back(double(run.peakKb));
+        width = run.width;
+        height = run.height;
+        colours = std::max(colours, run.colours);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+    const std::string brisora = argc > 3 ? argv[2] : BRISORA_EXE;
+    const std::string floor = argc > 3 ? argv[3] : STARTUP_FLOOR_EXE;
+    signal(SIGPIPE, SIG_IGN);
+    // Interrupted by the user: the helpers go too.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        signal(sig, [](int) { Fail("interrupted"); });
+
+    // A private X server on a free display, which it picks and reports itself.
+    int displayPipe[2];
+    if (pipe(displayPipe) != 0)
+        Fail("pipe");
+    std::vector<std::string> serverEnvironment;
+    for (char **e = environ; *e; ++e)
+        serverEnvironment.emplace_back(*e);
+    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                             serverEnvironment);
+    gHelpers.push_back(xvfb);
+    close(displayPipe[1]);
+    std::string number;
+    {
+        char buffer[32];
+        const auto limit = Clock::now() + std::chrono::seconds(30);
+        while (number.find('\n') == std::string::npos && Clock::now() < limit) {
+            pollfd p{displayPipe[0], POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0)
+                continue;
+            const ssize_t n = read(displayPipe[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, size_t(n));
+        }
+    }
+    close(displayPipe[0]);
+    if (number.empty())
+        Fail("Xvfb did not start (Debian package xvfb)");
+    const std::string displayName = ":" + number.substr(0, number.find('\n'));
+    Display *display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        Fail("cannot open display " + displayName);
+    XSetErrorHandler(IgnoreXError);
+
+    // The sample service, so that the program has a service to name; start-up asks it nothing.
+    int servicePipe[2];
+    if (pipe(servicePipe) != 0)
+        Fail("pipe");
+    const pid_t service = Spawn({SAMPLE_SERVICE_EXE}, serverEnvironment, servicePipe[1]);
+    gHelpers.push_back(service);
+    close(servicePipe[1]);
+    const std::string port = ReadAfter(servicePipe[0], "listening on http://127.0.0.1:");
+    if (port.empty())
+        Fail("the sample service did not report its address");
+    const std::string serviceUrl = "http://127.0.0.1:" + port;
+
+    char configHome[] = "/tmp/bench-startup-XXXXXX";
+    if (!mkdtemp(configHome))
+        Fail("cannot make a configuration folder");
+
+    std::vector<std::string> environment;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        for (const char *drop : {"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "BRISORA_", "WAYLAND_DISPLAY="})
+            if (entry.rfind(drop, 0) == 0)
+                goto skip;
+        environment.push_back(entry);
+    skip:;
+    }
+    environment.push_back("DISPLAY=" + displayName);
+    environment.push_back(std::string("XDG_CONFIG_HOME=") + configHome);
+    environment.push_back("BRISORA_SERVICE_URL=" + serviceUrl);
+    environment.push_back("BRISORA_ICON_URL=" + serviceUrl);
+    environment.push_back("BRISORA_SERVICE_KEY=0123456789abcdef0123456789abcdef");
+
+    TDriver driver(display, environment);
+    TSeries ours, base;
+    for (int run = 0; run < WarmUpRuns + runs; ++run) {
+        const bool measured = run >= WarmUpRuns;
+        const bool first = run == WarmUpRuns;
+        if (run % 2 == 0) {
+            const TRun a = driver.Measure(brisora, first);
+            const TRun b = driver.Measure(floor, first);
+            if (measured) {
+                ours.Add(a);
+                base.Add(b);
+            }
+        } else {
+            const TRun b = driver.Measure(floor, first);
+            const TRun a = driver.Measure(brisora, first);
+            if (measured) {
+                ours.Add(a);
+                base.Add(b);
+            }
+        }
+    }
+
+    XCloseDisplay(display);
+    StopHelpers();
+    rmdir(configHome);
+
+    std::printf("start-up from exec to the top-level window mapped and painted whole, Xvfb %s, no window manager\n",
+                displayName.c_str());
+    std::printf("painted = %s; %d runs of each program, alternating, after %d warm-up runs; medians (p90)\n",
+                driver.HaveDamage() ? "damage covers the whole window (X DAMAGE)" : "window reads back lit (no X DAMAGE)",
+                runs, WarmUpRuns);
+    std::printf("%-26s %12s %14s %8s\n", "", "Brisora", "floor", "ratio");
+    std::printf("%-26s %12s %14s\n", "window size", (std::to_string(ours.width) + "x" + std::to_string(ours.height)).c_str(),
+                (std::to_string(base.width) + "x" + std::to_string(base.height)).c_str());
+    const auto row = [](const char *name, const std::vector<double> &a, const std::vector<double> &b, const char *unit) {
+        std::printf("%-26s %8.1f %-3s %10.1f %-3s %7.2fx   (p90 %.1f / %.1f)\n", name, Median(a), unit, Median(b), unit,
+                    Median(a) / Median(b), Percentile(a, 0.9), Percentile(b, 0.9));
+    };
+    row("mapped", ours.map, base.map, "ms");
+    row("mapped and painted", ours.paint, base.paint, "ms");
+    std::vector<double> oursMb, baseMb;
+    for (double kb : ours.peak)
+        oursMb.push_back(kb / 1024);
+    for (double kb : base.peak)
+        baseMb.push_back(kb / 1024);
+    row("peak resident (VmHWM)", oursMb, baseMb, "MiB");
+    std::printf("%-26s %12d %14d\n", "distinct colours shown", ours.colours, base.colours);
+    std::printf("goals: painted <= 1.30x floor: %s; peak resident <= 1.30x floor: %s\n",
+                Median(ours.paint) <= 1.3 * Median(base.paint) ? "met" : "NOT MET",
+                Median(ours.peak) <= 1.3 * Median(base.peak) ? "met" : "NOT MET");
+    if (ours.width != DesignWidth || ours.height != DesignHeight)
+        std::printf("note: Brisora's window is %dx%d, not the designed %dx%d\n", ours.width, ours.height, DesignWidth,
+                    DesignHeight);
+    return 0;
+}
