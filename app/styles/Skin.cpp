@@ -1,11 +1,11 @@
 #include "Skin.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <optional>
 
 const QList<std::pair<QPalette::ColorRole, QString>> &SkinColorRoles()
@@ -90,8 +90,14 @@ TPaletteEntry PaletteEntryNamed(const QString &key, int lineNumber)
 
 QColor ColourOf(const QString &value, int lineNumber)
 {
-    static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    if (!rgb.match(value).hasMatch())
+    // "#" and six hexadecimal digits, checked by hand: no pattern engine is set up at start-up
+    // for this alone.
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    const bool wellFormed = value.size() == 7 && value.front() == u'#'
+                            && std::all_of(value.begin() + 1, value.end(), isHexDigit);
+    if (!wellFormed)
         Fail(lineNumber, QStringLiteral("'%1' is not a colour of the form #rrggbb").arg(value));
     return QColor::fromString(value);
 }

@@ -72,8 +72,9 @@ double Percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-// The helpers this benchmark started, stopped however it ends.
+// The helpers this benchmark started and the folder it made, gone however it ends.
 std::vector<pid_t> gHelpers;
+std::string gConfigHome;
 
 void StopHelpers()
 {
@@ -82,6 +83,8 @@ void StopHelpers()
         waitpid(*it, nullptr, 0);
     }
     gHelpers.clear();
+    if (!gConfigHome.empty())
+        rmdir(gConfigHome.c_str());
 }
 
 [[noreturn]] void Fail(const std::string &text)
@@ -389,6 +392,7 @@ int main(int argc, char **argv)
     char configHome[] = "/tmp/bench-startup-XXXXXX";
     if (!mkdtemp(configHome))
         Fail("cannot make a configuration folder");
+    gConfigHome = configHome;
 
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e) {
@@ -429,19 +433,22 @@ int main(int argc, char **argv)
 
     XCloseDisplay(display);
     StopHelpers();
-    rmdir(configHome);
 
     std::printf("start-up from exec to the top-level window mapped and painted whole, Xvfb %s, no window manager\n",
                 displayName.c_str());
     std::printf("painted = %s; %d runs of each program, alternating, after %d warm-up runs; medians (p90)\n",
                 driver.HaveDamage() ? "damage covers the whole window (X DAMAGE)" : "window reads back lit (no X DAMAGE)",
                 runs, WarmUpRuns);
-    std::printf("%-26s %12s %14s %8s\n", "", "Brisora", "floor", "ratio");
-    std::printf("%-26s %12s %14s\n", "window size", (std::to_string(ours.width) + "x" + std::to_string(ours.height)).c_str(),
-                (std::to_string(base.width) + "x" + std::to_string(base.height)).c_str());
+    std::printf("%-26s %12s %14s %8s %8s\n", "", "Brisora", "floor", "ratio", "paired");
+    std::printf("%-26s %8d x %-3d %8d x %-3d\n", "window size", ours.width, ours.height, base.width, base.height);
+    // Besides the ratio of the medians, the median of the ratios within each alternating pair,
+    // which a machine that slows down and speeds up during the run disturbs less.
     const auto row = [](const char *name, const std::vector<double> &a, const std::vector<double> &b, const char *unit) {
-        std::printf("%-26s %8.1f %-3s %10.1f %-3s %7.2fx   (p90 %.1f / %.1f)\n", name, Median(a), unit, Median(b), unit,
-                    Median(a) / Median(b), Percentile(a, 0.9), Percentile(b, 0.9));
+        std::vector<double> paired;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            paired.push_back(a[i] / b[i]);
+        std::printf("%-26s %8.1f %-3s %10.1f %-3s %7.2fx  %7.2fx   (p90 %.1f / %.1f)\n", name, Median(a), unit, Median(b),
+                    unit, Median(a) / Median(b), Median(paired), Percentile(a, 0.9), Percentile(b, 0.9));
     };
     row("mapped", ours.map, base.map, "ms");
     row("mapped and painted", ours.paint, base.paint, "ms");
