@@ -9,7 +9,8 @@
 # the script exits non-zero when any target found one.
 #
 # Environment: CXX_FUZZ (default clang++-14), FUZZ_TARGETS (default "fuzz_answer fuzz_address"),
-# FUZZ_ANSWER_MAX_LEN (default 1048576), FUZZ_ADDRESS_MAX_LEN (default 4096).
+# FUZZ_ANSWER_MAX_LEN (default 1048576), FUZZ_ADDRESS_MAX_LEN (default 4096), FUZZ_EXTRA_ARGS (more
+# libFuzzer flags, e.g. "-use_value_profile=1").
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -64,9 +65,10 @@ for target in $targets; do
   stamp="$build/.$target.started"
   touch "$stamp"
   start=$(date +%s)
+  # shellcheck disable=SC2086
   # A single process: libFuzzer stops at the first finding and writes it to the crash folder.
   "$exe" "$work" "${dict[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
+    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_EXTRA_ARGS:-} >"$log" 2>&1
   rc=$?
   elapsed=$(( $(date +%s) - start ))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -141,6 +141,11 @@ TWalk CheckDocument(const TJsonValue *root)
                        "an object is no list");
             const auto &members = value->Members();
             for (size_t i = 0; i < members.size(); ++i) {
+                pending.emplace_back(members[i].second, depth + 1);
+                // Look-ups by name are linear in the number of members: checking them for every
+                // member of a huge object would make this driver, not the program, quadratic.
+                if (i >= 64 && i + 8 < members.size())
+                    continue;
                 const QString &name = members[i].first;
                 const int index = value->IndexOfName(name);
                 FUZZ_CHECK(index >= 0 && size_t(index) <= i, "IndexOfName finds the first of equal names");
@@ -149,7 +154,6 @@ TWalk CheckDocument(const TJsonValue *root)
                 const TJsonContent optional = GetOptionalValue(value, name);
                 const TJsonContent expected = members[size_t(index)].second->Content();
                 FUZZ_CHECK(optional.type == expected.type, "GetOptionalValue gives the member's content");
-                pending.emplace_back(members[i].second, depth + 1);
             }
             // No member of the service's answers has this name, and a text of the document
             // cannot hold it unescaped either: a lone surrogate never survives parsing.
@@ -214,10 +218,42 @@ struct TStatus {
 TStatus StatusOf(const TJsonValue *root)
 {
     TStatus status;
+    status.code = 77;  // an earlier answer's code
+    status.message = QStringLiteral("earlier");
     try {
         status.error = HasServiceError(root, status.code, status.message);
     } catch (const EConvertError &) {
         status.throws = true;
+    }
+
+    // The same check written out: "cod" sets the code; a code other than 200 with a "message"
+    // is the error form; an absent member leaves its field as it was.
+    const TJsonValue *cod = root ? root->Field(u"cod") : nullptr;
+    const TJsonValue *message = root ? root->Field(u"message") : nullptr;
+    bool convertFails = false;
+    int32_t code = 77;
+    if (cod) {
+        try {
+            code = ValueToInteger(cod->Content());
+        } catch (const EConvertError &) {
+            convertFails = true;
+        }
+    }
+    FUZZ_CHECK(status.throws == convertFails, "HasServiceError fails exactly when \"cod\" does not convert");
+    if (!status.throws) {
+        const bool error = cod && code != 200 && message;
+        FUZZ_CHECK(status.error == error, "HasServiceError recognises the error form");
+        FUZZ_CHECK(status.code == code, "HasServiceError sets the code from \"cod\" only");
+        FUZZ_CHECK(status.message == (error ? ValueToString(message->Content()) : QStringLiteral("earlier")),
+                   "HasServiceError sets the message of an error answer only");
+    }
+
+    // The readers start from zero.
+    status.code = 0;
+    status.message.clear();
+    try {
+        status.error = HasServiceError(root, status.code, status.message);
+    } catch (const EConvertError &) {
     }
     return status;
 }
@@ -250,7 +286,7 @@ bool IsUntouched(const TTiempoStruct &r)
 
 // Runs one reader on a fresh record and checks what every reader promises.
 template <typename TRecord, typename TRead>
-void CheckReader(const char *name, const TJsonValue *root, const TStatus &status, bool hasWarning, TRead read,
+void CheckReader(const TJsonValue *root, const TStatus &status, bool hasWarning, TRead read,
                  int32_t TRecord::*statusField, bool (*untouched)(const TRecord &),
                  void (*onSuccess)(const TJsonValue *, const TRecord &))
 {
@@ -265,7 +301,6 @@ void CheckReader(const char *name, const TJsonValue *root, const TStatus &status
     } catch (const EConvertError &) {
         threw = true;
     }
-    (void)name;
     FUZZ_CHECK(warnings <= 1, "a reader shows at most one warning");
     if (!root) {
         FUZZ_CHECK(!threw && !result && warnings == 0 && untouched(record), "no root: false, record untouched");
@@ -292,10 +327,9 @@ void CheckReader(const char *name, const TJsonValue *root, const TStatus &status
 void CheckAllReaders(const TJsonValue *root)
 {
     const TStatus status = StatusOf(root);
-    const TWarningBox noBox;
 
     CheckReader<TTiempoStruct>(
-        "ReadCurrentWeather", root, status, false,
+        root, status, false,
         [](const TJsonValue *r, TTiempoStruct &rec, int32_t &code, QString &msg, const TWarningBox &) {
             return ReadCurrentWeather(r, rec, code, msg);
         },
@@ -306,14 +340,14 @@ void CheckAllReaders(const TJsonValue *root)
         });
 
     CheckReader<TTiempoStruct>(
-        "ReadCityWeather", root, status, true,
+        root, status, true,
         [](const TJsonValue *r, TTiempoStruct &rec, int32_t &code, QString &msg, const TWarningBox &box) {
             return ReadCityWeather(r, rec, code, msg, box);
         },
         &TTiempoStruct::Cod, &IsUntouched, [](const TJsonValue *, const TTiempoStruct &) {});
 
     CheckReader<TListaCiudades>(
-        "ReadCityList", root, status, false,
+        root, status, false,
         [](const TJsonValue *r, TListaCiudades &rec, int32_t &code, QString &msg, const TWarningBox &) {
             return ReadCityList(r, rec, code, msg);
         },
@@ -324,7 +358,7 @@ void CheckAllReaders(const TJsonValue *root)
         });
 
     CheckReader<TTiempoProxHoras>(
-        "ReadNextHours", root, status, true,
+        root, status, true,
         [](const TJsonValue *r, TTiempoProxHoras &rec, int32_t &code, QString &msg, const TWarningBox &box) {
             return ReadNextHours(r, rec, code, msg, box);
         },
@@ -334,7 +368,6 @@ void CheckAllReaders(const TJsonValue *root)
             for (const TTiempoProxHora &step : rec.TiempoHora)
                 FUZZ_CHECK(step.dt == ForecastTextToDateTime(step.dt_text), "a step's date-time is its dt_txt");
         });
-    (void)noBox;
 }
 
 // ---- Date-time helpers --------------------------------------------------------------------------
