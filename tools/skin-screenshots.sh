@@ -10,12 +10,6 @@ build=${1:-build}
 output_dir=${2:-docs/skins}
 page=${3:-1}
 
-service_exe="$build/tools/sample-service/sample-service"
-tool_exe="$build/tools/screenshots/brisora-screenshot"
-for exe in "$service_exe" "$tool_exe"; do
-  [ -x "$exe" ] || { echo "error: $exe is missing; build first (cmake --build $build)" >&2; exit 1; }
-done
-
 looks=(
   "windows:Windows"
   "glow:Glow"
@@ -27,32 +21,10 @@ looks=(
   "metropolis-ui-blue:Metropolis UI Blue"
 )
 
-work=$(mktemp -d)
-service_pid=
-cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$service_exe" > "$work/service.out" &
-service_pid=$!
-url=
-for _ in $(seq 1 100); do
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/service.out" || true)
-  [ -n "$url" ] && break
-  kill -0 "$service_pid" 2>/dev/null || { echo "error: the sample service stopped" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "error: the sample service gave no address" >&2; exit 1; }
-
 mkdir -p "$output_dir"
 for look in "${looks[@]}"; do
   slug=${look%%:*}
   name=${look#*:}
-  env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" \
-    xvfb-run -a -s "-screen 0 1024x768x24" \
-    "$tool_exe" --service "$url" --icon-folder "$work/icons" --skin "$name" --page "$page" \
-    --out "$output_dir/$slug.png"
+  tools/screenshot.sh "$build" "$output_dir/$slug.png" -- --skin "$name" --page "$page"
   echo "wrote $output_dir/$slug.png"
 done
