@@ -5,6 +5,15 @@
 
 #include <QResizeEvent>
 
+namespace {
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+} // namespace
+
 TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::frHoras>())
 {
     ui->setupUi(this);
@@ -24,10 +33,14 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     lblTempMin->setFont(WindowFonts::SegoeUI(16));
     lblTempMax->setFont(WindowFonts::SegoeUI(16));
     lblTemp->setFont(WindowFonts::SegoeUI(32, true));
-    // The frame's own style sheet outranks an application-wide skin.
-    setStyleSheet(QStringLiteral("QLabel#lblTempMin { color: #0000ff; }"
-                                 "QLabel#lblTempMax { color: #ff0000; }"
-                                 "QFrame#Shape1 { background-color: #000000; border: none; }"));
+    // Colours by palette: a skin's style sheet gives the same ones by rules of its own, and no
+    // style sheet of the frame's own makes Qt build a style for every new frame.
+    SetTextColour(lblTempMin, QColor(0, 0, 255));
+    SetTextColour(lblTempMax, QColor(255, 0, 0));
+    QPalette line = Shape1->palette();
+    line.setColor(QPalette::Window, Qt::black);
+    Shape1->setPalette(line);
+    Shape1->setAutoFillBackground(true);
     ensurePolished();
 }
 

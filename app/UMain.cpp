@@ -110,8 +110,8 @@ void TForm1::SetUpFonts()
     ui->pnlDatos->setStyleSheet(QStringLiteral(
         "QFrame#pnlDatos { background-color: #ffffff; }"
         "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
-        "QLabel#lblTempMin { color: #0000ff; }"
-        "QLabel#lblTempMax { color: #ff0000; }"));
+        "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
+        "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
     ensurePolished();
     for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax,
                           ui->lblHumedad, ui->lblPresure, ui->lblViento})

@@ -133,6 +133,7 @@ private slots:
     void iconFailureInHourFrames();
     void statusThatIsNoNumber();
     void skinBoxArrowKeys();
+    void temperatureColoursInEveryLook();
 
 private:
     void MakeForm(const QString &baseUrl);
@@ -780,6 +781,28 @@ void TestMainWindow::skinBoxArrowKeys()
     QCOMPARE(FStyles->ActiveStyleName(), QStringLiteral("Iceberg Classico"));
     QVERIFY(FDialogs.boxes.isEmpty());
     QCOMPARE(FServer->RequestCount(), 0);
+}
+
+// The minimum is blue and the maximum red on the white panel and in the hour frames, whatever
+// the look: neither the skin's sheet nor the panel's own may turn them to the text colour.
+void TestMainWindow::temperatureColoursInEveryLook()
+{
+    Widget<QPushButton>("Button2")->click();
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    const QColor blue(0, 0, 255), red(255, 0, 0);
+    const auto colourOf = [](QLabel *label) {
+        label->ensurePolished();
+        return label->palette().color(label->foregroundRole());
+    };
+    for (const QString &look : FStyles->StyleNames()) {
+        FStyles->SetStyle(look);
+        TfrHoras *frame = FForm->HourFrames().first().second;
+        QCOMPARE(colourOf(Widget<QLabel>("lblTempMin")), blue);
+        QCOMPARE(colourOf(Widget<QLabel>("lblTempMax")), red);
+        QCOMPARE(colourOf(frame->lblTempMin), blue);
+        QCOMPARE(colourOf(frame->lblTempMax), red);
+    }
+    QVERIFY(FDialogs.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
