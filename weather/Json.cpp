@@ -320,7 +320,8 @@ std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
     while (start < rest.size() && rest[start].unicode() <= 32)
         ++start;
     rest = rest.mid(start);
-    if (rest.isEmpty())
+    // U+FEFF begins no value; the parser would skip its UTF-8 form at the start of its input.
+    if (rest.isEmpty() || rest.front() == QChar(0xFEFF))
         return nullptr;
 
     const QByteArray utf8 = rest.toUtf8();

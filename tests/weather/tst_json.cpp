@@ -136,6 +136,9 @@ void TestJson::parseRejects_data()
     QTest::newRow("only blanks") << QStringLiteral(" \t\r\n ");
     QTest::newRow("only a BOM") << bom;
     QTest::newRow("BOM not at the very start") << QStringLiteral(" ") + bom + QStringLiteral("[1]");
+    QTest::newRow("byte order mark character before the value") << QString(QChar(0xFEFF)) + QStringLiteral("[1]");
+    QTest::newRow("byte order mark character after blanks") << QStringLiteral(" \r\n") + QChar(0xFEFF) + QStringLiteral("{}");
+    QTest::newRow("byte order mark character after the Latin-1 BOM") << bom + QChar(0xFEFF) + QStringLiteral("[1]");
     QTest::newRow("word") << QStringLiteral("hola");
     QTest::newRow("cut-off object") << QStringLiteral(R"({"a":1)");
     QTest::newRow("missing value") << QStringLiteral(R"({"a":})");
