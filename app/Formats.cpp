@@ -145,13 +145,6 @@ QString FormatWholeTemperature(double value)
     return QString::number(whole);
 }
 
-QString FormatAxisTemperature(double value)
-{
-    if (!std::isfinite(value))
-        return NonFiniteText(value);
-    return QString::number(TruncateToInt64(std::round(value))) + QStringLiteral(" \u00BAC");
-}
-
 QString FormatHumidity(double humidity)
 {
     return QStringLiteral("Humedad del %1%").arg(TruncateToInt64(humidity));

@@ -18,9 +18,6 @@ QString FormatTemperature(double value, const QLocale &locale = QLocale());
 // Whole number, halves to the even neighbour, never "-0". No suffix.
 QString FormatWholeTemperature(double value);
 
-// A label of the chart's temperature axis: whole number, halves away from zero, then " ºC".
-QString FormatAxisTemperature(double value);
-
 QString FormatHumidity(double humidity);                                   // "Humedad del 87%"
 QString FormatPressure(double pressure);                                   // "Presión del 998 hpa"
 QString FormatWindSpeed(double speed, const QLocale &locale = QLocale());  // "... de 3.60 m/s"

@@ -81,7 +81,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
 
     SetUpFonts();
     SetUpChart();
-    SetUpTabOrder();
+    // The tab order is the order in which the layout creates the controls; reordering with
+    // setTabOrder would cut the pages' controls, the skin box and the search button out of it.
     ui->sbHoras->setFocusPolicy(Qt::NoFocus);
     ui->lbCiudades->setUniformItemSizes(true);
     for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
@@ -98,8 +99,19 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetUpFonts()
 {
-    ui->lbCiudades->setFont(WindowFonts::Window());
-    ui->mmData->setFont(WindowFonts::Window());
+    // Every control of the window's font gets it as its own: a control that only inherits it falls
+    // back to the toolkit's default font under a skin's style sheet. A change of skin gives some
+    // of them back the font they had when first styled (the pages' controls were styled before
+    // their page joined the window): eventFilter sets it again.
+    FWindowFontControls = {ui->lblVclStyle, ui->Button1, ui->Button2, ui->edtCiudad, ui->Button3,
+                           ui->edtTiempoCiudad, ui->edtLat, ui->edtLon, ui->btnProxHoras, ui->pcResult,
+                           ui->pcResult->findChild<QTabBar *>(), ui->cbxVclStyles, ui->cbxVclStyles->view(),
+                           ui->btnBuscarCiudad, ui->lblHumedad, ui->lblPresure, ui->lblViento, ui->mmData,
+                           ui->lbCiudades};
+    for (QObject *control : std::as_const(FWindowFontControls)) {
+        static_cast<QWidget *>(control)->setFont(WindowFonts::Window());
+        control->installEventFilter(this);
+    }
     ui->pnlDatos->setFont(WindowFonts::SegoeUI(13));
     ui->lblNuves->setFont(WindowFonts::SegoeUI(13));
     ui->lblCiudad->setFont(WindowFonts::SegoeUI(13, true));
@@ -171,15 +183,6 @@ void TForm1::SetUpChart()
     AdaptTemperatureAxis();
 }
 
-void TForm1::SetUpTabOrder()
-{
-    const QList<QWidget *> order{ui->Button1, ui->Button2, ui->edtCiudad, ui->Button3, ui->edtTiempoCiudad, ui->edtLat, ui->edtLon,
-                                 ui->btnProxHoras, ui->pcResult, ui->mmData, ui->lbCiudades, ui->cbxVclStyles,
-                                 ui->btnBuscarCiudad};
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order[i], order[i + 1]);
-}
-
 void TForm1::BindEvents()
 {
     const auto bind = [this](void (TForm1::*handler)()) {
@@ -232,6 +235,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         ui->Button1->click();
         return true;
     }
+    if (event->type() == QEvent::StyleChange && FWindowFontControls.contains(watched))
+        static_cast<QWidget *>(watched)->setFont(WindowFonts::Window());
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (watched == ui->edtCiudad)

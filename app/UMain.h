@@ -93,7 +93,6 @@ private:
     // Plumbing.
     void SetUpFonts();
     void SetUpChart();
-    void SetUpTabOrder();
     void BindEvents();
     void SetActivePage(int index);
     void RunHandler(const std::function<void()> &handler);
@@ -119,10 +118,11 @@ private:
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
 
+    // The controls shown in the window's font (SetUpFonts).
+    QList<QObject *> FWindowFontControls;
     // Distances to the right edge of the controls anchored "top, right".
     int FStyleLabelRightGap = 0;
     int FStyleBoxRightGap = 0;
     // Set while the program itself changes the page or the skin box.
     bool FProgramChange = false;
-    bool FShown = false;
 };

@@ -16,8 +16,6 @@ private slots:
     void temperature();
     void wholeTemperature_data();
     void wholeTemperature();
-    void axisTemperature_data();
-    void axisTemperature();
     void sentences_data();
     void sentences();
     void dayAndHour_data();
@@ -82,23 +80,6 @@ void TestFormats::wholeTemperature_data()
     QTest::newRow("-2.5 to the even -2") << -2.5 << "-2";
     QTest::newRow("-3.5 to the even -4") << -3.5 << "-4";
     QTest::newRow("1234.4 without grouping") << 1234.4 << "1234";
-}
-
-void TestFormats::axisTemperature_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("whole") << 20.0 << "20 \u00BAC";
-    QTest::newRow("half away from zero") << 2.5 << "3 \u00BAC";
-    QTest::newRow("negative half away from zero") << -2.5 << "-3 \u00BAC";
-    QTest::newRow("small negative without sign") << -0.4 << "0 \u00BAC";
-}
-
-void TestFormats::axisTemperature()
-{
-    QFETCH(double, value);
-    QFETCH(QString, expected);
-    QCOMPARE(FormatAxisTemperature(value), expected);
 }
 
 void TestFormats::wholeTemperature()

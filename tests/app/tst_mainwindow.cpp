@@ -127,6 +127,8 @@ private slots:
     void enterInCityBox_data();
     void enterInCityBox();
     void tabOrderThroughHiddenControls();
+    void tabCycle_data();
+    void tabCycle();
     void failedRequestShowsEarlierData();
     void unreachableServiceCitySearch();
     void iconFailureInPanel();
@@ -134,6 +136,8 @@ private slots:
     void statusThatIsNoNumber();
     void skinBoxArrowKeys();
     void temperatureColoursInEveryLook();
+    void windowFontInEveryLook_data();
+    void windowFontInEveryLook();
 
 private:
     void MakeForm(const QString &baseUrl);
@@ -655,6 +659,39 @@ void TestMainWindow::tabOrderThroughHiddenControls()
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 }
 
+void TestMainWindow::tabCycle_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("next");
+    // "pcResult" stands for its tab row.
+    QTest::newRow("page 0") << 0 << QStringList{"pcResult", "cbxVclStyles", "btnBuscarCiudad", "Button1", "Button2", "edtCiudad"};
+    QTest::newRow("page 1") << 1 << QStringList{"pcResult", "cbxVclStyles", "btnBuscarCiudad", "Button1"};
+    QTest::newRow("page 2") << 2 << QStringList{"pcResult", "mmData"};
+    QTest::newRow("page 3") << 3 << QStringList{"pcResult", "lbCiudades", "cbxVclStyles", "btnBuscarCiudad", "Button1"};
+}
+
+// Tab from the last button above the pages goes through the pages, the skin box and the city
+// search button, and back round to the first button.
+void TestMainWindow::tabCycle()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, next);
+    auto *pages = Widget<QTabWidget>("pcResult");
+    pages->setCurrentIndex(page);
+    FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json"))));
+    Widget<QWidget>("btnProxHoras")->setFocus();
+    for (const QString &name : next) {
+        QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
+        QWidget *expected = FForm->findChild<QWidget *>(name);
+        QVERIFY2(expected, qPrintable(name));
+        if (expected->focusProxy())
+            expected = expected->focusProxy();
+        QVERIFY2(FForm->focusWidget() == expected,
+                 qPrintable(name + QStringLiteral(" expected, focus in ") + FForm->focusWidget()->objectName()));
+    }
+    QCOMPARE(pages->currentIndex(), page);
+}
+
 // ---- Failures -------------------------------------------------------------------------------
 
 void TestMainWindow::failedRequestShowsEarlierData()
@@ -801,6 +838,38 @@ void TestMainWindow::temperatureColoursInEveryLook()
         QCOMPARE(colourOf(Widget<QLabel>("lblTempMax")), red);
         QCOMPARE(colourOf(frame->lblTempMin), blue);
         QCOMPARE(colourOf(frame->lblTempMax), red);
+    }
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::windowFontInEveryLook_data()
+{
+    QTest::addColumn<QStringList>("looks");
+    QTest::newRow("start skin") << QStringList{};
+    QTest::newRow("platform look") << QStringList{"Windows"};
+    QTest::newRow("platform look and back") << QStringList{"Windows", "Windows10 Blue"};
+    QTest::newRow("another skin") << QStringList{"Glow"};
+}
+
+// The controls without a font of their own in the layout keep the window's font, whatever the
+// look.
+void TestMainWindow::windowFontInEveryLook()
+{
+    QFETCH(QStringList, looks);
+    for (const QString &look : looks) {
+        FStyles->SetStyle(look);
+        QCoreApplication::processEvents();
+    }
+    QList<QWidget *> controls{Widget<QTabWidget>("pcResult")->findChild<QTabBar *>(),
+                              Widget<QComboBox>("cbxVclStyles")->view()};
+    for (const char *name : {"lblVclStyle", "Button1", "Button2", "edtCiudad", "Button3", "edtTiempoCiudad", "edtLat",
+                             "edtLon", "btnProxHoras", "cbxVclStyles", "btnBuscarCiudad", "lblHumedad", "lblPresure",
+                             "lblViento", "mmData", "lbCiudades"})
+        controls.append(Widget<QWidget>(name));
+    for (QWidget *control : controls) {
+        control->ensurePolished();
+        QVERIFY2(control->font().family() == QStringLiteral("MS Sans Serif"), qPrintable(control->objectName()));
+        QVERIFY2(QFontInfo(control->font()).pixelSize() == 11, qPrintable(control->objectName()));
     }
     QVERIFY(FDialogs.boxes.isEmpty());
 }
