@@ -119,6 +119,35 @@ int PieceOf(const QString &text, qsizetype position, qsizetype length)
     return negative ? -value : value;
 }
 
+// The frame every reader shares: no document or a service error reads nothing; otherwise the
+// status goes into the record and the reader's own steps run, any failure of theirs giving false.
+// A failure of the status check itself reaches the caller.
+template <class TSteps>
+bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QString &errMsg,
+                const TSteps &steps)
+{
+    if (!root)
+        return false;
+    if (HasServiceError(root, errCode, errMsg))
+        return false;
+    try {
+        status = errCode;
+        return steps(*root);
+    } catch (const EBrisoraError &) {
+        return false;
+    }
+}
+
+// A "count" of 0 shows the warning once; the read then ends.
+bool WarnedOfNoCity(const TJsonValue &root, const TWarningBox &warning, const QString &text)
+{
+    if (!CountIsZero(root))
+        return false;
+    if (warning)
+        warning(text);
+    return true;
+}
+
 } // namespace
 
 TDateTime UnixToLocalDateTime(int64_t seconds)
@@ -159,29 +188,23 @@ TDateTime ForecastTextToDateTime(const QString &dtText)
                           PieceOf(dtText, 11, 2), PieceOf(dtText, 14, 2), PieceOf(dtText, 17, 2));
 }
 
-bool ReadCurrentWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
+bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
 {
-    if (!root)
-        return false;
-    if (HasServiceError(root, errCode, errMsg))
-        return false;
-    try {
-        record.Cod = errCode;
-
-        const TJsonValue &coord = RequiredObject(*root, u"coord");
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+        const TJsonValue &coord = RequiredObject(root, u"coord");
         record.Coord.Lat = RequiredDouble(coord, u"lat");
         record.Coord.Lon = RequiredDouble(coord, u"lon");
 
-        const TJsonValue &sys = RequiredObject(*root, u"sys");
+        const TJsonValue &sys = RequiredObject(root, u"sys");
         // Today's service no longer sends "sys"."message"; older answers did.
         record.Sys.msg = ValueToDouble(GetOptionalValue(&sys, QStringLiteral("message")));
         record.Sys.country = RequiredString(sys, u"country");
         record.Sys.sunrise = UnixToLocalDateTime(ValueToInt64(Required(sys, u"sunrise").Content()));
         record.Sys.sunset = UnixToLocalDateTime(ValueToInt64(Required(sys, u"sunset").Content()));
 
-        ReadConditions(Required(*root, u"weather"), record.Weather);
+        ReadConditions(Required(root, u"weather"), record.Weather);
 
-        const TJsonValue &main = RequiredObject(*root, u"main");
+        const TJsonValue &main = RequiredObject(root, u"main");
         record.Main.temp = RequiredDouble(main, u"temp");
         record.Main.tempmin = RequiredDouble(main, u"temp_min");
         record.Main.tempmax = RequiredDouble(main, u"temp_max");
@@ -190,45 +213,36 @@ bool ReadCurrentWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &
         record.Main.grnlevel = ValueToDouble(GetOptionalValue(&main, QStringLiteral("grnd_level")));
         record.Main.humidity = RequiredInteger(main, u"humidity");
 
-        const TJsonValue *wind = root->Field(u"wind");
+        const TJsonValue *wind = root.Field(u"wind");
         record.Wind.speed = ValueToDouble(GetOptionalValue(wind, QStringLiteral("speed")));
         record.Wind.deg = ValueToInteger(GetOptionalValue(wind, QStringLiteral("deg")));
         record.Wind.gust = ValueToDouble(GetOptionalValue(wind, QStringLiteral("gust")));
 
-        record.Clouds.All = RequiredInteger(RequiredObject(*root, u"clouds"), u"all");
+        record.Clouds.All = RequiredInteger(RequiredObject(root, u"clouds"), u"all");
 
         record.Rain.Last3h = 0;
-        if (const TJsonValue *rain = root->Field(u"rain"))
+        if (const TJsonValue *rain = root.Field(u"rain"))
             record.Rain.Last3h = ValueToInteger(GetOptionalValue(rain, QStringLiteral("3h")));
         record.Snow.Last3h = 0;
-        if (const TJsonValue *snow = root->Field(u"snow"))
+        if (const TJsonValue *snow = root.Field(u"snow"))
             record.Snow.Last3h = ValueToInteger(GetOptionalValue(snow, QStringLiteral("3h")));
 
-        record.dt = ValueToInt64(Required(*root, u"dt").Content());
-        record.id = ValueToInt64(Required(*root, u"id").Content());
-        record.name = RequiredString(*root, u"name");
-        record.Base = RequiredString(*root, u"base");
+        record.dt = ValueToInt64(Required(root, u"dt").Content());
+        record.id = ValueToInt64(Required(root, u"id").Content());
+        record.name = RequiredString(root, u"name");
+        record.Base = RequiredString(root, u"base");
         return true;
-    } catch (const EBrisoraError &) {
-        return false;
-    }
+    });
 }
 
-bool ReadCityWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
+bool ReadCityWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
                      const TWarningBox &warning)
 {
-    if (!root)
-        return false;
-    if (HasServiceError(root, errCode, errMsg))
-        return false;
-    try {
-        record.Cod = errCode;
-        if (CountIsZero(*root)) {
-            if (warning)
-                warning(QStringLiteral("No hay ninguna ciudad que coincida con ese código [nombre,pais]."));
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+        if (WarnedOfNoCity(root, warning,
+                           QStringLiteral("No hay ninguna ciudad que coincida con ese código [nombre,pais].")))
             return false;
-        }
-        const TJsonValue &entry = ListElement(Required(*root, u"list"), 0);
+        const TJsonValue &entry = ListElement(Required(root, u"list"), 0);
         record.id = RequiredInteger(entry, u"id");
         record.name = RequiredString(entry, u"name");
 
@@ -249,22 +263,15 @@ bool ReadCityWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &err
 
         ReadConditions(Required(entry, u"weather"), record.Weather);
         return true;
-    } catch (const EBrisoraError &) {
-        return false;
-    }
+    });
 }
 
-bool ReadCityList(const TJsonValue *root, TListaCiudades &record, int32_t &errCode, QString &errMsg)
+bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &errCode, QString &errMsg)
 {
-    if (!root)
-        return false;
-    if (HasServiceError(root, errCode, errMsg))
-        return false;
-    try {
-        record.cod = errCode;
-        record.cont = RequiredInteger(*root, u"count");
+    return ReadFramed(rootValue, record.cod, errCode, errMsg, [&](const TJsonValue &root) {
+        record.cont = RequiredInteger(root, u"count");
 
-        const TJsonValue &list = Required(*root, u"list");
+        const TJsonValue &list = Required(root, u"list");
         const int count = list.Count();
         record.ciudades = QList<TCiudad>(count);
         for (int i = 0; i < count; ++i) {
@@ -277,26 +284,17 @@ bool ReadCityList(const TJsonValue *root, TListaCiudades &record, int32_t &errCo
             city.coord.Lon = RequiredDouble(coord, u"lon");
         }
         return true;
-    } catch (const EBrisoraError &) {
-        return false;
-    }
+    });
 }
 
-bool ReadNextHours(const TJsonValue *root, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
+bool ReadNextHours(const TJsonValue *rootValue, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
                    const TWarningBox &warning)
 {
-    if (!root)
-        return false;
-    if (HasServiceError(root, errCode, errMsg))
-        return false;
-    try {
-        record.Cod = errCode;
-        if (CountIsZero(*root)) {
-            if (warning)
-                warning(QStringLiteral("No hay ninguna ciudad que coincida con ese código <nombre,pais>."));
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+        if (WarnedOfNoCity(root, warning,
+                           QStringLiteral("No hay ninguna ciudad que coincida con ese código <nombre,pais>.")))
             return false;
-        }
-        const TJsonValue &list = Required(*root, u"list");
+        const TJsonValue &list = Required(root, u"list");
         const int count = list.Count();
         record.TiempoHora = QList<TTiempoProxHora>(count);
         TTiempoProxHora *steps = record.TiempoHora.data();
@@ -316,7 +314,5 @@ bool ReadNextHours(const TJsonValue *root, TTiempoProxHoras &record, int32_t &er
             ReadCondition(ListElement(Required(element, u"weather"), 0), step.weather);
         }
         return true;
-    } catch (const EBrisoraError &) {
-        return false;
-    }
+    });
 }
