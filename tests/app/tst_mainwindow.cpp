@@ -1,3 +1,4 @@
+#include "TestPictures.h"
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "FrameHoras.h"
@@ -47,17 +48,6 @@ public:
         boxes.append({"application", "Application Error", text});
     }
 };
-
-QByteArray PngBytes(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(QColor(255, 160, 0, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The text the memo shows for an answer, line breaks as the memo gives them back.
 QString MemoTextOf(const QByteArray &answer)
@@ -143,7 +133,6 @@ private:
     void MakeForm(const QString &baseUrl);
     template <class T> T *Widget(const char *name) const { return FForm->findChild<T *>(QLatin1String(name)); }
     QStringList DataRequests() const;
-    int RequestsTo(const QByteArray &path) const;
     void ClickTab(int index) const;
     void WriteIconFile(const QString &code, const QByteArray &content) const;
 
@@ -159,7 +148,7 @@ void TestMainWindow::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
     InstallFontSubstitutions();
-    FIcon = PngBytes(QSize(50, 50));
+    FIcon = IconPng();
 }
 
 void TestMainWindow::init()
@@ -210,14 +199,6 @@ QStringList TestMainWindow::DataRequests() const
         if (line.contains(" /data/"))
             lines.append(QString::fromLatin1(line));
     return lines;
-}
-
-int TestMainWindow::RequestsTo(const QByteArray &path) const
-{
-    int count = 0;
-    for (const QByteArray &line : FServer->RequestLines())
-        count += line.startsWith("GET " + path) ? 1 : 0;
-    return count;
 }
 
 void TestMainWindow::ClickTab(int index) const
@@ -427,7 +408,7 @@ void TestMainWindow::cityDataCommand()
     QCOMPARE(icon->pixmap().size(), QSize(50, 50));
     QCOMPARE(icon->size(), QSize(50, 50));
     QVERIFY(QFile::exists(FIconFolder->filePath(QStringLiteral("02d.png"))));
-    QCOMPARE(RequestsTo("/img/w/02d.png"), 1);
+    QCOMPARE(FServer->RequestsTo("/img/w/02d.png"), 1);
 
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(FForm->HourFrames().size(), 16);
@@ -468,11 +449,11 @@ void TestMainWindow::currentWeatherByCity()
     auto *humidity = Widget<QLabel>("lblHumedad");
     QCOMPARE(humidity->width(), humidity->sizeHint().width());
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 2);
-    QCOMPARE(RequestsTo("/img/w/03d.png"), 1);
+    QCOMPARE(FServer->RequestsTo("/img/w/03d.png"), 1);
 
     // Shown again, the icon comes from the cache.
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
-    QCOMPARE(RequestsTo("/img/w/03d.png"), 1);
+    QCOMPARE(FServer->RequestsTo("/img/w/03d.png"), 1);
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 
@@ -487,7 +468,7 @@ void TestMainWindow::coordinatesCommandShowsOnlyTheMemo()
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
     QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 0);
-    QCOMPARE(RequestsTo("/img/w/"), 0);
+    QCOMPARE(FServer->RequestsTo("/img/w/"), 0);
 }
 
 // ---- Next hours -----------------------------------------------------------------------------
@@ -519,7 +500,7 @@ void TestMainWindow::nextHours()
         QCoreApplication::processEvents();
 
         QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
-        QCOMPARE(RequestsTo("/data/2.5/forecast"), round + 1);
+        QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), round + 1);
         for (const QPointer<TfrHoras> &frame : earlier)
             QVERIFY(frame.isNull());
         const auto &listed = FForm->HourFrames();
@@ -593,23 +574,23 @@ void TestMainWindow::pageChangeRules()
 
     ClickTab(1);
     QCOMPARE(pages->currentIndex(), 1);
-    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
     QCOMPARE(FForm->HourFrames().size(), 16);
     ClickTab(1);
-    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 
     ClickTab(0);
-    QCOMPARE(RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
     QTest::keyClick(pages->findChild<QTabBar *>(), Qt::Key_Right);
     QCOMPARE(pages->currentIndex(), 1);
-    QCOMPARE(RequestsTo("/data/2.5/forecast"), 2);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 2);
 
     // Pages the program brings to the front run nothing.
     QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
     QCOMPARE(pages->currentIndex(), 3);
     QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
     QCOMPARE(pages->currentIndex(), 1);
-    QCOMPARE(RequestsTo("/data/2.5/forecast"), 3);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 3);
     QCOMPARE(DataRequests().size(), 4);
 }
 
@@ -634,7 +615,7 @@ void TestMainWindow::enterInCityBox()
 
     QTest::keyClick(city, Qt::Key(key), modifiers);
 
-    QCOMPARE(RequestsTo("/data/2.5/find?&q=Vallclara,ES&type=like&APPID="), searches);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/find?&q=Vallclara,ES&type=like&APPID="), searches);
     QCOMPARE(DataRequests().size(), searches);
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), searches ? 3 : 0);
     QCOMPARE(city->text(), searches ? QStringLiteral("Vallclara,ES") : QStringLiteral("Vallclara,ESx"));
@@ -655,7 +636,7 @@ void TestMainWindow::tabOrderThroughHiddenControls()
 
     // Space on the hidden button runs its command.
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Space);
-    QCOMPARE(RequestsTo("/data/2.5/weather?q=Hospitalet%20de%20Llobregat"), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/weather?q=Hospitalet%20de%20Llobregat"), 1);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 }
 
@@ -751,7 +732,7 @@ void TestMainWindow::iconFailureInPanel()
     QCOMPARE(Widget<QLabel>("lblNuves")->text(), QStringLiteral("nubes dispersas"));
     QVERIFY(Widget<QLabel>("imgTiempo")->pixmap().isNull());
     QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
-    QCOMPARE(RequestsTo("/img/w/"), 0);
+    QCOMPARE(FServer->RequestsTo("/img/w/"), 0);
 
     // The window goes on working.
     QVERIFY(FForm->isVisible());

@@ -4,6 +4,7 @@
 // boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
 // and a small answer size limit so that every failure shows quickly.
 
+#include "TestPictures.h"
 #include "Dialogs.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
@@ -145,11 +146,6 @@ TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &
 // Text the memo shows for an answer text, line breaks as the memo gives them back.
 QString MemoTextOf(const QString &answer);
 QString MemoTextOf(const QByteArray &utf8Answer);
-
-// A 50 x 50 PNG with an alpha channel.
-QByteArray IconPng();
-// A well-formed PNG of a few hundred bytes that claims 60000 x 60000 RGBA pixels.
-QByteArray DecompressionBombPng();
 
 // The failed fetch, the request shown afterwards, and the good request that follows: after any
 // of the faults the window must show a new answer as if nothing had happened.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPictures.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
 
@@ -61,15 +62,6 @@ inline QImage SampleIcon()
     image.setPixelColor(0, 0, Qt::transparent);
     image.setPixelColor(25, 25, QColor(255, 0, 0, 255));
     return image;
-}
-
-inline QByteArray PngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 inline TScriptedResponse PngResponse(const QByteArray &png)

@@ -48,40 +48,6 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-quint32 Crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray PngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(Crc32(type + data), crc.data());
-    return chunk + crc;
-}
-
-// A tiny, well-formed PNG that claims 60000 x 60000 RGBA pixels (over 13 GiB once decoded).
-QByteArray DecompressionBomb()
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(60000, header.data());
-    qToBigEndian<quint32>(60000, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 6; // RGBA
-    const QByteArray pixels = qCompress(QByteArray(4096, '\0')).mid(4); // zlib stream without Qt's length
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", pixels)
-           + PngChunk("IEND", {});
-}
-
 bool SetMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -247,7 +213,7 @@ void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest()
 void TIconCacheTest::decompressionBombFailsCleanly()
 {
     const QString path = FTemp->filePath(QStringLiteral("bomba.png"));
-    QVERIFY(WriteFile(path, DecompressionBomb()));
+    QVERIFY(WriteFile(path, DecompressionBombPng()));
     QImageReader probe(path, "png");
     QCOMPARE(probe.size(), QSize(60000, 60000)); // the file is a valid PNG header, not just junk
     QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));

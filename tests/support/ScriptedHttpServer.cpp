@@ -447,6 +447,14 @@ int TScriptedHttpServer::RequestCount() const
     return int(FImpl->requests.size());
 }
 
+int TScriptedHttpServer::RequestsTo(const QByteArray &pathPrefix) const
+{
+    int count = 0;
+    for (const QByteArray &line : RequestLines())
+        count += line.startsWith("GET " + pathPrefix) ? 1 : 0;
+    return count;
+}
+
 void TScriptedHttpServer::ClearRequests()
 {
     std::lock_guard lock(FImpl->mutex);

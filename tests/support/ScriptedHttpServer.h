@@ -44,6 +44,7 @@ public:
     QList<QByteArray> Requests() const;      // raw request heads, in order
     QList<QByteArray> RequestLines() const;  // first line of each, without CR LF
     int RequestCount() const;
+    int RequestsTo(const QByteArray &pathPrefix) const; // GET requests whose target starts so
     void ClearRequests();
     int ConnectionCount() const;             // connections accepted so far
     // Waits until at least `count` requests have arrived (for clients running on another thread).
