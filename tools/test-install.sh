@@ -91,9 +91,10 @@ out="$work/display.txt"; : >"$out"
 "$binary" >"$work/program.out" 2>"$work/program.err" &
 pid=$!
 window=""
+# The window is named before it is mapped: wait until it is viewable too.
 for _ in $(seq 1 150); do
   window="$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Form1"' | awk '{print $1}')"
-  [ -n "$window" ] && break
+  [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
