@@ -220,9 +220,7 @@ void TForm1::SetActivePage(int index)
 void TForm1::SetLabelText(QLabel *label, const QString &text)
 {
     label->setText(text);
-    // The skin's font decides the size, also for a label not shown yet.
-    label->ensurePolished();
-    label->adjustSize();
+    FLabelFitter.Fit(label);
 }
 
 // ---- Window events --------------------------------------------------------------------------

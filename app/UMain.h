@@ -2,6 +2,7 @@
 
 #include "HttpClient.h"
 #include "IconCache.h"
+#include "LabelFitter.h"
 #include "Settings.h"
 #include "UTWeatherClass.h"
 #include "WeatherRequests.h"
@@ -96,13 +97,14 @@ private:
     void BindEvents();
     void SetActivePage(int index);
     void RunHandler(const std::function<void()> &handler);
-    static void SetLabelText(QLabel *label, const QString &text);
+    void SetLabelText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::Form1> ui;
     TServiceSettings FSettings;
     IDialogs &FDialogs;
     TStyleManager &FStyles;
     TIconCache FIconCache;
+    TLabelFitter FLabelFitter;
     // The window's HTTP client, made at the first request (IdHTTP()): nothing of libcurl is set
     // up while the window opens.
     std::unique_ptr<THttpClient> FIdHTTP;
