@@ -86,7 +86,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # brisora_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brisora developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt, libcurl and the C++ runtime, found by dpkg-shlibdeps
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt and the C++ runtime, found by dpkg-shlibdeps
+# libcurl is loaded at the first request, not linked, so dpkg-shlibdeps cannot see it. 7.87.0 is
+# the first release with every option the HTTP client sets (CURLOPT_CA_CACHE_TIMEOUT); CPack
+# appends the libraries dpkg-shlibdeps finds to this list.
+list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.87.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, ca-certificates")
 find_program(BRISORA_DPKG dpkg)
 if(BRISORA_DPKG)

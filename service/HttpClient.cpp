@@ -1,10 +1,10 @@
 #include "HttpClient.h"
 
+#include "CurlLibrary.h"
+
 #include <QFile>
 #include <QList>
 #include <QStringDecoder>
-
-#include <curl/curl.h>
 
 #include <array>
 #include <cerrno>
@@ -19,10 +19,10 @@ using TClock = std::chrono::steady_clock;
 
 // libcurl's global set-up, done once and never undone, so that no client destroyed during
 // static destruction can outlive it.
-void InitCurlOnce()
+void InitCurlOnce(const TCurlLibrary &libcurl)
 {
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const bool done = [&libcurl] {
+        libcurl.globalInit(CURL_GLOBAL_DEFAULT);
         return true;
     }();
     (void)done;
@@ -36,29 +36,29 @@ void InitCurlOnce()
 // The thread keeps its share for its whole life, every client keeps the share it started with.
 class TCurlShare {
 public:
-    static std::shared_ptr<TCurlShare> ForThisThread()
+    static std::shared_ptr<TCurlShare> ForThisThread(const TCurlLibrary &libcurl)
     {
-        thread_local const std::shared_ptr<TCurlShare> share = std::make_shared<TCurlShare>();
+        thread_local const std::shared_ptr<TCurlShare> share = std::make_shared<TCurlShare>(libcurl);
         return share;
     }
 
-    TCurlShare()
+    explicit TCurlShare(const TCurlLibrary &libcurl) : FCurl(libcurl)
     {
-        InitCurlOnce();
-        FShare = curl_share_init();
+        InitCurlOnce(FCurl);
+        FShare = FCurl.shareInit();
         if (FShare) {
-            curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
-            curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
-            curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
-            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-            curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            FCurl.shareSetopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
+            FCurl.shareSetopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
+            FCurl.shareSetopt(FShare, CURLSHOPT_USERDATA, this);
+            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         }
     }
     ~TCurlShare()
     {
         if (FShare)
-            curl_share_cleanup(FShare); // closes the connections still in the pool
+            FCurl.shareCleanup(FShare); // closes the connections still in the pool
     }
     TCurlShare(const TCurlShare &) = delete;
     TCurlShare &operator=(const TCurlShare &) = delete;
@@ -81,6 +81,7 @@ private:
         return FMutexes[index < FMutexes.size() ? index : 0];
     }
 
+    const TCurlLibrary &FCurl;
     CURLSH *FShare = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> FMutexes;
 };
@@ -173,6 +174,8 @@ constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
 struct THttpClient::TImpl {
     THttpClientOptions options;
+    // Set at the first request, with everything below: a client that never makes one loads nothing.
+    const TCurlLibrary *libcurl = nullptr;
     std::shared_ptr<TCurlShare> share; // outlives the easy handle: released after curl_easy_cleanup
     CURL *curl = nullptr;
     curl_slist *headers = nullptr;
@@ -282,48 +285,65 @@ struct THttpClient::TImpl {
         return 0;
     }
 
+    // The easy handle, made at the first request. Throws EBrisoraError while libcurl cannot be
+    // loaded, so that the request fails like any other and the next one tries again.
+    void Open()
+    {
+        if (curl)
+            return;
+        if (!libcurl) {
+            const TCurlLibrary &loaded = TCurlLibrary::Get();
+            share = TCurlShare::ForThisThread(loaded);
+            libcurl = &loaded;
+        }
+        curl = libcurl->easyInit();
+        if (!curl)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+        Configure();
+    }
+
     void Configure()
     {
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 0L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        libcurl->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        libcurl->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        libcurl->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        libcurl->easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        libcurl->easySetopt(curl, CURLOPT_HTTPGET, 1L);
+        libcurl->easySetopt(curl, CURLOPT_PATH_AS_IS, 1L);
+        libcurl->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        libcurl->easySetopt(curl, CURLOPT_AUTOREFERER, 0L);
+        libcurl->easySetopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
+        libcurl->easySetopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
+        libcurl->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caFile.isEmpty()) {
             const QByteArray caFile = QFile::encodeName(options.caFile);
-            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData()); // libcurl keeps its own copy
-            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+            libcurl->easySetopt(curl, CURLOPT_CAINFO, caFile.constData()); // libcurl keeps its own copy
+            libcurl->easySetopt(curl, CURLOPT_CAPATH, nullptr);
         }
-        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 24L * 60 * 60);
+        libcurl->easySetopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 24L * 60 * 60);
         if (share && share->Handle())
-            curl_easy_setopt(curl, CURLOPT_SHARE, share->Handle());
+            libcurl->easySetopt(curl, CURLOPT_SHARE, share->Handle());
 
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &TImpl::OnConnected);
-        curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        libcurl->easySetopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
+        libcurl->easySetopt(curl, CURLOPT_HEADERDATA, this);
+        libcurl->easySetopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
+        libcurl->easySetopt(curl, CURLOPT_WRITEDATA, this);
+        libcurl->easySetopt(curl, CURLOPT_PREREQFUNCTION, &TImpl::OnConnected);
+        libcurl->easySetopt(curl, CURLOPT_PREREQDATA, this);
+        libcurl->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
+        libcurl->easySetopt(curl, CURLOPT_XFERINFODATA, this);
+        libcurl->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
         // Our own headers in our own order; they also replace libcurl's default Accept.
-        headers = curl_slist_append(headers, ("Accept: " + options.accept).constData());
-        headers = curl_slist_append(headers, "Accept-Encoding: identity");
+        headers = libcurl->slistAppend(headers, ("Accept: " + options.accept).constData());
+        headers = libcurl->slistAppend(headers, "Accept-Encoding: identity");
         if (options.sendContentType)
-            headers = curl_slist_append(headers, "Content-Type: text/html");
-        headers = curl_slist_append(headers, ("User-Agent: " + options.userAgent).constData());
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            headers = libcurl->slistAppend(headers, "Content-Type: text/html");
+        headers = libcurl->slistAppend(headers, ("User-Agent: " + options.userAgent).constData());
+        headers = libcurl->slistAppend(headers, "Expect:");
+        libcurl->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     }
 
     [[noreturn]] void ThrowTransferFailure(CURLcode code)
@@ -337,7 +357,7 @@ struct THttpClient::TImpl {
             throw EHttpError(QStringLiteral("El servidor dejó de responder durante %1.")
                                  .arg(DurationText(options.stallTimeoutMs)));
         long osError = 0;
-        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError);
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
             throw EHttpError(SocketErrorMessage(11001, QStringLiteral("Host not found.")));
@@ -354,7 +374,7 @@ struct THttpClient::TImpl {
             throw EHttpError(QStringLiteral("La respuesta no cabe en memoria o sus cabeceras son demasiado grandes."));
         case CURLE_PEER_FAILED_VERIFICATION: {
             long verifyResult = 0;
-            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
             throw EHttpError(CertificateFailureMessage(verifyResult));
         }
         case CURLE_SSL_CACERT_BADFILE:
@@ -382,7 +402,7 @@ struct THttpClient::TImpl {
             throw EHttpError(QStringLiteral("La conexión se cortó antes de recibir la respuesta completa."));
         default:
             // libcurl's fixed text for the code; its error buffer could hold parts of the address.
-            throw EHttpError(QStringLiteral("Fallo de la conexión: %1").arg(QString::fromUtf8(curl_easy_strerror(code))));
+            throw EHttpError(QStringLiteral("Fallo de la conexión: %1").arg(QString::fromUtf8(libcurl->easyStrerror(code))));
         }
     }
 
@@ -391,12 +411,12 @@ struct THttpClient::TImpl {
     {
         transfer = TTransfer{};
         transfer.lastActivity = TClock::now();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        const CURLcode code = curl_easy_perform(curl);
+        libcurl->easySetopt(curl, CURLOPT_URL, url.constData());
+        const CURLcode code = libcurl->easyPerform(curl);
         if (code != CURLE_OK)
             ThrowTransferFailure(code);
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        libcurl->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.status = static_cast<int>(status);
     }
 };
@@ -477,18 +497,15 @@ QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType)
 
 THttpClient::THttpClient(THttpClientOptions options) : FImpl(std::make_unique<TImpl>())
 {
-    FImpl->share = TCurlShare::ForThisThread();
     FImpl->options = std::move(options);
-    FImpl->curl = curl_easy_init();
-    if (!FImpl->curl)
-        throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
-    FImpl->Configure();
 }
 
 THttpClient::~THttpClient()
 {
-    curl_easy_cleanup(FImpl->curl);
-    curl_slist_free_all(FImpl->headers);
+    if (!FImpl->libcurl)
+        return; // no request was made: there is nothing to clean up
+    FImpl->libcurl->easyCleanup(FImpl->curl);
+    FImpl->libcurl->slistFreeAll(FImpl->headers);
 }
 
 void THttpClient::SetFollowRedirects(bool on)
@@ -507,6 +524,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
     QByteArray url = EncodeAddressForWire(address);
     if (!IsHttpAddress(url))
         throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
+    impl.Open();
     int redirects = 0;
     for (;;) {
         impl.Perform(url);
@@ -517,7 +535,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
                 return THttpAnswer{t.status, t.statusLine, {}, {}};
             // libcurl resolves the Location against the current address for us.
             char *next = nullptr;
-            curl_easy_getinfo(impl.curl, CURLINFO_REDIRECT_URL, &next);
+            impl.libcurl->easyGetinfo(impl.curl, CURLINFO_REDIRECT_URL, &next);
             const QByteArray nextUrl(next ? next : "");
             if (!IsHttpAddress(nextUrl))
                 throw EHttpError(QStringLiteral("La redirección lleva a una dirección que no es http ni https."));

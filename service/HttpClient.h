@@ -47,9 +47,10 @@ QByteArray EncodeAddressForWire(const QString &address);
 // Text of an answer body by the "charset" of its Content-Type; ISO-8859-1 when none or unknown.
 QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType);
 
-// One libcurl easy handle for its whole life: cookies in memory, connection kept alive. The clients
-// made on one thread share resolved names, TLS sessions and open connections (never cookies); a
-// client is used on the thread that made it.
+// One libcurl easy handle for its whole life, made at its first request (libcurl itself is loaded
+// then, see TCurlLibrary): cookies in memory, connection kept alive. The clients made on one thread
+// share resolved names, TLS sessions and open connections (never cookies); a client is used on the
+// thread that made it.
 class THttpClient {
 public:
     explicit THttpClient(THttpClientOptions options = {});
@@ -61,7 +62,8 @@ public:
     bool FollowRedirects() const;
 
     // GET of the address; the answer of a 2xx or 304 (after redirects), or an empty answer at the
-    // redirect past the limit. Throws EHttpError for every other status and every network failure.
+    // redirect past the limit. Throws EHttpError for every other status and every network failure,
+    // EBrisoraError while libcurl cannot be loaded.
     THttpAnswer GetAnswer(const QString &address);
     // GetAnswer, its body decoded to text.
     QString Get(const QString &address);

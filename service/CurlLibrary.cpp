@@ -1,0 +1,53 @@
+#include "CurlLibrary.h"
+
+#include "BrisoraError.h"
+
+#include <QString>
+
+#include <dlfcn.h>
+
+#include <type_traits>
+
+const TCurlLibrary &TCurlLibrary::Get()
+{
+    // Made on the heap and never destroyed, so that it outlives every static and thread-local
+    // object that still cleans up libcurl handles at exit. A constructor that throws leaves the
+    // reference unset, and the next call loads again.
+    static const TCurlLibrary &library = *new TCurlLibrary("libcurl.so.4");
+    return library;
+}
+
+TCurlLibrary::TCurlLibrary(const char *fileName)
+{
+    const QString file = QString::fromLocal8Bit(fileName);
+    FHandle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    if (!FHandle) {
+        // dlerror() tells a missing file from a missing library behind it or a wrong architecture.
+        const char *reason = dlerror();
+        QString message = QStringLiteral("No se pudo cargar la biblioteca %1, que hace falta para las peticiones HTTP")
+                              .arg(file);
+        if (reason)
+            message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(reason));
+        throw EBrisoraError(message + QLatin1Char('.'));
+    }
+    const auto resolve = [&](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(FHandle, name));
+        if (!function) {
+            dlclose(FHandle); // nothing of it is in use yet
+            throw EBrisoraError(QStringLiteral("La biblioteca %1 no tiene la función %2, que hace falta para las peticiones HTTP.")
+                                    .arg(file, QString::fromLatin1(name)));
+        }
+    };
+    resolve(globalInit, "curl_global_init");
+    resolve(easyInit, "curl_easy_init");
+    resolve(easyCleanup, "curl_easy_cleanup");
+    resolve(easySetopt, "curl_easy_setopt");
+    resolve(easyPerform, "curl_easy_perform");
+    resolve(easyGetinfo, "curl_easy_getinfo");
+    resolve(easyStrerror, "curl_easy_strerror");
+    resolve(shareInit, "curl_share_init");
+    resolve(shareSetopt, "curl_share_setopt");
+    resolve(shareCleanup, "curl_share_cleanup");
+    resolve(slistAppend, "curl_slist_append");
+    resolve(slistFreeAll, "curl_slist_free_all");
+}
