@@ -7,6 +7,7 @@
 #include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
+#include "WindowFonts.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -849,7 +850,7 @@ void TestMainWindow::windowFontInEveryLook()
         controls.append(Widget<QWidget>(name));
     for (QWidget *control : controls) {
         control->ensurePolished();
-        QVERIFY2(control->font().family() == QStringLiteral("MS Sans Serif"), qPrintable(control->objectName()));
+        QVERIFY2(control->font().family() == WindowFonts::Window().family(), qPrintable(control->objectName()));
         QVERIFY2(QFontInfo(control->font()).pixelSize() == 11, qPrintable(control->objectName()));
     }
     QVERIFY(FDialogs.boxes.isEmpty());
