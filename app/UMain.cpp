@@ -140,6 +140,9 @@ void TForm1::SetUpChart()
     chart->setTitle(QStringLiteral("Temperatura (\u00BAC)"));
     chart->setTitleFont(WindowFonts::Verdana(11));
     chart->legend()->hide();
+    // The hidden legend and bottom axis still measure their texts: in a font already loaded for
+    // the chart, not the theme's own, they load no font of their own at start-up.
+    chart->legend()->setFont(WindowFonts::Verdana(10));
     chart->setBackgroundBrush(Qt::white);
     chart->setBackgroundRoundness(0);
     chart->setDropShadowEnabled(false);
@@ -157,6 +160,8 @@ void TForm1::SetUpChart()
 
     FAxisX = new QValueAxis();
     FAxisX->setVisible(false);
+    FAxisX->setLabelsFont(WindowFonts::Verdana(10));
+    FAxisX->setTitleFont(WindowFonts::Verdana(10));
     chart->addAxis(FAxisX, Qt::AlignBottom);
     Series1->attachAxis(FAxisX);
 

@@ -71,6 +71,11 @@ failed=0
     fi
     echo '```'
   done
+  # The findings behind the figures, kept by hand beside the benchmarks.
+  if [ -f bench/NOTES.md ]; then
+    echo
+    cat bench/NOTES.md
+  fi
 } > "$work/doc"
 mv "$work/doc" "$output"
 echo "wrote $output" >&2
