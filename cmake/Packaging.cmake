@@ -44,7 +44,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/assets/pictures/brisora.svg"
   RENAME ${BRISORA_APP_ID}.svg
   COMPONENT brisora)
 
-# The window's screenshot (AppStream takes only web addresses for it, so it is not named there),
+# The window's screenshot (the metainfo names it by its web address, as AppStream requires),
 # this guide and the licence, when the tree has them.
 set(BRISORA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brisora)
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/window.png")

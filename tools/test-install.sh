@@ -204,6 +204,11 @@ brisora_test_install_main() {
   brisora_check "link bin/brisora -> Brisora" test "$(readlink "$prefix/bin/brisora" 2>/dev/null)" = Brisora
   brisora_check "desktop entry" test -f "$share/applications/$BRISORA_APP_ID.desktop"
   brisora_check "AppStream metainfo" test -f "$share/metainfo/$BRISORA_APP_ID.metainfo.xml"
+  # The screenshot AppStream names by its web address is the window picture installed here.
+  local shot
+  shot=$(sed -n 's:.*<image[^>]*>\(.*\)</image>.*:\1:p' "$share/metainfo/$BRISORA_APP_ID.metainfo.xml" 2>/dev/null | head -n 1)
+  brisora_check "metainfo screenshot is the installed window picture" \
+    test -n "$shot" -a -f "$share/brisora/${shot##*/}"
   for size in "${BRISORA_ICON_SIZES[@]}"; do
     brisora_check "icon ${size}x${size}" test -s "$share/icons/hicolor/${size}x${size}/apps/$BRISORA_APP_ID.png"
   done
