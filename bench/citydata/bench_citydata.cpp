@@ -11,6 +11,7 @@
 //
 // Usage: bench_citydata [runs]      (default 201)
 
+#include "BenchStatistics.h"
 #include "LoopbackServer.h"
 
 #include "BrisoraApplication.h"
@@ -43,24 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile size_t gSink = 0;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 std::string Fixture(const char *name)
 {

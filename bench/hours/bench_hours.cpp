@@ -6,6 +6,7 @@
 //
 // Usage: bench_hours [repetitions]      (default 200, after 20 warm-up rebuilds)
 
+#include "BenchStatistics.h"
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "Json.h"
@@ -39,17 +40,6 @@ public:
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 long ResidentKilobytes()
 {

@@ -5,16 +5,10 @@
 #include <QColor>
 #include <QImage>
 
+#include "BenchStatistics.h"
+
 #include <algorithm>
-#include <chrono>
 #include <vector>
-
-using TBenchClock = std::chrono::steady_clock;
-
-inline double MillisecondsSince(TBenchClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TBenchClock::now() - start).count();
-}
 
 // Median, and the spread around it, of a series of timings.
 struct TFigures {
@@ -28,14 +22,10 @@ struct TFigures {
         TFigures figures;
         if (values.empty())
             return figures;
-        std::sort(values.begin(), values.end());
-        const auto at = [&](double fraction) {
-            return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
-        };
-        figures.median = at(0.5);
-        figures.p10 = at(0.1);
-        figures.p90 = at(0.9);
-        figures.minimum = values.front();
+        figures.median = Percentile(values, 0.5);
+        figures.p10 = Percentile(values, 0.1);
+        figures.p90 = Percentile(values, 0.9);
+        figures.minimum = *std::min_element(values.begin(), values.end());
         return figures;
     }
 };

@@ -6,6 +6,7 @@
 //
 // Usage: bench_parse [answer.json] [runs]
 
+#include "BenchStatistics.h"
 #include "Json.h"
 #include "Readers.h"
 
@@ -31,12 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 // Keeps the optimiser from dropping work whose result is otherwise unused.
 volatile size_t gSink = 0;
-
-double MedianMicroseconds(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 // Times `batch` calls of a function and returns microseconds per call.
 double TimeBatch(const std::function<void()> &work, int batch)
@@ -72,7 +67,7 @@ TRow Compare(const char *name, const std::function<void()> &ours, const std::fun
             oursSamples.push_back(TimeBatch(ours, batch));
         }
     }
-    return {name, MedianMicroseconds(oursSamples), MedianMicroseconds(referenceSamples)};
+    return {name, Median(oursSamples), Median(referenceSamples)};
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 //   runs     runs of each program, after 2 warm-up runs (default 20)
 //   program  the program measured instead of Brisora, floor the one it is compared to
 
+#include "BenchStatistics.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #ifdef BRISORA_HAVE_XDAMAGE
@@ -52,25 +54,6 @@ constexpr int WarmUpRuns = 2;
 // How long the program keeps running after its first whole paint before its memory is read.
 constexpr auto SettleTime = std::chrono::milliseconds(300);
 constexpr auto RunLimit = std::chrono::seconds(60);
-
-double Milliseconds(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
 
 // The helpers this benchmark started and the folder it made, gone however it ends.
 std::vector<pid_t> gHelpers;
