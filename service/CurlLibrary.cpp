@@ -11,9 +11,14 @@
 const TCurlLibrary &TCurlLibrary::Get()
 {
     // Made on the heap and never destroyed, so that it outlives every static and thread-local
-    // object that still cleans up libcurl handles at exit. A constructor that throws leaves the
-    // reference unset, and the next call loads again.
-    static const TCurlLibrary &library = *new TCurlLibrary("libcurl.so.4");
+    // object that still cleans up libcurl handles at exit; libcurl's global set-up is likewise
+    // done once, with the load, and never undone. A constructor that throws leaves the reference
+    // unset, and the next call loads again.
+    static const TCurlLibrary &library = [] () -> const TCurlLibrary & {
+        const auto *loaded = new TCurlLibrary("libcurl.so.4");
+        loaded->globalInit(CURL_GLOBAL_DEFAULT);
+        return *loaded;
+    }();
     return library;
 }
 

@@ -12,9 +12,9 @@
 // function-like macros as well.
 class TCurlLibrary {
 public:
-    // libcurl.so.4, loaded once for the whole process and never unloaded, so that no handle
-    // cleaned up during static destruction outlives its code. Throws EBrisoraError when the
-    // library cannot be loaded or lacks a function; the next call tries again.
+    // libcurl.so.4, loaded and globally set up once for the whole process and never unloaded, so
+    // that no handle cleaned up during static destruction outlives its code. Throws EBrisoraError
+    // when the library cannot be loaded or lacks a function; the next call tries again.
     static const TCurlLibrary &Get();
 
     // Loads the shared library `fileName` and resolves every function below, or throws

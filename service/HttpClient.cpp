@@ -17,17 +17,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// libcurl's global set-up, done once and never undone, so that no client destroyed during
-// static destruction can outlive it.
-void InitCurlOnce(const TCurlLibrary &libcurl)
-{
-    static const bool done = [&libcurl] {
-        libcurl.globalInit(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
-}
-
 // What the clients of one thread share: resolved names, TLS sessions and the pool of open
 // connections. A fresh client (one per icon download) thus takes up a connection that an earlier
 // one left open, instead of a new connection, TLS handshake and load of the certificate store
@@ -44,7 +33,6 @@ public:
 
     explicit TCurlShare(const TCurlLibrary &libcurl) : FCurl(libcurl)
     {
-        InitCurlOnce(FCurl);
         FShare = FCurl.shareInit();
         if (FShare) {
             FCurl.shareSetopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
