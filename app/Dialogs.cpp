@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "WindowFonts.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -35,6 +37,13 @@ private:
         // A box may open while a command holds the busy cursor; the user needs the arrow here.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         QMessageBox box(icon, title, text, button, QApplication::activeWindow());
+        // The text is shown as it is, also when it looks like markup (a server's status line).
+        box.setTextFormat(Qt::PlainText);
+        // On every part: under a skin's style sheet a font set on the box would not reach them.
+        const QFont font = WindowFonts::Window();
+        box.setFont(font);
+        for (QWidget *part : box.findChildren<QWidget *>())
+            part->setFont(font);
         box.exec();
         QApplication::restoreOverrideCursor();
     }

@@ -1,0 +1,132 @@
+#include "BrisoraApplication.h"
+#include "Dialogs.h"
+#include "StyleManager.h"
+#include "WindowFonts.h"
+
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What a box showed while it was open.
+struct TShownBox {
+    QString title, text;
+    Qt::TextFormat boxFormat = Qt::AutoText, labelFormat = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    // Every part with text, with the family and pixel size it draws in.
+    QList<std::pair<QString, QFontInfo>> fonts;
+};
+
+// Runs `show` and answers the modal box it opens, noting what the box holds.
+std::optional<TShownBox> Answer(const std::function<void()> &show)
+{
+    std::optional<TShownBox> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        TShownBox seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.boxFormat = box->textFormat();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            seen.labelFormat = label->textFormat();
+            seen.fonts.append({QStringLiteral("text"), QFontInfo(label->font())});
+        }
+        for (QAbstractButton *button : box->buttons())
+            seen.fonts.append({button->text(), QFontInfo(button->font())});
+        shown = seen;
+        box->done(0);
+    });
+    watcher.start(0);
+    show();
+    return shown;
+}
+
+} // namespace
+
+// The real message boxes of the dialog seam, opened and answered.
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void boxShowsItsTextAsGiven_data();
+    void boxShowsItsTextAsGiven();
+
+private:
+    std::unique_ptr<TStyleManager> FStyles;
+};
+
+void TestDialogs::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    InstallFontSubstitutions();
+    FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"));
+}
+
+void TestDialogs::boxShowsItsTextAsGiven_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("button");
+    const auto error = int(QMessageBox::Critical), warning = int(QMessageBox::Warning);
+    const auto ok = int(QMessageBox::Ok), close = int(QMessageBox::Close);
+    QTest::newRow("request error") << "Windows10 Blue" << "error" << "Error" << error << ok;
+    QTest::newRow("count-0 warning") << "Windows10 Blue" << "warning" << "Warning" << warning << ok;
+    QTest::newRow("style error") << "Windows10 Blue" << "style" << "Error" << error << close;
+    QTest::newRow("failure") << "Windows10 Blue" << "failure" << "Brisora" << error << ok;
+    QTest::newRow("application error") << "Windows10 Blue" << "application" << "Application Error" << error << ok;
+    QTest::newRow("request error, platform look") << "Windows" << "error" << "Error" << error << ok;
+    QTest::newRow("request error, dark skin") << "Glow" << "error" << "Error" << error << ok;
+}
+
+// A status line with markup in it reads as the server sent it, in the window's font.
+void TestDialogs::boxShowsItsTextAsGiven()
+{
+    QFETCH(QString, look);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(int, button);
+    FStyles->SetStyle(look);
+    const QString text = QStringLiteral("Error:HTTP/1.1 500 <b>Broke</b> &amp; <i>gone</i>");
+    IDialogs &dialogs = DefaultDialogs();
+    const std::map<QString, std::function<void()>> shows{
+        {QStringLiteral("error"), [&] { dialogs.ShowError(text); }},
+        {QStringLiteral("warning"), [&] { dialogs.ShowWarning(text); }},
+        {QStringLiteral("style"), [&] { dialogs.ShowStyleError(text); }},
+        {QStringLiteral("failure"), [&] { dialogs.ShowFailure(ProgramTitle(), text); }},
+        {QStringLiteral("application"), [&] { dialogs.ShowApplicationError(text); }}};
+
+    const std::optional<TShownBox> shown = Answer(shows.at(kind));
+
+    QVERIFY(shown);
+    QCOMPARE(shown->title, title);
+    QCOMPARE(int(shown->icon), icon);
+    QCOMPARE(int(shown->buttons), button);
+    QCOMPARE(shown->text, text);
+    QCOMPARE(shown->boxFormat, Qt::PlainText);
+    QCOMPARE(shown->labelFormat, Qt::PlainText);
+    QCOMPARE(shown->fonts.size(), 2);
+    const QFontInfo window(WindowFonts::Window());
+    for (const auto &[part, font] : shown->fonts) {
+        QVERIFY2(font.family() == window.family(), qPrintable(part + QStringLiteral(": ") + font.family()));
+        QVERIFY2(font.pixelSize() == 11, qPrintable(part + QStringLiteral(": %1 px").arg(font.pixelSize())));
+    }
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
