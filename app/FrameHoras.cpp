@@ -1,5 +1,6 @@
 #include "FrameHoras.h"
 
+#include "AccessibleNames.h"
 #include "WindowFonts.h"
 #include "ui_FrameHoras.h"
 
@@ -41,6 +42,8 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     line.setColor(QPalette::Window, Qt::black);
     Shape1->setPalette(line);
     Shape1->setAutoFillBackground(true);
+    AccessibleNames::NameWeatherIcon(imgTiempo, {});
+    AccessibleNames::NameTemperatureRange(lblTempMin, lblTempMax, false);
     ensurePolished();
 }
 

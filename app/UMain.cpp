@@ -1,6 +1,7 @@
 #include "UMain.h"
 #include "ui_UMain.h"
 
+#include "AccessibleNames.h"
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "Formats.h"
@@ -83,12 +84,15 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     SetUpChart();
     // The tab order is the order in which the layout creates the controls; reordering with
     // setTabOrder would cut the pages' controls, the skin box and the search button out of it.
-    ui->sbHoras->setFocusPolicy(Qt::NoFocus);
+
+    // The arrow keys move the hour list on by one hour.
+    ui->sbHoras->SetLineStep(TfrHoras::DesignHeight);
     ui->lbCiudades->setUniformItemSizes(true);
     for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
         picture->adjustSize();
     ui->edtCiudad->setFocus();
 
+    SetUpAccessibleNames();
     BindEvents();
     FormCreate();
 }
@@ -188,6 +192,33 @@ void TForm1::SetUpChart()
     AdaptTemperatureAxis();
 }
 
+void TForm1::SetUpAccessibleNames()
+{
+    ui->edtCiudad->setAccessibleName(QStringLiteral("Ciudad"));
+    ui->edtTiempoCiudad->setAccessibleName(QStringLiteral("Ciudad del tiempo actual"));
+    ui->edtLat->setAccessibleName(QStringLiteral("Latitud"));
+    ui->edtLon->setAccessibleName(QStringLiteral("Longitud"));
+    ui->lblVclStyle->setBuddy(ui->cbxVclStyles);
+    ui->pnlDatos->setAccessibleName(QStringLiteral("Tiempo actual"));
+    ui->imgHumedad->setAccessibleName(QStringLiteral("Humedad"));
+    ui->imgPresure->setAccessibleName(QStringLiteral("Presi\u00F3n"));
+    ui->imgViento->setAccessibleName(QStringLiteral("Viento"));
+    ui->sbHoras->setAccessibleName(QStringLiteral("Pr\u00F3ximas horas"));
+    ui->mmData->setAccessibleName(QStringLiteral("Respuesta del servicio"));
+    ui->lbCiudades->setAccessibleName(QStringLiteral("Ciudades encontradas"));
+    AccessibleNames::NameWeatherIcon(ui->imgTiempo, {});
+    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, false);
+
+    // The chart's name follows its points.
+    const auto nameChart = [this] {
+        ui->Chart1->setAccessibleName(AccessibleNames::TemperatureChart(Series1->points()));
+    };
+    connect(Series1, &QXYSeries::pointAdded, this, nameChart);
+    connect(Series1, &QXYSeries::pointsRemoved, this, nameChart);
+    connect(Series1, &QXYSeries::pointsReplaced, this, nameChart);
+    nameChart();
+}
+
 void TForm1::BindEvents()
 {
     const auto bind = [this](void (TForm1::*handler)()) {
@@ -209,6 +240,8 @@ void TForm1::BindEvents()
     ui->Button1->installEventFilter(this);
     ui->edtCiudad->installEventFilter(this);
     ui->lbCiudades->installEventFilter(this);
+    ui->pcResult->installEventFilter(this);
+    ui->pcResult->findChild<QTabBar *>()->installEventFilter(this);
 }
 
 void TForm1::RunHandler(const std::function<void()> &handler)
@@ -238,6 +271,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         ui->Button1->click();
         return true;
     }
+    // The page changes by clicks, keys and accelerators only: the wheel turns no page.
+    if (event->type() == QEvent::Wheel
+        && (watched == ui->pcResult || watched == ui->pcResult->findChild<QTabBar *>()))
+        return true;
     if (event->type() == QEvent::StyleChange && FWindowFontControls.contains(watched))
         static_cast<QWidget *>(watched)->setFont(WindowFonts::Window());
     if (event->type() == QEvent::KeyPress) {
@@ -427,6 +464,7 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
     SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
     SetLabelText(ui->lblTempMax, FormatTemperature(weather.Main.tempmax) + TemperatureSuffix());
+    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax);
     if (weather.Weather.isEmpty()) {
         // An answer without conditions: neither an old description nor an old icon stays.
         SetLabelText(ui->lblNuves, QString());
@@ -435,6 +473,7 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
         SetLabelText(ui->lblNuves, weather.Weather.first().desc);
         ShowWeatherIcon(weather.Weather.first().icon, ui->imgTiempo);
     }
+    AccessibleNames::NameWeatherIcon(ui->imgTiempo, ui->lblNuves->text());
     SetLabelText(ui->lblHumedad, FormatHumidity(weather.Main.humidity));
     SetLabelText(ui->lblPresure, FormatPressure(weather.Main.pressure));
     SetLabelText(ui->lblViento, FormatWindSpeed(weather.Wind.speed));
@@ -490,9 +529,11 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
         throw;
     }
     SetLabelText(frame->lblNuves, hour.weather.desc);
+    AccessibleNames::NameWeatherIcon(frame->imgTiempo, hour.weather.desc);
     SetLabelText(frame->lblTemp, FormatWholeTemperature(hour.main.temp) + TemperatureSuffix());
     SetLabelText(frame->lblTempMin, FormatWholeTemperature(hour.main.tempmin) + TemperatureSuffix());
     SetLabelText(frame->lblTempMax, FormatWholeTemperature(hour.main.tempmax) + TemperatureSuffix());
+    AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax);
     SetLabelText(frame->lblDia, FormatDay(hour.dt));
     SetLabelText(frame->lblHora, FormatHour(hour.dt));
 }

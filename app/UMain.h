@@ -94,6 +94,7 @@ private:
     // Plumbing.
     void SetUpFonts();
     void SetUpChart();
+    void SetUpAccessibleNames();
     void BindEvents();
     void SetActivePage(int index);
     void RunHandler(const std::function<void()> &handler);

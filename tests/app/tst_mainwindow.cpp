@@ -5,11 +5,15 @@
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
 #include "StyleManager.h"
+#include "ScrollBox.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
 #include "WindowFonts.h"
 
+#include <QAccessible>
 #include <QBuffer>
+#include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
@@ -23,10 +27,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 
 namespace {
@@ -120,6 +127,19 @@ private slots:
     void tabOrderThroughHiddenControls();
     void tabCycle_data();
     void tabCycle();
+    void memoKeysChangeNothing_data();
+    void memoKeysChangeNothing();
+    void memoSelectsAndCopiesByKeyboard();
+    void wheelTurnsNoPage_data();
+    void wheelTurnsNoPage();
+    void tabRowShowsFocus_data();
+    void tabRowShowsFocus();
+    void hourListScrollsByKeyboard();
+    void hoursPageEnteredByKeyboard();
+    void accessibleNamesAtStart_data();
+    void accessibleNamesAtStart();
+    void skinBoxLabelledByItsCaption();
+    void accessibleNamesFollowTheAnswers();
     void failedRequestShowsEarlierData();
     void unreachableServiceCitySearch();
     void iconFailureInPanel();
@@ -135,6 +155,8 @@ private:
     template <class T> T *Widget(const char *name) const { return FForm->findChild<T *>(QLatin1String(name)); }
     QStringList DataRequests() const;
     void ClickTab(int index) const;
+    void Wheel(QPoint windowPosition, int delta) const;
+    QString AccessibleName(QWidget *widget) const;
     void WriteIconFile(const QString &code, const QByteArray &content) const;
 
     std::unique_ptr<TScriptedHttpServer> FServer;
@@ -206,6 +228,26 @@ void TestMainWindow::ClickTab(int index) const
 {
     auto *tabs = Widget<QTabWidget>("pcResult")->findChild<QTabBar *>();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+}
+
+// A wheel turn from the mouse, delivered as the window system delivers it: to the control under
+// the pointer, passed on to its parents while none accepts it.
+void TestMainWindow::Wheel(QPoint windowPosition, int delta) const
+{
+    QWidget *target = FForm->childAt(windowPosition);
+    if (!target)
+        target = FForm.get();
+    QWheelEvent event(target->mapFrom(FForm.get(), QPointF(windowPosition)),
+                      FForm->mapToGlobal(QPointF(windowPosition)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(target, &event);
+}
+
+QString TestMainWindow::AccessibleName(QWidget *widget) const
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QStringLiteral("(no accessible interface)");
 }
 
 void TestMainWindow::WriteIconFile(const QString &code, const QByteArray &content) const
@@ -647,8 +689,8 @@ void TestMainWindow::tabCycle_data()
     QTest::addColumn<QStringList>("next");
     // "pcResult" stands for its tab row.
     QTest::newRow("page 0") << 0 << QStringList{"pcResult", "cbxVclStyles", "btnBuscarCiudad", "Button1", "Button2", "edtCiudad"};
-    QTest::newRow("page 1") << 1 << QStringList{"pcResult", "cbxVclStyles", "btnBuscarCiudad", "Button1"};
-    QTest::newRow("page 2") << 2 << QStringList{"pcResult", "mmData"};
+    QTest::newRow("page 1") << 1 << QStringList{"pcResult", "sbHoras", "cbxVclStyles", "btnBuscarCiudad", "Button1"};
+    QTest::newRow("page 2") << 2 << QStringList{"pcResult", "mmData", "cbxVclStyles", "btnBuscarCiudad"};
     QTest::newRow("page 3") << 3 << QStringList{"pcResult", "lbCiudades", "cbxVclStyles", "btnBuscarCiudad", "Button1"};
 }
 
@@ -672,6 +714,279 @@ void TestMainWindow::tabCycle()
                  qPrintable(name + QStringLiteral(" expected, focus in ") + FForm->focusWidget()->objectName()));
     }
     QCOMPARE(pages->currentIndex(), page);
+}
+
+void TestMainWindow::memoKeysChangeNothing_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("a letter") << QKeySequence(QStringLiteral("X"));
+    QTest::newRow("Tab") << QKeySequence(QStringLiteral("Tab"));
+    QTest::newRow("Enter") << QKeySequence(QStringLiteral("Return"));
+    QTest::newRow("Backspace at the end") << QKeySequence(QStringLiteral("Ctrl+End, Backspace"));
+    QTest::newRow("Delete at the start") << QKeySequence(QStringLiteral("Ctrl+Home, Del"));
+    QTest::newRow("paste") << QKeySequence(QStringLiteral("Ctrl+V"));
+    QTest::newRow("paste by Shift+Insert") << QKeySequence(QStringLiteral("Shift+Ins"));
+    QTest::newRow("cut all") << QKeySequence(QStringLiteral("Ctrl+A, Ctrl+X"));
+    QTest::newRow("typing over a selection") << QKeySequence(QStringLiteral("Ctrl+A, A"));
+    QTest::newRow("undo after a cut") << QKeySequence(QStringLiteral("Ctrl+A, Ctrl+X, Ctrl+Z"));
+}
+
+// The raw answer stays as it came, whatever key is pressed in it.
+void TestMainWindow::memoKeysChangeNothing()
+{
+    QFETCH(QKeySequence, keys);
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    Widget<QPushButton>("Button1")->click();
+    const QString answer = memo->toPlainText();
+    QVERIFY(!answer.isEmpty());
+    Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+    memo->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("pegado"));
+
+    QTest::keySequence(memo, keys);
+
+    QCOMPARE(memo->toPlainText(), answer);
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::memoSelectsAndCopiesByKeyboard()
+{
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    Widget<QPushButton>("Button1")->click();
+    Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+    memo->setFocus();
+    QApplication::clipboard()->clear();
+
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(memo->textCursor().hasSelection());
+    QTest::keySequence(memo, QKeySequence::SelectAll);
+    QTest::keySequence(memo, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), memo->toPlainText());
+}
+
+void TestMainWindow::wheelTurnsNoPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("delta");
+    QTest::newRow("first tab, wheel towards the user") << 0 << "tab 0" << -120;
+    QTest::newRow("first tab, wheel away") << 0 << "tab 0" << 120;
+    QTest::newRow("hours tab") << 0 << "tab 1" << -120;
+    QTest::newRow("last tab, wheel away") << 3 << "tab 3" << 120;
+    QTest::newRow("answer tab") << 2 << "tab 2" << -120;
+    QTest::newRow("beside the tabs") << 0 << "beside the tabs" << -120;
+    QTest::newRow("over page 0") << 0 << "page" << -120;
+    QTest::newRow("over the hour list") << 1 << "page" << -120;
+    QTest::newRow("over the hour list, at its top") << 1 << "page" << 120;
+    QTest::newRow("over the memo") << 2 << "page" << 120;
+}
+
+// The wheel changes no page, wherever it turns over the result pages.
+void TestMainWindow::wheelTurnsNoPage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, where);
+    QFETCH(int, delta);
+    auto *pages = Widget<QTabWidget>("pcResult");
+    auto *tabs = pages->findChild<QTabBar *>();
+    if (page == 1)
+        Widget<QPushButton>("btnProxHoras")->click();
+    else
+        pages->setCurrentIndex(page);
+    Widget<QPushButton>("Button1")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(pages->currentIndex(), page);
+    const int forecasts = FServer->RequestsTo("/data/2.5/forecast");
+
+    QPoint point;
+    if (where.startsWith(QStringLiteral("tab ")))
+        point = tabs->mapTo(FForm.get(), tabs->tabRect(where.mid(4).toInt()).center());
+    else if (where == QStringLiteral("beside the tabs"))
+        point = tabs->mapTo(FForm.get(), tabs->tabRect(tabs->count() - 1).center() + QPoint(tabs->tabRect(0).width(), 0));
+    else
+        point = pages->currentWidget()->mapTo(FForm.get(), pages->currentWidget()->rect().center());
+    QVERIFY(pages->geometry().contains(point));
+
+    for (int turn = 0; turn < 3; ++turn)
+        Wheel(point, delta);
+
+    QCOMPARE(pages->currentIndex(), page);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), forecasts);
+}
+
+void TestMainWindow::tabRowShowsFocus_data()
+{
+    QTest::addColumn<QString>("look");
+    for (const char *look : {"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue",
+                                "Iceberg Classico", "Metropolis UI Blue"})
+        QTest::newRow(look) << QString::fromLatin1(look);
+}
+
+// Tab onto the tab row marks the active tab, in every look, without changing the tab's size.
+void TestMainWindow::tabRowShowsFocus()
+{
+    QFETCH(QString, look);
+    FStyles->SetStyle(look);
+    QCoreApplication::processEvents();
+    auto *tabs = Widget<QTabWidget>("pcResult")->findChild<QTabBar *>();
+    auto *before = Widget<QPushButton>("btnProxHoras");
+    before->setFocus();
+    const QRect tab = tabs->tabRect(tabs->currentIndex());
+    const QImage unfocused = tabs->grab(tab).toImage();
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(FForm->focusWidget(), tabs);
+    const QImage focused = tabs->grab(tab).toImage();
+
+    QCOMPARE(focused.size(), unfocused.size());
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+    // At least a line's worth along the tab's height: a mark, not a stray pixel.
+    QVERIFY2(changed >= tab.height(), qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
+    QCOMPARE(tabs->tabRect(tabs->currentIndex()), tab);
+}
+
+void TestMainWindow::hourListScrollsByKeyboard()
+{
+    Widget<QPushButton>("btnProxHoras")->click();
+    QCoreApplication::processEvents();
+    auto *box = Widget<TScrollBox>("sbHoras");
+    QScrollBar *bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    // Tab order: the tab row, then the hour list, then the skin box.
+    Widget<QPushButton>("btnProxHoras")->setFocus();
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FForm->focusWidget(), box);
+    QVERIFY(box->FocusMark()->isVisible());
+    QCOMPARE(box->FocusMark()->geometry(), box->viewport()->geometry());
+
+    QTest::keyClick(box, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), std::min(bar->pageStep(), bar->maximum()));
+    QTest::keyClick(box, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(bar->value(), TfrHoras::DesignHeight);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(bar->value(), 2 * TfrHoras::DesignHeight);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(bar->value(), TfrHoras::DesignHeight);
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    // The last hour is in sight, whole.
+    TfrHoras *last = FForm->HourFrames().last().second;
+    const QRect lastInView(last->mapTo(box->viewport(), QPoint(0, 0)), last->size());
+    QVERIFY(box->viewport()->rect().contains(lastInView));
+    QTest::keyClick(box, Qt::Key_PageUp);
+    QCOMPARE(bar->value(), std::max(0, bar->maximum() - bar->pageStep()));
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(FForm->focusWidget(), Widget<QWidget>("cbxVclStyles"));
+    QVERIFY(!box->FocusMark()->isVisible());
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
+}
+
+// Ctrl+Shift+Tab from the memo enters the hours page: one forecast, and the keys that follow
+// scroll the new hours.
+void TestMainWindow::hoursPageEnteredByKeyboard()
+{
+    auto *pages = Widget<QTabWidget>("pcResult");
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    pages->setCurrentIndex(2);
+    memo->setFocus();
+
+    QTest::keyClick(memo, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    auto *box = Widget<TScrollBox>("sbHoras");
+    QCOMPARE(FForm->focusWidget(), box);
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_PageDown);
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
+}
+
+// ---- Screen readers -------------------------------------------------------------------------
+
+void TestMainWindow::accessibleNamesAtStart_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("city box") << "edtCiudad" << "Ciudad";
+    QTest::newRow("current weather city box") << "edtTiempoCiudad" << "Ciudad del tiempo actual";
+    QTest::newRow("latitude box") << "edtLat" << "Latitud";
+    QTest::newRow("longitude box") << "edtLon" << "Longitud";
+    QTest::newRow("panel icon") << "imgTiempo" << "Sin icono del tiempo";
+    QTest::newRow("panel minimum") << "lblTempMin" << "Temperatura m\u00EDnima: sin datos";
+    QTest::newRow("panel maximum") << "lblTempMax" << "Temperatura m\u00E1xima: sin datos";
+    QTest::newRow("chart") << "Chart1" << "Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: sin datos";
+    QTest::newRow("humidity picture") << "imgHumedad" << "Humedad";
+    QTest::newRow("pressure picture") << "imgPresure" << "Presi\u00F3n";
+    QTest::newRow("wind picture") << "imgViento" << "Viento";
+    QTest::newRow("hour list") << "sbHoras" << "Pr\u00F3ximas horas";
+    QTest::newRow("memo") << "mmData" << "Respuesta del servicio";
+    QTest::newRow("city list") << "lbCiudades" << "Ciudades encontradas";
+    // Controls with a caption of their own keep it as their name.
+    QTest::newRow("button") << "Button1" << "Obtener tiempo actual (Lat/Lon)";
+}
+
+void TestMainWindow::accessibleNamesAtStart()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QWidget *widget = FForm->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QCOMPARE(AccessibleName(widget), name);
+}
+
+void TestMainWindow::skinBoxLabelledByItsCaption()
+{
+    QAccessibleInterface *skins = QAccessible::queryAccessibleInterface(Widget<QComboBox>("cbxVclStyles"));
+    QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(Widget<QLabel>("lblVclStyle"));
+    bool labelled = false;
+    for (const auto &[other, relation] : skins->relations(QAccessible::Label))
+        labelled = labelled || other == caption;
+    QVERIFY(labelled);
+}
+
+// Icons, temperature ranges and the chart are named by what they show after each answer.
+void TestMainWindow::accessibleNamesFollowTheAnswers()
+{
+    FServer->Route("/data/2.5/forecast",
+                   TScriptedResponse::Json(ForecastWith({{17.6, "2015-12-07 21:00:00"},
+                                                         {-2.5, "2015-12-08 00:00:00"},
+                                                         {19.5, "2015-12-08 03:00:00"}})));
+    Widget<QPushButton>("Button2")->click();
+    QCOMPARE(FForm->HourFrames().size(), 3);
+
+    const QString panelDescription = Widget<QLabel>("lblNuves")->text();
+    QVERIFY(!panelDescription.isEmpty());
+    QCOMPARE(AccessibleName(Widget<QLabel>("imgTiempo")), panelDescription);
+    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 \u00BA"));
+    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 \u00BA"));
+
+    TfrHoras *frame = FForm->HourFrames().first().second;
+    QCOMPARE(AccessibleName(frame->imgTiempo), frame->lblNuves->text());
+    QVERIFY(frame->lblNuves->text() != QStringLiteral("lblNuves"));
+    QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 \u00BA"));
+    QCOMPARE(AccessibleName(frame->lblTempMax), QStringLiteral("Temperatura m\u00E1xima: 19 \u00BA"));
+    QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
+             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 3 puntos, de -2 \u00BAC a 20 \u00BAC"));
+
+    // Each forecast names the chart anew.
+    FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWith({{4.4, "2015-12-07 21:00:00"}})));
+    Widget<QPushButton>("btnProxHoras")->click();
+    QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
+             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 1 punto, de 4 \u00BAC a 4 \u00BAC"));
+    QVERIFY(FDialogs.boxes.isEmpty());
 }
 
 // ---- Failures -------------------------------------------------------------------------------

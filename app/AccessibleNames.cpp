@@ -1,0 +1,44 @@
+#include "AccessibleNames.h"
+
+#include "Formats.h"
+
+#include <QLabel>
+#include <algorithm>
+
+namespace {
+QString NoData()
+{
+    return QStringLiteral("sin datos");
+}
+} // namespace
+
+namespace AccessibleNames {
+
+void NameWeatherIcon(QLabel *icon, const QString &description)
+{
+    if (icon->pixmap().isNull())
+        icon->setAccessibleName(QStringLiteral("Sin icono del tiempo"));
+    else
+        icon->setAccessibleName(description.isEmpty() ? QStringLiteral("Icono del tiempo") : description);
+}
+
+void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled)
+{
+    minimum->setAccessibleName(QStringLiteral("Temperatura m\u00EDnima: ") + (filled ? minimum->text() : NoData()));
+    maximum->setAccessibleName(QStringLiteral("Temperatura m\u00E1xima: ") + (filled ? maximum->text() : NoData()));
+}
+
+QString TemperatureChart(const QList<QPointF> &points)
+{
+    const QString what = QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: ");
+    if (points.isEmpty())
+        return what + NoData();
+    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                                 [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    const QString degrees = QStringLiteral(" \u00BAC");
+    const QString count = points.size() == 1 ? QStringLiteral("1 punto") : QStringLiteral("%1 puntos").arg(points.size());
+    return what + QStringLiteral("%1, de %2 a %3")
+                      .arg(count, FormatWholeTemperature(low->y()) + degrees, FormatWholeTemperature(high->y()) + degrees);
+}
+
+} // namespace AccessibleNames

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class QLabel;
+
+// The names that screen readers give the controls without a caption of their own. Names that
+// follow what a control shows are set again each time it changes.
+namespace AccessibleNames {
+
+// The weather description an icon stands for; "Sin icono del tiempo" while it shows none.
+void NameWeatherIcon(QLabel *icon, const QString &description);
+
+// "Temperatura mínima: 12 º" and "Temperatura máxima: 19 º" from the texts the labels show, or
+// "...: sin datos" before any answer filled them.
+void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled = true);
+
+// What the temperature chart plots and the span of its values, in whole degrees.
+QString TemperatureChart(const QList<QPointF> &points);
+
+} // namespace AccessibleNames
