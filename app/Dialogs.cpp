@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "StyleManager.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ private:
         box.setFont(font);
         for (QWidget *part : box.findChildren<QWidget *>())
             part->setFont(font);
+        // The skin's sheet goes to each window: the box's parent may keep out of it.
+        TStyleManager::ApplyStyleSheet(&box);
         box.exec();
         QApplication::restoreOverrideCursor();
     }

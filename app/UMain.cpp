@@ -8,6 +8,7 @@
 #include "FrameHoras.h"
 #include "Json.h"
 #include "Readers.h"
+#include "SkinScope.h"
 #include "StyleManager.h"
 #include "WindowFonts.h"
 
@@ -74,6 +75,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
     setFont(WindowFonts::Window());
     ui->setupUi(this);
+    FSkinScope = std::make_unique<TSkinScope>(
+        TSkinScope::THolders{this, ui->pcResult, ui->tsHoras, ui->sbHoras});
+    FSkinScope->Apply(TStyleManager::CurrentStyleSheet());
     FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
     FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
 
@@ -123,7 +127,7 @@ void TForm1::SetUpFonts()
     ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
     ui->lblTempMax->setFont(WindowFonts::SegoeUI(16));
     // The panel is white with dark text in every skin; its own style sheet outranks the skin's.
-    ui->pnlDatos->setStyleSheet(QStringLiteral(
+    FSkinScope->SetOwnStyleSheet(ui->pnlDatos, QStringLiteral(
         "QFrame#pnlDatos { background-color: #ffffff; }"
         "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
         "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
@@ -188,7 +192,8 @@ void TForm1::SetUpChart()
     ui->Chart1->setRenderHint(QPainter::Antialiasing);
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
     ui->Chart1->setFrameShape(QFrame::NoFrame);
-    ui->Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
+    FSkinScope->SetOwnStyleSheet(ui->Panel1,
+                                 QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
     AdaptTemperatureAxis();
 }
 
@@ -512,6 +517,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         auto *frame = new TfrHoras(ui->sbHorasContent);
         frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
+        FSkinScope->DressHourFrame(frame);
         layout->insertWidget(int(i), frame);
         FrameHorasList.append({frame->objectName(), frame});
         FillHourFrame(frame, hour);

@@ -19,6 +19,7 @@ class QLabel;
 class QLineSeries;
 class QValueAxis;
 class TJsonDocument;
+class TSkinScope;
 class TStyleManager;
 class TfrHoras;
 namespace Ui {
@@ -101,6 +102,8 @@ private:
     void SetLabelText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::Form1> ui;
+    // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
+    std::unique_ptr<TSkinScope> FSkinScope;
     TServiceSettings FSettings;
     IDialogs &FDialogs;
     TStyleManager &FStyles;

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -30,6 +31,14 @@ bool SameName(const QString &a, const QString &b)
 {
     const QLocale locale;
     return locale.toLower(a) == locale.toLower(b);
+}
+
+// The sheet of the look in force. The Qt style and the palette it goes with are the application's
+// own, so the sheet is one for the application too.
+QString &StyleSheetInForce()
+{
+    static QString sheet;
+    return sheet;
 }
 
 } // namespace
@@ -97,16 +106,16 @@ void TStyleManager::TImpl::ApplyLook(const QString &baseStyle, const QPalette &p
                                      const QString &styleSheet)
 {
     if (!SameName(baseStyle, CurrentBaseStyle)) {
-        // Dropping the sheet first keeps the new style from being wrapped for the old sheet.
         // The application owns the new style and deletes the one it replaces.
         if (QStyle *style = QStyleFactory::create(baseStyle)) {
-            qApp->setStyleSheet(QString());
             QApplication::setStyle(style);
             CurrentBaseStyle = baseStyle;
         }
     }
     QApplication::setPalette(palette);
-    qApp->setStyleSheet(styleSheet);
+    StyleSheetInForce() = styleSheet;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        ApplyStyleSheet(window);
 }
 
 TStyleManager::TStyleManager(QString skinFolder, std::function<void(const QString &)> showStyleError)
@@ -182,4 +191,28 @@ QString TStyleManager::ActiveStyleName() const
 void TStyleManager::SetErrorBox(std::function<void(const QString &)> showStyleError)
 {
     FImpl->ShowStyleError = std::move(showStyleError);
+}
+
+QString TStyleManager::CurrentStyleSheet()
+{
+    return StyleSheetInForce();
+}
+
+QEvent::Type TStyleManager::StyleSheetChange()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void TStyleManager::ApplyStyleSheet(QWidget *window)
+{
+    QEvent change(StyleSheetChange());
+    change.ignore();
+    QCoreApplication::sendEvent(window, &change);
+    if (change.isAccepted())
+        return;
+    for (const QWidget *owner = window->parentWidget(); owner; owner = owner->parentWidget())
+        if (!owner->styleSheet().isEmpty())
+            return;
+    window->setStyleSheet(StyleSheetInForce());
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QEvent>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 // Registers the skins carried as resources and applies them to the whole application.
 // "Windows" is the platform's own look: the application's original style and palette.
+//
+// A skin is a Qt style, a palette and a style sheet. The style and the palette go to the
+// application; the style sheet goes to each window rather than to the application, so that a
+// window may keep parts of itself out of Qt's style sheet engine (TSkinScope): every window is
+// first sent a StyleSheetChange event, and one that does not accept it gets the sheet on itself.
 class TStyleManager {
 public:
     // `skinFolder` is the resource folder holding the *.skin files (tests pass their own).
@@ -28,6 +36,15 @@ public:
     QStringList StyleNames();
     QString ActiveStyleName() const;
     void SetErrorBox(std::function<void(const QString &)> showStyleError);
+
+    // The style sheet of the look applied last, by any manager: empty for the platform's look.
+    static QString CurrentStyleSheet();
+    // The event a window gets when the style sheet changes; a window that skins its parts itself
+    // accepts it and reads CurrentStyleSheet.
+    static QEvent::Type StyleSheetChange();
+    // Gives a window the current style sheet: by the event, else on itself, unless a widget it
+    // belongs to carries a style sheet already (a popup, a dialog of a skinned control).
+    static void ApplyStyleSheet(QWidget *window);
 
 private:
     struct TImpl;

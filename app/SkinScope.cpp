@@ -1,0 +1,172 @@
+#include "SkinScope.h"
+
+#include "FrameHoras.h"
+#include "ScrollBox.h"
+#include "StandInStyle.h"
+#include "StyleManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyleFactory>
+#include <QTabWidget>
+
+namespace {
+
+QList<QWidget *> HoldersOf(const TSkinScope::THolders &parts)
+{
+    return {parts.window,
+            parts.pages,
+            parts.hoursPage->parentWidget(), // the pages' stack
+            parts.hoursPage,
+            parts.hoursBox,
+            parts.hoursBox->viewport(),
+            parts.hoursBox->widget()};
+}
+
+void SetWindowText(QPalette &palette, const QPalette &from)
+{
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::WindowText, from.brush(group, QPalette::WindowText));
+}
+
+} // namespace
+
+// The holders and one hour frame, of the window's classes and under its names, hidden.
+struct TSkinScope::TStandIn {
+    QWidget Window;
+    QTabWidget *Pages = nullptr;
+    QScrollArea *HoursBox = nullptr;
+    TfrHoras *Frame = nullptr;
+    QList<QWidget *> Holders;
+
+    explicit TStandIn(const THolders &parts)
+    {
+        Window.setObjectName(parts.window->objectName());
+        Window.setAttribute(Qt::WA_DontShowOnScreen);
+        Pages = new QTabWidget(&Window);
+        Pages->setObjectName(parts.pages->objectName());
+        auto *hoursPage = new QWidget;
+        hoursPage->setObjectName(parts.hoursPage->objectName());
+        Pages->addTab(hoursPage, QString());
+        HoursBox = new TScrollBox(hoursPage);
+        HoursBox->setObjectName(parts.hoursBox->objectName());
+        HoursBox->setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setObjectName(parts.hoursBox->widget()->objectName());
+        HoursBox->setWidget(content);
+        Frame = new TfrHoras(content);
+        Frame->setObjectName(QStringLiteral("Framehoras0"));
+        Holders = HoldersOf({&Window, Pages, hoursPage, HoursBox});
+    }
+};
+
+TSkinScope::TSkinScope(const THolders &holders) : FParts(holders)
+{
+    FHolders = HoldersOf(holders);
+    for (const QWidget *holder : std::as_const(FHolders))
+        FHolderAutoFill.append(holder->autoFillBackground());
+    FParts.window->installEventFilter(this);
+}
+
+TSkinScope::~TSkinScope()
+{
+    // The pages go before their style does.
+    if (FPagesStyle && FParts.pages)
+        FParts.pages->setStyle(nullptr);
+}
+
+void TSkinScope::SetOwnStyleSheet(QWidget *control, const QString &sheet)
+{
+    FOwnSheets.insert(control, sheet);
+    SpreadStyleSheet(control);
+}
+
+bool TSkinScope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == TStyleManager::StyleSheetChange()) {
+        if (watched == FParts.window)
+            Apply(TStyleManager::CurrentStyleSheet());
+        // The stand-in has its sheet from here, never from the style manager.
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TSkinScope::Apply(const QString &sheet)
+{
+    FSheet = sheet;
+    if (!FSheet.isEmpty()) {
+        if (!FStandIn) {
+            FStandIn = std::make_unique<TStandIn>(FParts);
+            FStandIn->Window.installEventFilter(this);
+        }
+        FStandIn->Window.setStyleSheet(FSheet);
+        FStandIn->Window.ensurePolished();
+    }
+    SpreadStyleSheet(FParts.window);
+    DressHolders();
+    for (TfrHoras *frame : FParts.hoursBox->widget()->findChildren<TfrHoras *>(Qt::FindDirectChildrenOnly)) {
+        if (FSheet.isEmpty()) {
+            frame->setPalette(QPalette());
+            frame->setAutoFillBackground(false);
+        } else {
+            DressHourFrame(frame);
+        }
+    }
+}
+
+void TSkinScope::SpreadStyleSheet(QWidget *widget)
+{
+    if (FHolders.contains(widget)) {
+        for (QObject *child : widget->children()) {
+            auto *part = qobject_cast<QWidget *>(child);
+            if (part && !part->isWindow() && !qobject_cast<TfrHoras *>(part))
+                SpreadStyleSheet(part);
+        }
+        return;
+    }
+    const QString own = FOwnSheets.value(widget);
+    widget->setStyleSheet(FSheet.isEmpty() ? own : own.isEmpty() ? FSheet : FSheet + QLatin1Char('\n') + own);
+}
+
+void TSkinScope::DressHolders()
+{
+    const bool skinned = !FSheet.isEmpty();
+    for (qsizetype i = 0; i < FHolders.size(); ++i) {
+        QWidget *holder = FHolders.at(i);
+        const QWidget *standIn = skinned ? FStandIn->Holders.at(i) : nullptr;
+        holder->setPalette(standIn ? standIn->palette() : QPalette());
+        // Where the sheet gives a holder a background, its stand-in draws it as a styled one.
+        if (holder != FParts.window)
+            holder->setAutoFillBackground(standIn ? standIn->testAttribute(Qt::WA_StyledBackground)
+                                                  : FHolderAutoFill.at(i));
+    }
+
+    // The pages' frame and its measures are the stand-in's; the style replaced goes after.
+    std::unique_ptr<QStyle> previous = std::move(FPagesStyle);
+    if (skinned) {
+        FPagesStyle = std::make_unique<TStandInStyle>(QStyleFactory::create(QApplication::style()->name()),
+                                                      FParts.pages, FStandIn->Pages);
+        FParts.pages->setStyle(FPagesStyle.get());
+    } else if (previous) {
+        FParts.pages->setStyle(nullptr);
+    }
+
+    if (skinned) {
+        const TfrHoras *card = FStandIn->Frame;
+        FCardPalette = card->palette();
+        SetWindowText(FCardPalette, card->lblTemp->palette());
+        FCardFilled = card->testAttribute(Qt::WA_StyledBackground);
+    }
+}
+
+void TSkinScope::DressHourFrame(TfrHoras *frame) const
+{
+    if (FSheet.isEmpty())
+        return;
+    frame->setPalette(FCardPalette);
+    frame->setAutoFillBackground(FCardFilled);
+}
