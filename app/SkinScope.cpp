@@ -104,7 +104,10 @@ void TSkinScope::Apply(const QString &sheet)
             FStandIn->Window.installEventFilter(this);
         }
         FStandIn->Window.setStyleSheet(FSheet);
+        // One by one: a widget polished before its children came (the pages) does not polish them.
         FStandIn->Window.ensurePolished();
+        for (QWidget *part : FStandIn->Window.findChildren<QWidget *>())
+            part->ensurePolished();
     }
     SpreadStyleSheet(FParts.window);
     DressHolders();

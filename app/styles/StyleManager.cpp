@@ -73,6 +73,8 @@ void TStyleManager::TImpl::RegisterSkins()
         OriginalStyleName = QStringLiteral("Fusion");
     CurrentBaseStyle = OriginalStyleName;
     OriginalPalette = QApplication::palette();
+    // The look a manager starts from is the platform's own: no sheet.
+    StyleSheetInForce().clear();
 
     const QDir folder(SkinFolder);
     QStringList failed;
@@ -114,8 +116,14 @@ void TStyleManager::TImpl::ApplyLook(const QString &baseStyle, const QPalette &p
     }
     QApplication::setPalette(palette);
     StyleSheetInForce() = styleSheet;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        ApplyStyleSheet(window);
+    // Windows of their own first: a window they own then knows whether it has the sheet from them.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (!window->parentWidget())
+            ApplyStyleSheet(window);
+    for (QWidget *window : windows)
+        if (window->parentWidget())
+            ApplyStyleSheet(window);
 }
 
 TStyleManager::TStyleManager(QString skinFolder, std::function<void(const QString &)> showStyleError)

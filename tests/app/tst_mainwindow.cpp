@@ -149,6 +149,8 @@ private slots:
     void temperatureColoursInEveryLook();
     void windowFontInEveryLook_data();
     void windowFontInEveryLook();
+    void hourFramesSkinnedWithoutTheSheetEngine_data();
+    void hourFramesSkinnedWithoutTheSheetEngine();
 
 private:
     void MakeForm(const QString &baseUrl);
@@ -1168,6 +1170,91 @@ void TestMainWindow::windowFontInEveryLook()
         QVERIFY2(control->font().family() == WindowFonts::Window().family(), qPrintable(control->objectName()));
         QVERIFY2(QFontInfo(control->font()).pixelSize() == 11, qPrintable(control->objectName()));
     }
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<bool>("changedAfterwards"); // the look chosen once the frames exist
+    TStyleManager manager;
+    for (const QString &look : manager.StyleNames()) {
+        QTest::newRow(qPrintable(look)) << look << false;
+        QTest::newRow(qPrintable(look + QStringLiteral(", frames made before"))) << look << true;
+    }
+}
+
+// The hour frames, made anew on each forecast, and the widgets that hold them are polished
+// without Qt's style sheet engine, while the controls are; yet the frames look as they do under
+// the skin's sheet, and the holders have the palettes and backgrounds the sheet gives them.
+void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
+{
+    QFETCH(QString, look);
+    QFETCH(bool, changedAfterwards);
+    if (!changedAfterwards)
+        FStyles->SetStyle(look);
+    Widget<QPushButton>("Button2")->click();
+    if (changedAfterwards)
+        FStyles->SetStyle(look);
+    QCoreApplication::processEvents();
+    QCOMPARE(FForm->HourFrames().size(), 16);
+    const QString sheet = TStyleManager::CurrentStyleSheet();
+    QCOMPARE(qApp->styleSheet(), QString());
+
+    const auto bySheetEngine = [](const QWidget *widget) { return widget->style()->inherits("QStyleSheetStyle"); };
+    TfrHoras *frame = FForm->HourFrames().first().second;
+    QWidgetList unstyled = frame->findChildren<QWidget *>();
+    unstyled.append(frame);
+    for (QWidget *widget = frame->parentWidget(); widget; widget = widget->parentWidget())
+        unstyled.append(widget);
+    for (const QWidget *widget : std::as_const(unstyled))
+        QVERIFY2(!bySheetEngine(widget), qPrintable(widget->objectName()));
+    auto *hoursBox = Widget<QScrollArea>("sbHoras");
+    for (const QWidget *control : {Widget<QWidget>("Button2"), Widget<QWidget>("cbxVclStyles"), Widget<QWidget>("mmData"),
+                                   static_cast<QWidget *>(Widget<QTabWidget>("pcResult")->tabBar()),
+                                   static_cast<QWidget *>(hoursBox->verticalScrollBar())})
+        QVERIFY2(bySheetEngine(control) == !sheet.isEmpty(), qPrintable(control->objectName()));
+
+    // The same tree, of the same classes and names, with the sheet on its window.
+    QWidget window;
+    window.setObjectName(QStringLiteral("Form1"));
+    auto *pages = new QTabWidget(&window);
+    pages->setObjectName(QStringLiteral("pcResult"));
+    auto *hoursPage = new QWidget;
+    hoursPage->setObjectName(QStringLiteral("tsHoras"));
+    pages->addTab(hoursPage, QStringLiteral("Pr\u00F3ximas horas"));
+    auto *box = new TScrollBox(hoursPage);
+    box->setObjectName(QStringLiteral("sbHoras"));
+    box->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("sbHorasContent"));
+    box->setWidget(content);
+    auto *reference = new TfrHoras(content);
+    reference->setObjectName(frame->objectName());
+    window.setStyleSheet(sheet);
+    window.ensurePolished();
+    for (QWidget *part : window.findChildren<QWidget *>())
+        part->ensurePolished();
+
+    const QList<QPair<QWidget *, QWidget *>> holders{
+        {FForm.get(), &window}, {Widget<QWidget>("sbHoras"), box}, {hoursBox->widget(), content}};
+    for (const auto &[real, expected] : holders) {
+        QVERIFY2(real->palette().brush(QPalette::Window) == expected->palette().brush(QPalette::Window),
+                 qPrintable(real->objectName() + QLatin1Char(' ') + real->palette().color(QPalette::Window).name() + QLatin1Char(' ') + expected->palette().color(QPalette::Window).name()));
+        QCOMPARE(real->palette().color(QPalette::Highlight), expected->palette().color(QPalette::Highlight));
+    }
+
+    reference->resize(frame->size());
+    for (QLabel *label : frame->findChildren<QLabel *>()) {
+        auto *twin = reference->findChild<QLabel *>(label->objectName());
+        if (label->pixmap().isNull())
+            twin->setText(label->text());
+        else
+            twin->setPixmap(label->pixmap());
+        twin->setGeometry(label->geometry());
+    }
+    const QImage shown = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 

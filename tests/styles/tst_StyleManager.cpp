@@ -4,6 +4,7 @@
 #include "StyleManager.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -53,6 +54,19 @@ private:
     QStringList FBoxes;
     QString FOriginalStyleName;
     QPalette FOriginalPalette;
+    // A plain window: it takes the sheet of each look on itself.
+    std::unique_ptr<QWidget> FWindow;
+
+    // The sheet in force, as the manager gives it and as a plain window has it; never the
+    // application's own.
+    QString SheetInForce()
+    {
+        if (!qApp->styleSheet().isEmpty())
+            return QStringLiteral("an application style sheet");
+        if (FWindow->styleSheet() != TStyleManager::CurrentStyleSheet())
+            return QStringLiteral("a window without the sheet in force");
+        return FWindow->styleSheet();
+    }
 
     std::function<void(const QString &)> Recorder()
     {
@@ -79,6 +93,7 @@ private slots:
     void failedSkinsFailTheFirstUseOnly_data();
     void failedSkinsFailTheFirstUseOnly();
     void missingStartSkinKeepsThePlatformLook();
+    void windowsGetTheSheetUnlessTheyTakeItThemselves();
 };
 
 void TStyleManagerTest::initTestCase()
@@ -94,6 +109,7 @@ void TStyleManagerTest::init()
     QApplication::setStyle(QStyleFactory::create(FOriginalStyleName));
     QApplication::setPalette(FOriginalPalette);
     FBoxes.clear();
+    FWindow = std::make_unique<QWidget>();
 }
 
 void TStyleManagerTest::listsTheLooksInTheirFixedOrder()
@@ -129,7 +145,7 @@ void TStyleManagerTest::startSkinBecomesActive()
     QCOMPARE(FBoxes, QStringList());
     QCOMPARE(BaseStyleName().toLower(), skin.BaseStyle.toLower());
     COMPARE_PALETTE(QApplication::palette(), skin.Palette);
-    QCOMPARE(qApp->styleSheet(), skin.StyleSheet);
+    QCOMPARE(SheetInForce(), skin.StyleSheet);
 }
 
 void TStyleManagerTest::namesAreMatchedWithoutCase_data()
@@ -164,13 +180,13 @@ void TStyleManagerTest::platformLookRestoresTheOriginalLookAndBack()
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Windows"));
     QCOMPARE(QApplication::style()->name(), FOriginalStyleName);
     COMPARE_PALETTE(QApplication::palette(), FOriginalPalette);
-    QCOMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(SheetInForce(), QString());
 
     manager.SetStyle(QStringLiteral("Windows10 Blue"));
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Windows10 Blue"));
     QCOMPARE(BaseStyleName().toLower(), skin.BaseStyle.toLower());
     COMPARE_PALETTE(QApplication::palette(), skin.Palette);
-    QCOMPARE(qApp->styleSheet(), skin.StyleSheet);
+    QCOMPARE(SheetInForce(), skin.StyleSheet);
 }
 
 void TStyleManagerTest::replacedStyleIsDeleted()
@@ -208,15 +224,15 @@ void TStyleManagerTest::applyingTheActiveLookChangesNothing()
     QPalette marked = QApplication::palette();
     marked.setColor(QPalette::Window, QColor(1, 2, 3));
     QApplication::setPalette(marked);
-    const QString markedSheet = qApp->styleSheet() + QStringLiteral("\n/* marked */");
-    qApp->setStyleSheet(markedSheet);
+    const QString markedSheet = FWindow->styleSheet() + QStringLiteral("\n/* marked */");
+    FWindow->setStyleSheet(markedSheet);
     QStyle *const style = QApplication::style();
 
     QVERIFY(manager.TrySetStyle(again, true));
     QCOMPARE(manager.ActiveStyleName(), activeName);
     QCOMPARE(QApplication::style(), style);
     COMPARE_PALETTE(QApplication::palette(), marked);
-    QCOMPARE(qApp->styleSheet(), markedSheet);
+    QCOMPARE(FWindow->styleSheet(), markedSheet);
 }
 
 void TStyleManagerTest::unknownNameLeavesTheActiveLook_data()
@@ -233,12 +249,13 @@ void TStyleManagerTest::unknownNameLeavesTheActiveLook()
     QFETCH(QStringList, boxes);
     TStyleManager manager(QStringLiteral(":/skins"), Recorder());
     manager.SetStyle(QStringLiteral("Sky"));
-    const QString sheet = qApp->styleSheet();
+    const QString sheet = SheetInForce();
+    QCOMPARE(sheet, CarriedSkin(QStringLiteral("sky.skin")).StyleSheet);
 
     QVERIFY(!manager.TrySetStyle(QStringLiteral("Nope"), showErrorDialog));
     QCOMPARE(FBoxes, boxes);
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Sky"));
-    QCOMPARE(qApp->styleSheet(), sheet);
+    QCOMPARE(SheetInForce(), sheet);
 }
 
 void TStyleManagerTest::setStyleThrowsForAnUnknownName()
@@ -318,7 +335,56 @@ void TStyleManagerTest::missingStartSkinKeepsThePlatformLook()
     QCOMPARE(FBoxes, QStringList{QStringLiteral("Style 'Windows10 Blue' not found")});
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Windows"));
     QCOMPARE(QApplication::style()->name(), FOriginalStyleName);
-    QCOMPARE(qApp->styleSheet(), QString());
+    QCOMPARE(SheetInForce(), QString());
+}
+
+namespace {
+// A window that skins its parts itself: it takes the notice and records the sheet it was for.
+class TSelfSkinnedWindow : public QWidget {
+public:
+    QStringList Notices;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == TStyleManager::StyleSheetChange()) {
+            Notices.append(TStyleManager::CurrentStyleSheet());
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+} // namespace
+
+void TStyleManagerTest::windowsGetTheSheetUnlessTheyTakeItThemselves()
+{
+    TSelfSkinnedWindow selfSkinned;
+    QWidget skinnedControl;
+    skinnedControl.setStyleSheet(QStringLiteral("QLabel { color: #102030; }"));
+    QWidget popup(&skinnedControl, Qt::Popup);          // has the sheet through its control
+    QWidget ownedDialog(FWindow.get(), Qt::Dialog);     // has it through the window that owns it
+    QWidget dialog(&selfSkinned, Qt::Dialog);           // its owner has none: it takes its own
+    TStyleManager manager;
+    const QString glow = CarriedSkin(QStringLiteral("glow.skin")).StyleSheet;
+
+    manager.SetStyle(QStringLiteral("Glow"));
+    QCOMPARE(selfSkinned.Notices, QStringList{glow});
+    QCOMPARE(selfSkinned.styleSheet(), QString());
+    QCOMPARE(popup.styleSheet(), QString());
+    QCOMPARE(ownedDialog.styleSheet(), QString());
+    QCOMPARE(dialog.styleSheet(), glow);
+    QCOMPARE(SheetInForce(), glow);
+
+    // A window made later takes the sheet in force when given it.
+    QWidget later;
+    TStyleManager::ApplyStyleSheet(&later);
+    QCOMPARE(later.styleSheet(), glow);
+
+    manager.SetStyle(QStringLiteral("Windows"));
+    QCOMPARE(selfSkinned.Notices, (QStringList{glow, QString()}));
+    QCOMPARE(dialog.styleSheet(), QString());
+    QCOMPARE(later.styleSheet(), QString());
 }
 
 QTEST_MAIN(TStyleManagerTest)
