@@ -28,14 +28,14 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     lblHora = ui->lblHora;
 
     setFixedHeight(DesignHeight);
-    // Set on each label: a skin's style sheet keeps the window's font from reaching new frames.
-    for (QLabel *label : {lblNuves, lblDia, lblHora})
-        label->setFont(WindowFonts::Window());
-    lblTempMin->setFont(WindowFonts::SegoeUI(16));
-    lblTempMax->setFont(WindowFonts::SegoeUI(16));
-    lblTemp->setFont(WindowFonts::SegoeUI(32, true));
-    // Colours by palette: a skin's style sheet gives the same ones by rules of its own, and no
-    // style sheet of the frame's own makes Qt build a style for every new frame.
+    // The frame's look is its parent's colours: its background filled in the window colour, the
+    // texts in the window-text colour, and the window's font (lblNuves, lblDia, lblHora).
+    setAutoFillBackground(true);
+    static const QFont temperatureRangeFont = WindowFonts::SegoeUI(16);
+    static const QFont temperatureFont = WindowFonts::SegoeUI(32, true);
+    lblTempMin->setFont(temperatureRangeFont);
+    lblTempMax->setFont(temperatureRangeFont);
+    lblTemp->setFont(temperatureFont);
     SetTextColour(lblTempMin, QColor(0, 0, 255));
     SetTextColour(lblTempMax, QColor(255, 0, 0));
     QPalette line = Shape1->palette();

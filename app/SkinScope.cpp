@@ -25,10 +25,10 @@ QList<QWidget *> HoldersOf(const TSkinScope::THolders &parts)
             parts.hoursBox->widget()};
 }
 
-void SetWindowText(QPalette &palette, const QPalette &from)
+void CopyRole(QPalette &palette, QPalette::ColorRole role, const QPalette &from, QPalette::ColorRole fromRole)
 {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setBrush(group, QPalette::WindowText, from.brush(group, QPalette::WindowText));
+        palette.setBrush(group, role, from.brush(group, fromRole));
 }
 
 } // namespace
@@ -111,14 +111,6 @@ void TSkinScope::Apply(const QString &sheet)
     }
     SpreadStyleSheet(FParts.window);
     DressHolders();
-    for (TfrHoras *frame : FParts.hoursBox->widget()->findChildren<TfrHoras *>(Qt::FindDirectChildrenOnly)) {
-        if (FSheet.isEmpty()) {
-            frame->setPalette(QPalette());
-            frame->setAutoFillBackground(false);
-        } else {
-            DressHourFrame(frame);
-        }
-    }
 }
 
 void TSkinScope::SpreadStyleSheet(QWidget *widget)
@@ -148,6 +140,26 @@ void TSkinScope::DressHolders()
                                                   : FHolderAutoFill.at(i));
     }
 
+    if (skinned) {
+        // The hour frames fill their background with their parent's window colour and write in
+        // its window-text colour, so that a new frame takes its look without a palette of its
+        // own: the frames' parent carries the look of the stand-in's frame, and shows nothing of
+        // itself; the viewport behind it shows what the sheet gives it.
+        QWidget *content = FParts.hoursBox->widget();
+        const QWidget *standInContent = FStandIn->HoursBox->widget();
+        const TfrHoras *card = FStandIn->Frame;
+        QPalette cards = card->palette();
+        CopyRole(cards, QPalette::WindowText, card->lblTemp->palette(), QPalette::WindowText);
+        content->setPalette(cards);
+        if (standInContent->testAttribute(Qt::WA_StyledBackground)) {
+            QPalette behind = FParts.hoursBox->viewport()->palette();
+            CopyRole(behind, QPalette::Window, standInContent->palette(), QPalette::Window);
+            FParts.hoursBox->viewport()->setPalette(behind);
+            FParts.hoursBox->viewport()->setAutoFillBackground(true);
+        }
+        content->setAutoFillBackground(false);
+    }
+
     // The pages' frame and its measures are the stand-in's; the style replaced goes after.
     std::unique_ptr<QStyle> previous = std::move(FPagesStyle);
     if (skinned) {
@@ -157,19 +169,4 @@ void TSkinScope::DressHolders()
     } else if (previous) {
         FParts.pages->setStyle(nullptr);
     }
-
-    if (skinned) {
-        const TfrHoras *card = FStandIn->Frame;
-        FCardPalette = card->palette();
-        SetWindowText(FCardPalette, card->lblTemp->palette());
-        FCardFilled = card->testAttribute(Qt::WA_StyledBackground);
-    }
-}
-
-void TSkinScope::DressHourFrame(TfrHoras *frame) const
-{
-    if (FSheet.isEmpty())
-        return;
-    frame->setPalette(FCardPalette);
-    frame->setAutoFillBackground(FCardFilled);
 }

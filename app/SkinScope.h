@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -22,9 +21,9 @@ class TfrHoras;
 // sheet on itself, with the rules of its own after it.
 //
 // What the sheet says of the holders and of the frames is read from a hidden stand-in of them
-// that does carry it, built from the same classes under the same names: the holders and each new
-// frame take the stand-in's palettes and backgrounds, and the result pages ask the stand-in's
-// style for their frame and its measures.
+// that does carry it, built from the same classes under the same names: the holders take the
+// stand-in's palettes and backgrounds, the frames' parent the look of the stand-in's frame, and
+// the result pages ask the stand-in's style for their frame and its measures.
 class TSkinScope : public QObject {
 public:
     struct THolders {
@@ -39,10 +38,9 @@ public:
 
     // Rules of a control's own, which outrank the skin's: they follow the skin's sheet on it.
     void SetOwnStyleSheet(QWidget *control, const QString &sheet);
-    // Gives every part its look for the sheet (empty: the platform's own look).
+    // Gives every part its look for the sheet (empty: the platform's own look). The hour frames,
+    // those there and those to come, take theirs from their parent.
     void Apply(const QString &sheet);
-    // Gives a new hour frame the look in force (the platform's look asks nothing of it).
-    void DressHourFrame(TfrHoras *frame) const;
 
     // The widgets kept free of style sheets, the window first.
     const QList<QWidget *> &Holders() const { return FHolders; }
@@ -63,6 +61,4 @@ private:
     QString FSheet;
     std::unique_ptr<TStandIn> FStandIn;
     std::unique_ptr<QStyle> FPagesStyle;
-    QPalette FCardPalette;
-    bool FCardFilled = false;
 };

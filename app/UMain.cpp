@@ -517,7 +517,6 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         auto *frame = new TfrHoras(ui->sbHorasContent);
         frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
-        FSkinScope->DressHourFrame(frame);
         layout->insertWidget(int(i), frame);
         FrameHorasList.append({frame->objectName(), frame});
         FillHourFrame(frame, hour);

@@ -1218,6 +1218,7 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     // The same tree, of the same classes and names, with the sheet on its window.
     QWidget window;
     window.setObjectName(QStringLiteral("Form1"));
+    window.setFont(FForm->font());
     auto *pages = new QTabWidget(&window);
     pages->setObjectName(QStringLiteral("pcResult"));
     auto *hoursPage = new QWidget;
@@ -1236,13 +1237,20 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     for (QWidget *part : window.findChildren<QWidget *>())
         part->ensurePolished();
 
-    const QList<QPair<QWidget *, QWidget *>> holders{
-        {FForm.get(), &window}, {Widget<QWidget>("sbHoras"), box}, {hoursBox->widget(), content}};
-    for (const auto &[real, expected] : holders) {
+    for (const auto &[real, expected] : {std::pair{static_cast<QWidget *>(FForm.get()), &window},
+                                         std::pair{static_cast<QWidget *>(hoursBox), static_cast<QWidget *>(box)}}) {
         QVERIFY2(real->palette().brush(QPalette::Window) == expected->palette().brush(QPalette::Window),
-                 qPrintable(real->objectName() + QLatin1Char(' ') + real->palette().color(QPalette::Window).name() + QLatin1Char(' ') + expected->palette().color(QPalette::Window).name()));
+                 qPrintable(real->objectName()));
         QCOMPARE(real->palette().color(QPalette::Highlight), expected->palette().color(QPalette::Highlight));
     }
+    // Behind the frames, the hour list shows the background the sheet gives what it scrolls.
+    const auto shownBehind = [](QScrollArea *scroll) {
+        for (QWidget *layer : {scroll->widget(), scroll->viewport()})
+            if (layer->autoFillBackground() || layer->testAttribute(Qt::WA_StyledBackground))
+                return layer->palette().brush(QPalette::Window);
+        return scroll->palette().brush(QPalette::Window);
+    };
+    QVERIFY(shownBehind(hoursBox) == shownBehind(box));
 
     reference->resize(frame->size());
     for (QLabel *label : frame->findChildren<QLabel *>()) {

@@ -4,6 +4,7 @@
 // on each of the four result pages (<look>-page<N>.png), with the skin box's list open
 // (<look>-combo.png) and with an error box over it (<look>-box.png). The pictures are read from
 // the screen, popups and boxes included, so that two builds can be compared pixel by pixel.
+// Before the data, the empty hour list of every look is drawn on its own (<look>-hours-empty.png).
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "Settings.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,13 +94,21 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     Settle();
+    auto *skins = form.findChild<QComboBox *>(QStringLiteral("cbxVclStyles"));
+    int written = 0;
+    for (int look = 0; look < skins->count(); ++look) {
+        skins->setCurrentIndex(look);
+        Settle();
+        const QString fileName = outDir.filePath(Slug(skins->itemText(look)) + QStringLiteral("-hours-empty.png"));
+        if (!form.findChild<QScrollArea *>(QStringLiteral("sbHoras"))->grab().save(fileName, "PNG"))
+            return 1;
+        ++written;
+    }
     form.findChild<QPushButton *>(QStringLiteral("btnBuscarCiudad"))->click();
     form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     Settle();
 
-    auto *skins = form.findChild<QComboBox *>(QStringLiteral("cbxVclStyles"));
     auto *pages = form.findChild<QTabWidget *>(QStringLiteral("pcResult"));
-    int written = 0;
     for (int look = 0; look < skins->count(); ++look) {
         const QString slug = Slug(skins->itemText(look));
         skins->setCurrentIndex(look);
