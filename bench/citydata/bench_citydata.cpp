@@ -1,22 +1,28 @@
-// The city data command ("Obtener datos de una ciudad") of a real main window, from the click on
-// Button2 until the current conditions, the 16 hour frames and the chart's 16 points are in
-// place, against a floor: the same two GETs made with libcurl alone (one reused easy handle)
-// and a plain nlohmann::json::parse of both answers.
+// The city data command ("Obtener datos de una ciudad") of the real main window on a private X
+// server (Xvfb), from the click on Button2 until the window has painted all that the command
+// changed (the current conditions, the 16 hour frames, the chart's 16 points) and the X server
+// has it, against a window floor: a bare Qt window with a label and a chart view of a 16-point
+// line that makes the same two GETs with libcurl alone (one reused easy handle), parses both
+// answers with nlohmann::json, writes the city's name into the label and the 16 temperatures into
+// the chart, and is painted and timed the same way.
 //
-// Both talk to an in-process loopback server that serves the recorded city search and forecast
-// answers. The icon cache is warm (filled by the warm-up clicks), so no icon is downloaded while
-// measuring. Within each run the window's click, the floor and the program's own HTTP client
-// fetching the same two addresses are timed one after the other, in an order that changes from
-// run to run; the program's own work is the click minus the median of those two fetches.
+// "Painted": the event loop has run until two rounds in a row deliver no paint event to any
+// widget, then QGuiApplication::sync has made the X server take what was drawn.
 //
-// Usage: bench_citydata [runs]      (default 201)
+// Warm: every icon is in the cache folder. Cold: the folder is emptied before each click, so the
+// click downloads each condition icon it shows; the cold floor then also GETs the same icons
+// over its handle, decodes them and shows the current one. Both talk to an in-process loopback
+// server that serves the recorded city search and forecast answers and one PNG for every icon.
+// The four kinds of run alternate in an order that changes from round to round.
+//
+// Usage: bench_citydata [rounds]      (default 101; each round runs each kind once)
 
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
+#include "PrivateXServer.h"
 
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
-#include "HttpClient.h"
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
@@ -24,26 +30,28 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-volatile size_t gSink = 0;
 
 std::string Fixture(const char *name)
 {
@@ -91,7 +99,7 @@ size_t AppendBody(char *data, size_t size, size_t count, void *target)
     return size * count;
 }
 
-// The floor: libcurl's easy interface, one handle kept alive across requests.
+// libcurl's easy interface, one handle kept alive across requests.
 class TPlainFetcher {
 public:
     TPlainFetcher()
@@ -122,23 +130,96 @@ private:
     std::string FBody;
 };
 
+// Counts the paint events the application delivers.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TPaintCounter *gPaints = nullptr;
+
+// Runs the event loop until the change is painted; the time since `start`.
+double UntilPainted(TBenchClock::time_point start)
+{
+    for (int quiet = 0; quiet < 2;) {
+        gPaints->paints = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = gPaints->paints ? 0 : quiet + 1;
+    }
+    QGuiApplication::sync();
+    return MillisecondsSince(start);
+}
+
+// The floor's window: a label and a 16-point chart, and a picture for the cold runs' icon.
+struct TFloorWindow {
+    QWidget Window;
+    QLabel *Name = nullptr;
+    QLabel *Icon = nullptr;
+    QLineSeries *Series = nullptr;
+
+    TFloorWindow()
+    {
+        auto *layout = new QVBoxLayout(&Window);
+        Name = new QLabel(QStringLiteral("..."));
+        Icon = new QLabel;
+        Icon->setFixedSize(50, 50);
+        layout->addWidget(Name);
+        layout->addWidget(Icon);
+        Series = new QLineSeries;
+        for (int i = 0; i < 16; ++i)
+            Series->append(i, 0);
+        auto *chart = new QChart;
+        chart->addSeries(Series);
+        chart->createDefaultAxes();
+        chart->legend()->hide();
+        layout->addWidget(new QChartView(chart), 1);
+        Window.resize(546, 671);
+        Window.move(600, 0);
+    }
+};
+
+struct TSeries {
+    std::vector<double> times;
+    double Median() const { return ::Median(times); }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 201;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
+    const TPrivateXServer xServer;
+    if (xServer.Display().empty()) {
+        std::fprintf(stderr, "bench_citydata: Xvfb did not start (Debian package xvfb)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", xServer.Display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
     InstallFontSubstitutions();
+    // Nothing but the command repaints the windows: no blinking text cursor.
+    QApplication::setCursorFlashTime(0);
+    TPaintCounter paints;
+    gPaints = &paints;
+    application.installEventFilter(&paints);
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
+    const std::string findAnswer = Fixture("find_valencia_es.json");
+    const std::string forecastAnswer = Fixture("forecast_madrid_es_40.json");
     TLoopbackServer server({
-        {"/data/2.5/find", {"application/json; charset=utf-8", Fixture("find_valencia_es.json")}},
-        {"/data/2.5/forecast", {"application/json; charset=utf-8", Fixture("forecast_madrid_es_40.json")}},
+        {"/data/2.5/find", {"application/json; charset=utf-8", findAnswer}},
+        {"/data/2.5/forecast", {"application/json; charset=utf-8", forecastAnswer}},
         {"/img/w/", {"image/png", IconPng()}},
     });
     const QString baseUrl = QString::fromStdString(server.BaseUrl());
@@ -155,112 +236,113 @@ int main(int argc, char **argv)
     TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
     styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
     TForm1 form(settings, dialogs, styles, iconFolder.path());
+    form.move(0, 0);
     form.show();
-    QCoreApplication::processEvents();
+    TFloorWindow floorWindow;
+    floorWindow.Window.show();
+    UntilPainted(TBenchClock::now());
     auto *button = form.findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!button) {
         std::fprintf(stderr, "no Button2 on the window\n");
         return 1;
     }
 
-    // The two addresses the command fetches, as they go on the wire.
+    // The addresses the command fetches, as they go on the wire, and the icons it shows.
     const QString city = QStringLiteral("Vallclara,ES");
-    const QString findAddress = BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings);
-    const QString forecastAddress = BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings);
-    const std::string findUrl = EncodeAddressForWire(findAddress).toStdString();
-    const std::string forecastUrl = EncodeAddressForWire(forecastAddress).toStdString();
-
-    TPlainFetcher plain;
-    THttpClient programClient(THttpClientOptions::ForRequests(settings));
+    const std::string findUrl =
+        EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings)).toStdString();
+    const std::string forecastUrl =
+        EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings)).toStdString();
+    std::set<std::string> iconCodes;
+    iconCodes.insert(nlohmann::json::parse(findAnswer)["list"][0]["weather"][0]["icon"].get<std::string>());
+    for (int i = 0; i < 16; ++i)
+        iconCodes.insert(nlohmann::json::parse(forecastAnswer)["list"][i]["weather"][0]["icon"].get<std::string>());
 
     bool filled = true;
-    const auto click = [&] {
-        const auto start = Clock::now();
+    const auto click = [&](bool cold) {
+        if (cold)
+            for (const QString &file : QDir(iconFolder.path()).entryList(QDir::Files))
+                QFile::remove(QDir(iconFolder.path()).filePath(file));
+        const auto start = TBenchClock::now();
         button->click();
-        const double ms = Milliseconds(Clock::now() - start);
+        const double ms = UntilPainted(start);
         filled = filled && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
         return ms;
     };
-    double lastPlainFetch = 0;
-    const auto floorRun = [&] {
-        const auto start = Clock::now();
-        const std::string &first = plain.Get(findUrl);
-        const auto firstFetched = Clock::now();
-        gSink = gSink + nlohmann::json::parse(first).size();
-        const auto secondStart = Clock::now();
-        const std::string &second = plain.Get(forecastUrl);
-        const auto secondFetched = Clock::now();
-        gSink = gSink + nlohmann::json::parse(second).size();
-        const auto end = Clock::now();
-        lastPlainFetch = Milliseconds(firstFetched - start) + Milliseconds(secondFetched - secondStart);
-        return Milliseconds(end - start);
-    };
-    const auto programFetch = [&] {
-        const auto start = Clock::now();
-        gSink = gSink + size_t(programClient.Get(findAddress).size());
-        gSink = gSink + size_t(programClient.Get(forecastAddress).size());
-        return Milliseconds(Clock::now() - start);
+    TPlainFetcher plain;
+    int floorRuns = 0;
+    const auto floorRun = [&](bool cold) {
+        const auto start = TBenchClock::now();
+        const nlohmann::json found = nlohmann::json::parse(plain.Get(findUrl));
+        const nlohmann::json forecast = nlohmann::json::parse(plain.Get(forecastUrl));
+        if (cold) {
+            QImage shown;
+            for (const std::string &code : iconCodes) {
+                const std::string &png = plain.Get(server.BaseUrl() + "/img/w/" + code + ".png");
+                const QImage icon = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), int(png.size()));
+                if (shown.isNull())
+                    shown = icon;
+            }
+            floorWindow.Icon->setPixmap(QPixmap::fromImage(shown));
+        }
+        // A text of its own each run, so that the label is painted every time, as the chart is.
+        floorWindow.Name->setText(QString::fromStdString(found["list"][0]["name"].get<std::string>())
+                                  + QStringLiteral(" %1").arg(++floorRuns));
+        QList<QPointF> points;
+        for (int i = 0; i < 16; ++i)
+            points.append(QPointF(i, forecast["list"][i]["main"]["temp"].get<double>() + (floorRuns % 2)));
+        floorWindow.Series->replace(points);
+        const double ms = UntilPainted(start);
+        if (cold)
+            floorWindow.Icon->clear();
+        return ms;
     };
 
-    // Warm-up: the first clicks fill the icon cache and open the connections.
-    for (int i = 0; i < 10; ++i) {
-        click();
-        floorRun();
-        programFetch();
+    // Warm-up: the first clicks fill the icon cache, open the connections and load the fonts.
+    for (int i = 0; i < 5; ++i) {
+        click(false);
+        floorRun(false);
+        floorRun(true);
     }
     if (dialogs.boxes || !filled) {
         std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", dialogs.boxes,
                      qPrintable(dialogs.last));
         return 1;
     }
-    const int requestsBefore = server.RequestCount();
 
-    std::vector<double> clicks, floors, plainFetches, programFetches;
-    for (int run = 0; run < runs; ++run) {
-        switch (run % 3) {
-        case 0:
-            clicks.push_back(click());
-            floors.push_back(floorRun());
-            plainFetches.push_back(lastPlainFetch);
-            programFetches.push_back(programFetch());
-            break;
-        case 1:
-            floors.push_back(floorRun());
-            plainFetches.push_back(lastPlainFetch);
-            programFetches.push_back(programFetch());
-            clicks.push_back(click());
-            break;
-        default:
-            programFetches.push_back(programFetch());
-            clicks.push_back(click());
-            floors.push_back(floorRun());
-            plainFetches.push_back(lastPlainFetch);
-            break;
-        }
-        // Paints and other posted work between runs, as the event loop would do them.
-        QCoreApplication::processEvents();
+    TSeries warm, warmFloor, cold, coldFloor;
+    for (int round = 0; round < rounds; ++round) {
+        const std::function<void()> kinds[] = {
+            [&] { warm.times.push_back(click(false)); },
+            [&] { warmFloor.times.push_back(floorRun(false)); },
+            [&] { cold.times.push_back(click(true)); },
+            [&] { coldFloor.times.push_back(floorRun(true)); },
+        };
+        for (int k = 0; k < 4; ++k)
+            kinds[(k + round) % 4]();
     }
-    const int requests = server.RequestCount() - requestsBefore;
-    if (dialogs.boxes || !filled || requests != runs * 6) {
-        std::fprintf(stderr, "the command did not run as expected (%d boxes, %d requests for %d)\n", dialogs.boxes,
-                     requests, runs * 6);
+    if (dialogs.boxes || !filled) {
+        std::fprintf(stderr, "the command did not run as expected (%d boxes, last: %s)\n", dialogs.boxes,
+                     qPrintable(dialogs.last));
         return 1;
     }
 
-    const double total = Median(clicks);
-    const double floor = Median(floors);
-    const double fetch = Median(programFetches);
-    const double own = total - fetch;
-    std::printf("city data command (Button2: find + forecast of 40 steps, warm icon cache), loopback HTTP,\n");
-    std::printf("%d runs, window / floor / program's fetch alternating; medians (p90)\n", runs);
-    std::printf("%-40s %8.2f ms   (p90 %.2f)\n", "click until hours and chart filled", total, Percentile(clicks, 0.9));
-    std::printf("%-40s %8.2f ms   (p90 %.2f)\n", "floor: 2 libcurl GETs + 2 json::parse", floor, Percentile(floors, 0.9));
-    std::printf("%-40s %8.2f ms\n", "  of which the 2 libcurl GETs", Median(plainFetches));
-    std::printf("%-40s %8.2f ms\n", "program's client: the 2 GETs alone", fetch);
-    std::printf("%-40s %8.2f ms\n", "program's own work (click - its GETs)", own);
-    std::printf("%-40s %8.2fx\n", "ratio click / floor", total / floor);
-    std::printf("goals: own work < 5 ms: %s; click <= 3x floor: %s\n", own < 5 ? "met" : "NOT MET",
-                total <= 3 * floor ? "met" : "NOT MET");
+    std::printf("city data command (Button2: find + forecast of 40 steps), Windows10 Blue, real window on Xvfb %s,\n",
+                xServer.Display().c_str());
+    std::printf("loopback HTTP; click until painted, against a window floor (label + 16-point chart, same GETs\n");
+    std::printf("and parses); %d runs of each kind, alternating; medians (p10-p90)\n", rounds);
+    std::printf("%-34s %20s %20s %8s\n", "", "click", "floor", "ratio");
+    const auto row = [](const char *name, const TSeries &ours, const TSeries &base) {
+        std::printf("%-34s %7.2f ms (%5.2f-%5.2f) %6.2f ms (%5.2f-%5.2f) %7.2fx\n", name, ours.Median(),
+                    Percentile(ours.times, 0.1), Percentile(ours.times, 0.9), base.Median(),
+                    Percentile(base.times, 0.1), Percentile(base.times, 0.9), ours.Median() / base.Median());
+    };
+    row("warm icon cache", warm, warmFloor);
+    const std::string coldName = "cold icon cache (" + std::to_string(iconCodes.size()) + " icons fetched)";
+    row(coldName.c_str(), cold, coldFloor);
+    std::printf("goals: warm click <= 2x floor: %s; cold click <= 2x floor: %s\n",
+                warm.Median() <= 2 * warmFloor.Median() ? "met" : "NOT MET",
+                cold.Median() <= 2 * coldFloor.Median() ? "met" : "NOT MET");
     curl_global_cleanup();
     return 0;
 }
