@@ -31,6 +31,20 @@ void CopyRole(QPalette &palette, QPalette::ColorRole role, const QPalette &from,
         palette.setBrush(group, role, from.brush(group, fromRole));
 }
 
+// The kinds of widget there are in a part, with the tool tips and the context menus of its text
+// fields, which come later.
+QSet<QString> ClassesIn(const QWidget *part)
+{
+    QSet<QString> classes{QStringLiteral("QToolTip"), QStringLiteral("QMenu")};
+    QList<const QWidget *> widgets{part};
+    for (const QWidget *child : part->findChildren<QWidget *>())
+        widgets.append(child);
+    for (const QWidget *widget : std::as_const(widgets))
+        for (const QMetaObject *kind = widget->metaObject(); kind; kind = kind->superClass())
+            classes.insert(QString::fromLatin1(kind->className()));
+    return classes;
+}
+
 } // namespace
 
 // The holders and one hour frame, of the window's classes and under its names, hidden.
@@ -98,12 +112,13 @@ bool TSkinScope::eventFilter(QObject *watched, QEvent *event)
 void TSkinScope::Apply(const QString &sheet)
 {
     FSheet = sheet;
+    FRules = TStyleSheetRules(sheet);
     if (!FSheet.isEmpty()) {
         if (!FStandIn) {
             FStandIn = std::make_unique<TStandIn>(FParts);
             FStandIn->Window.installEventFilter(this);
         }
-        FStandIn->Window.setStyleSheet(FSheet);
+        FStandIn->Window.setStyleSheet(FRules.For(ClassesIn(&FStandIn->Window)));
         // One by one: a widget polished before its children came (the pages) does not polish them.
         FStandIn->Window.ensurePolished();
         for (QWidget *part : FStandIn->Window.findChildren<QWidget *>())
@@ -123,8 +138,7 @@ void TSkinScope::SpreadStyleSheet(QWidget *widget)
         }
         return;
     }
-    const QString own = FOwnSheets.value(widget);
-    widget->setStyleSheet(FSheet.isEmpty() ? own : own.isEmpty() ? FSheet : FSheet + QLatin1Char('\n') + own);
+    widget->setStyleSheet(FRules.For(ClassesIn(widget)) + FOwnSheets.value(widget));
 }
 
 void TSkinScope::DressHolders()

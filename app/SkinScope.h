@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StyleSheetRules.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -18,7 +20,8 @@ class TfrHoras;
 // viewport and contents) carry no sheet, so that the frames made anew on each forecast are
 // polished by the plain Qt style: the style sheet engine costs several times as much for every
 // new widget under a sheet, whatever its rules. Every other control, page and scroll bar gets the
-// sheet on itself, with the rules of its own after it.
+// sheet on itself, as far as its rules may match it or a widget inside it, with the rules of its
+// own after them.
 //
 // What the sheet says of the holders and of the frames is read from a hidden stand-in of them
 // that does carry it, built from the same classes under the same names: the holders take the
@@ -59,6 +62,7 @@ private:
     QList<bool> FHolderAutoFill; // each holder's own, for the platform's look
     QHash<const QWidget *, QString> FOwnSheets;
     QString FSheet;
+    TStyleSheetRules FRules; // FSheet's
     std::unique_ptr<TStandIn> FStandIn;
     std::unique_ptr<QStyle> FPagesStyle;
 };
