@@ -37,6 +37,7 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+: > "$work/goals"
 {
   echo "# Performance"
   echo
@@ -64,6 +65,7 @@ failed=0
     fi
     echo '```text'
     sed "s#$root/##g" "$work/out"
+    grep -E '^goals?:' "$work/out" | sed "s/^/- \\\`$name\\\`: /" >> "$work/goals" || true
     if [ "$status" -ne 0 ]; then
       echo "FAILED: exit status $status"
       grep -v 'XDG_RUNTIME_DIR' "$work/err" | tail -n 20 | sed "s#$root/##g"
@@ -71,6 +73,11 @@ failed=0
     fi
     echo '```'
   done
+  # Every goal a benchmark checks, gathered in one place.
+  echo
+  echo "## Goals"
+  echo
+  if [ -s "$work/goals" ]; then cat "$work/goals"; else echo "(no benchmark printed a goal)"; fi
   # The findings behind the figures, kept by hand beside the benchmarks.
   if [ -f bench/NOTES.md ]; then
     echo

@@ -442,8 +442,8 @@ int main(int argc, char **argv)
         baseMb.push_back(kb / 1024);
     row("peak resident (VmHWM)", oursMb, baseMb, "MiB");
     std::printf("%-26s %12d %14d\n", "distinct colours shown", ours.colours, base.colours);
-    std::printf("goals: painted <= 1.30x floor: %s; peak resident <= 1.30x floor: %s\n",
-                Median(ours.paint) <= 1.3 * Median(base.paint) ? "met" : "NOT MET",
+    std::printf("goals: painted <= 1.25x floor: %s; peak resident <= 1.30x floor: %s\n",
+                Median(ours.paint) <= 1.25 * Median(base.paint) ? "met" : "NOT MET",
                 Median(ours.peak) <= 1.3 * Median(base.peak) ? "met" : "NOT MET");
     if (ours.width != DesignWidth || ours.height != DesignHeight)
         std::printf("note: Brisora's window is %dx%d, not the designed %dx%d\n", ours.width, ours.height, DesignWidth,
