@@ -101,7 +101,11 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The pages get their own style back while the window's event filter can still look at them.
+    FSkinScope.reset();
+}
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
