@@ -1,15 +1,14 @@
 #include "HttpClient.h"
 
 #include "CurlLibrary.h"
+#include "TransferFailure.h"
 
 #include <QFile>
 #include <QList>
 #include <QStringDecoder>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -74,85 +73,10 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> FMutexes;
 };
 
-// strerror_r comes in a GNU and a POSIX flavour; both are handled.
-[[maybe_unused]] QString ErrorText(int result, const char *buffer)
-{
-    return result == 0 ? QString::fromLocal8Bit(buffer) : QString();
-}
-[[maybe_unused]] QString ErrorText(const char *text, const char *)
-{
-    return QString::fromLocal8Bit(text);
-}
-
-QString SystemErrorDescription(int error)
-{
-    char buffer[256] = {};
-    QString text = ErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
-    return text.isEmpty() ? QStringLiteral("Error %1").arg(error) : text;
-}
-
-QString SocketErrorMessage(long error, const QString &description)
-{
-    return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(description);
-}
-
-QString DurationText(int milliseconds)
-{
-    if (milliseconds % 1000 == 0)
-        return QStringLiteral("%1 s").arg(milliseconds / 1000);
-    return QStringLiteral("%1 ms").arg(milliseconds);
-}
-
-QString SizeText(qint64 bytes)
-{
-    constexpr qint64 mebibyte = 1024 * 1024;
-    if (bytes % mebibyte == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 bool IsHttpAddress(const QByteArray &address)
 {
     const QByteArray lower = address.toLower();
     return lower.startsWith("http://") || lower.startsWith("https://");
-}
-
-// Why the server's certificate was refused, from OpenSSL's verification result (X509_V_ERR_*).
-// When libcurl's own host name check refuses it, the result is left at libcurl's "not verified"
-// value 1 (or 0 when the chain itself was fine).
-QString CertificateFailureMessage(long verifyResult)
-{
-    QString reason;
-    switch (verifyResult) {
-    case 0:
-    case 1:
-    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
-    case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
-        reason = QStringLiteral("no es de este servidor");
-        break;
-    case 9: // X509_V_ERR_CERT_NOT_YET_VALID
-        reason = QStringLiteral("aún no es válido");
-        break;
-    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
-        reason = QStringLiteral("ha caducado");
-        break;
-    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
-        reason = QStringLiteral("es autofirmado");
-        break;
-    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
-    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
-    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
-    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
-        reason = QStringLiteral("no lo firma ninguna autoridad de confianza");
-        break;
-    case 23: // X509_V_ERR_CERT_REVOKED
-        reason = QStringLiteral("ha sido revocado");
-        break;
-    default:
-        reason = QStringLiteral("no es válido (error %1 de OpenSSL)").arg(verifyResult);
-        break;
-    }
-    return QStringLiteral("No se pudo verificar el certificado del servidor: %1.").arg(reason);
 }
 
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
@@ -182,6 +106,7 @@ struct THttpClient::TImpl {
         bool tooLarge = false;
         bool headerTooLarge = false;
         bool stalled = false;
+        char errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for the failure, never shown
     } transfer;
 
     bool KeepsBody() const
@@ -314,6 +239,7 @@ struct THttpClient::TImpl {
         if (share && share->Handle())
             libcurl->easySetopt(curl, CURLOPT_SHARE, share->Handle());
 
+        libcurl->easySetopt(curl, CURLOPT_ERRORBUFFER, transfer.errorText);
         libcurl->easySetopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
         libcurl->easySetopt(curl, CURLOPT_HEADERDATA, this);
         libcurl->easySetopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
@@ -336,62 +262,19 @@ struct THttpClient::TImpl {
 
     [[noreturn]] void ThrowTransferFailure(CURLcode code)
     {
-        if (transfer.tooLarge)
-            throw EHttpError(QStringLiteral("La respuesta supera el tamaño máximo de %1.")
-                                 .arg(SizeText(options.maxAnswerBytes)));
-        if (transfer.headerTooLarge)
-            throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
-        if (transfer.stalled)
-            throw EHttpError(QStringLiteral("El servidor dejó de responder durante %1.")
-                                 .arg(DurationText(options.stallTimeoutMs)));
-        long osError = 0;
-        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError);
-        switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            throw EHttpError(SocketErrorMessage(11001, QStringLiteral("Host not found.")));
-        case CURLE_OPERATION_TIMEDOUT:
-            if (!transfer.connected)
-                throw EHttpError(QStringLiteral("No se pudo conectar con el servidor en %1.")
-                                     .arg(DurationText(options.connectTimeoutMs)));
-            break;
-        case CURLE_OUT_OF_MEMORY:
-            // libcurl's verdict on a header line beyond its own limit (100 KiB) too: after the
-            // status line and before any body byte, that is what it means.
-            if (!transfer.statusLine.isEmpty() && transfer.bodyBytes == 0)
-                throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
-            throw EHttpError(QStringLiteral("La respuesta no cabe en memoria o sus cabeceras son demasiado grandes."));
-        case CURLE_PEER_FAILED_VERIFICATION: {
-            long verifyResult = 0;
-            libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-            throw EHttpError(CertificateFailureMessage(verifyResult));
-        }
-        case CURLE_SSL_CACERT_BADFILE:
-            throw EHttpError(QStringLiteral("No se pudo leer el archivo de autoridades de certificación."));
-        case CURLE_URL_MALFORMAT:
-            throw EHttpError(QStringLiteral("La dirección de la petición no es válida."));
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            // Once connected, libcurl's verdict on an answer that begins with no HTTP status
-            // line (it would be HTTP/0.9): the address itself was fine.
-            if (transfer.connected)
-                throw EHttpError(QStringLiteral("La respuesta del servidor no es HTTP."));
-            throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
-        default:
-            break;
-        }
-        if (osError != 0)
-            throw EHttpError(SocketErrorMessage(osError, SystemErrorDescription(static_cast<int>(osError))));
-        switch (code) {
-        case CURLE_GOT_NOTHING:
-            throw EHttpError(QStringLiteral("El servidor cerró la conexión sin responder."));
-        case CURLE_SSL_CONNECT_ERROR:
-            throw EHttpError(QStringLiteral("No se pudo establecer una conexión segura con el servidor."));
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-            throw EHttpError(QStringLiteral("La conexión se cortó antes de recibir la respuesta completa."));
-        default:
-            // libcurl's fixed text for the code; its error buffer could hold parts of the address.
-            throw EHttpError(QStringLiteral("Fallo de la conexión: %1").arg(QString::fromUtf8(libcurl->easyStrerror(code))));
-        }
+        TTransferFacts facts;
+        facts.tooLarge = transfer.tooLarge;
+        facts.headerTooLarge = transfer.headerTooLarge;
+        facts.stalled = transfer.stalled;
+        facts.connected = transfer.connected;
+        facts.gotStatusLine = !transfer.statusLine.isEmpty();
+        facts.bodyBytes = transfer.bodyBytes;
+        long handleOsError = 0;
+        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &handleOsError);
+        facts.osError = TransferOsError(code, handleOsError, QByteArray(transfer.errorText));
+        libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &facts.verifyResult);
+        facts.libcurlText = QString::fromUtf8(libcurl->easyStrerror(code));
+        throw EHttpError(TransferFailureMessage(code, facts, options));
     }
 
     // One request and its answer, without following anything.

@@ -109,6 +109,10 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
 {
     if (address.isEmpty())
         return;
+    // No file can be made where a folder stands (a link is replaced): then nothing is fetched.
+    std::error_code standing;
+    if (std::filesystem::symlink_status(NativePath(filePath), standing).type() == std::filesystem::file_type::directory)
+        return;
     const QString folder = QFileInfo(filePath).absolutePath();
     QDir().mkpath(folder);
 
@@ -139,8 +143,12 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
 QImage LoadPngIntoBitmap(const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EIconLoadError(CannotOpenMessage(filePath, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The system's words for a folder, like those for any other path that cannot be read,
+        // rather than Qt's own.
+        const bool folder = QFileInfo(filePath).isDir();
+        throw EIconLoadError(CannotOpenMessage(filePath, folder ? qt_error_string(EISDIR) : file.errorString()));
+    }
     // Qt's allocation limit stays in force, so an image that would unpack to a huge size fails.
     QImageReader reader(&file, "png");
     reader.setDecideFormatFromContent(false);

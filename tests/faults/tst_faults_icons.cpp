@@ -260,7 +260,7 @@ void TestFaultsIcons::whatTheCacheHolds_data()
        << TCacheSetup([](TFaultWindow &window) { QVERIFY(QFile::remove(window.IconFolder())); });
     QTest::newRow("a folder where the icon file should be") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.CachePath(Icon));
-    }) << QStringLiteral("<is a directory>") << 1 << cached << QString() << QByteArray() << TCacheSetup();
+    }) << QStringLiteral("<is a directory>") << 0 << cached << QString() << QByteArray() << TCacheSetup();
 }
 
 // A cache file that exists counts as the icon whatever it holds: it is never fetched again, and
@@ -285,7 +285,7 @@ void TestFaultsIcons::whatTheCacheHolds()
     else if (box == QLatin1String("<not a directory>"))
         box = OpenFailureBox(path, qt_error_string(ENOTDIR));
     else if (box == QLatin1String("<is a directory>"))
-        box = OpenFailureBox(path, QStringLiteral("file to open is a directory"));
+        box = OpenFailureBox(path, qt_error_string(EISDIR));
 
     window.Click("Button3");
 

@@ -55,6 +55,7 @@ private slots:
     void failureStatusGivesTheStatusLineAsReceived_data();
     void failureStatusGivesTheStatusLineAsReceived();
     void refusedConnectionGivesSocketError();
+    void eachFailureTellsItsOwnSystemError();
     void connectionKeptAliveAndCookiesSentBack();
     void connectionOutlivesTheClientForTheNextOne();
 
@@ -226,6 +227,43 @@ void THttpClientTest::refusedConnectionGivesSocketError()
     THttpClient client;
     QCOMPARE(FailureOf(client, port.BaseUrl() + "/data/2.5/find?&q=Madrid&APPID=" + FakeKey),
              QStringLiteral("Socket Error # %1\n%2").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+}
+
+void THttpClientTest::eachFailureTellsItsOwnSystemError()
+{
+    // libcurl keeps the system error of a handle's last failure through later transfers, and the
+    // window keeps one client for its life.
+    const auto socketError = [](int error) {
+        return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    const QString nothing = QStringLiteral("El servidor cerró la conexión sin responder.");
+    TRefusingPort refusing;
+    TScriptedResponse answer = TScriptedResponse::Json("{}");
+    answer.closeAfter = true; // each failure below on a connection of its own, as libcurl retries a kept one
+    TScriptedResponse empty;
+    empty.closeAfter = true;
+    TScriptedResponse reset;
+    reset.reset = true;
+    TScriptedResponse brokenChunk = TScriptedResponse::Make(200, "OK", {{"Transfer-Encoding", "chunked"}}, {});
+    brokenChunk.body = "zz\r\nabc\r\n0\r\n\r\n";
+    brokenChunk.closeAfter = true;
+    for (const TScriptedResponse &response : {answer, empty, reset, empty, reset, brokenChunk, empty})
+        FServer->Enqueue(response);
+
+    THttpClient client;
+    const QString address = FServer->BaseUrl() + "/data/2.5/weather?q=Madrid";
+    QCOMPARE(FailureOf(client, refusing.BaseUrl() + "/data/2.5/weather?q=Madrid"), socketError(ECONNREFUSED));
+    QCOMPARE(client.Get(address), QStringLiteral("{}"));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, address), socketError(ECONNRESET));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, address), socketError(ECONNRESET));
+    const QString chunkFailure = FailureOf(client, address); // libcurl's receive error of another kind
+    QVERIFY2(!chunkFailure.startsWith(QStringLiteral("Socket Error")) && chunkFailure != QStringLiteral("<no failure>"),
+             qPrintable(chunkFailure));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, refusing.BaseUrl() + "/data/2.5/weather?q=Madrid"), socketError(ECONNREFUSED));
+    QCOMPARE(FServer->RequestCount(), 7);
 }
 
 void THttpClientTest::connectionKeptAliveAndCookiesSentBack()

@@ -245,11 +245,17 @@ void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile()
 
 void TIconCacheTest::folderOfTheIconsNameIsNoFile()
 {
-    QVERIFY(QDir().mkpath(FCache->CachePath(QStringLiteral("02d"))));
-    const QString message = LoadFailure(*FCache, QStringLiteral("02d"));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"")), qPrintable(message));
-    QCOMPARE(FServer->RequestCount(), 1); // a folder is not the icon, so the download was tried
-    QVERIFY(QFileInfo(FCache->CachePath(QStringLiteral("02d"))).isDir());
+    // A folder is not the icon, and no icon file can be made in its place: nothing is fetched.
+    const QString path = FCache->CachePath(QStringLiteral("02d"));
+    QVERIFY(QDir().mkpath(path));
+    const QString message = QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(EISDIR));
+    QCOMPARE(LoadFailure(*FCache, QStringLiteral("02d")), message);
+    QCOMPARE(LoadFailure(*FCache, QStringLiteral("02d")), message);
+    DownloadFile(FCache->IconAddress(QStringLiteral("02d")), path,
+                 THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"02d.png"});
 }
 
 void TIconCacheTest::missingParentFoldersAreCreated()

@@ -243,6 +243,12 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
         connection.input.remove(0, head.size() + bodyLength);
 
         const TScriptedResponse response = Choose(head);
+        if (response.reset) {
+            // Lingering for no time turns the close into a reset.
+            const linger abort{1, 0};
+            ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return false;
+        }
         if (response.neverAnswer) {
             connection.holding = true;
             connection.input.clear();

@@ -14,6 +14,7 @@ struct TScriptedResponse {
     int delayMs = 0;            // wait before sending anything
     bool neverAnswer = false;   // read the request and send nothing until the server stops
     bool closeAfter = false;    // close the connection after sending
+    bool reset = false;         // read the request, then abort the connection (TCP RST) unanswered
     qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
 
     // A complete answer with Content-Length (or chunked encoding when `chunked`).
