@@ -99,6 +99,7 @@ public:
     const TRefusingPort &RefusingPort() const { return FRefusing; }
 
     TForm1 &Form() { return *FForm; }
+    TStyleManager &Styles() { return *FStyles; }
     TRecordingDialogs &Dialogs() { return FDialogs; }
     const QStringList &Boxes() const { return FDialogs.boxes; }
     QString Root() const { return FRoot.path(); }
