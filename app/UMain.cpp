@@ -6,6 +6,7 @@
 #include "Formats.h"
 #include "FrameHoras.h"
 #include "Json.h"
+#include "PagePicture.h"
 #include "Readers.h"
 #include "StyleManager.h"
 #include "TemperatureChart.h"
@@ -79,8 +80,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // setTabOrder would cut the pages' controls, the skin box and the search button out of it.
     ui->sbHoras->setFocusPolicy(Qt::NoFocus);
     ui->lbCiudades->setUniformItemSizes(true);
-    for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
-        picture->adjustSize();
+    new TPagePicture(ui->imgHumedad, QStringLiteral(":/pictures/humedad"));
+    new TPagePicture(ui->imgPresure, QStringLiteral(":/pictures/presion"));
+    new TPagePicture(ui->imgViento, QStringLiteral(":/pictures/viento"));
     ui->edtCiudad->setFocus();
 
     BindEvents();
