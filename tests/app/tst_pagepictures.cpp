@@ -2,7 +2,6 @@
 #include "StyleManager.h"
 #include "UMain.h"
 
-#include <QBackingStore>
 #include <QLabel>
 #include <QtTest>
 #include <cmath>
@@ -43,14 +42,6 @@ double Contrast(const QColor &a, const QColor &b)
     };
     const double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
     return (lighter + 0.05) / (darker + 0.05);
-}
-
-// What the window painted, in device pixels.
-QImage Painted(QWidget &window)
-{
-    QPaintDevice *painted = window.backingStore()->paintDevice();
-    return painted->devType() == QInternal::Image ? static_cast<QImage *>(painted)->convertToFormat(QImage::Format_RGB32)
-                                                  : QImage();
 }
 
 } // namespace
@@ -117,7 +108,7 @@ void TestPagePictures::linesInTheTextColour()
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    const QImage screen = Painted(window.Form());
+    const QImage screen = window.Painted();
     const qreal ratio = window.Form().devicePixelRatioF();
     QCOMPARE(screen.width(), qRound(window.Form().width() * ratio));
 

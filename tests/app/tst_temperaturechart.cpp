@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QLineSeries>
 #include <QRegularExpression>
-#include <QBackingStore>
 #include <QValueAxis>
 #include <QtTest>
 #include <cmath>
@@ -97,16 +96,11 @@ public:
           FSeries(window.Form().TemperatureSeries()),
           FAxis(window.Form().TemperatureAxis())
     {
-        // What the window painted, in device pixels; the screen's grab of a window that is
-        // scaled covers only its top left part on this platform.
-        QPaintDevice *painted = FWindow.backingStore()->paintDevice();
-        if (painted->devType() == QInternal::Image)
-            FImage = static_cast<QImage *>(painted)->convertToFormat(QImage::Format_RGB32);
+        FImage = window.Painted();
         FRatio = double(FImage.width()) / FWindow.width();
     }
 
     QChart *Chart() const { return FView->chart(); }
-    QValueAxis *Axis() const { return FAxis; }
     // Device pixels per pixel: the window's scale when the whole window was read.
     double Ratio() const { return FRatio; }
 
