@@ -7,31 +7,26 @@
 #include "Formats.h"
 #include "FrameHoras.h"
 #include "Json.h"
+#include "PagePicture.h"
 #include "Readers.h"
 #include "StyleManager.h"
+#include "TemperatureChart.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QGraphicsLayout>
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int ResultPagesHeight = 343;
 enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
 constexpr int ShownForecastSteps = 16;
-// The chart's markers are circles reaching 3 pixels out from the point.
-constexpr int MarkerRadius = 3;
 
 // The wait cursor for as long as a command runs.
 class TBusyCursor {
@@ -88,8 +83,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // The arrow keys move the hour list on by one hour.
     ui->sbHoras->SetLineStep(TfrHoras::DesignHeight);
     ui->lbCiudades->setUniformItemSizes(true);
-    for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
-        picture->adjustSize();
+    new TPagePicture(ui->imgHumedad, QStringLiteral(":/pictures/humedad"));
+    new TPagePicture(ui->imgPresure, QStringLiteral(":/pictures/presion"));
+    new TPagePicture(ui->imgViento, QStringLiteral(":/pictures/viento"));
     ui->edtCiudad->setFocus();
 
     SetUpAccessibleNames();
@@ -98,6 +94,11 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
 }
 
 TForm1::~TForm1() = default;
+
+QValueAxis *TForm1::TemperatureAxis() const
+{
+    return FTemperatureChart->TemperatureAxis();
+}
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
@@ -140,56 +141,10 @@ void TForm1::SetUpFonts()
 
 void TForm1::SetUpChart()
 {
-    auto *chart = new QChart();
-    chart->setTitle(QStringLiteral("Temperatura (\u00BAC)"));
-    chart->setTitleFont(WindowFonts::Verdana(11));
-    chart->legend()->hide();
-    // The hidden legend and bottom axis still measure their texts: in a font already loaded for
-    // the chart, not the theme's own, they load no font of their own at start-up.
-    chart->legend()->setFont(WindowFonts::Verdana(10));
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundRoundness(0);
-    chart->setDropShadowEnabled(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(2, 0, 6, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-
-    Series1 = new QLineSeries();
-    Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setName(QStringLiteral("Series1"));
-    Series1->setColor(QColor(0, 128, 255));
-    Series1->setPointsVisible(true);
-    Series1->setMarkerSize(2 * MarkerRadius + 1);
-    chart->addSeries(Series1);
-
-    FAxisX = new QValueAxis();
-    FAxisX->setVisible(false);
-    FAxisX->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisX->setTitleFont(WindowFonts::Verdana(10));
-    chart->addAxis(FAxisX, Qt::AlignBottom);
-    Series1->attachAxis(FAxisX);
-
-    FAxisY = new QValueAxis();
-    // The chart library hands the format to printf as Latin-1 bytes read back as UTF-8: the
-    // suffix goes in as its UTF-8 bytes so that it comes out as " ºC".
-    FAxisY->setLabelFormat(QStringLiteral("%.0f") + QString::fromLatin1(QStringLiteral(" \u00BAC").toUtf8()));
-    FAxisY->setTickType(QValueAxis::TicksDynamic);
-    FAxisY->setTickAnchor(0);
-    FAxisY->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisY->setTitleFont(WindowFonts::Verdana(10));
-    FAxisY->setLinePenColor(QColor(64, 64, 64));
-    FAxisY->setGridLineColor(QColor(169, 169, 169));
-    chart->addAxis(FAxisY, Qt::AlignLeft);
-    Series1->attachAxis(FAxisY);
-
-    // The view comes with a chart of its own, which setChart gives up without deleting it.
-    const std::unique_ptr<QChart> designChart(ui->Chart1->chart());
-    ui->Chart1->setChart(chart);
-    ui->Chart1->setRenderHint(QPainter::Antialiasing);
+    FTemperatureChart = std::make_unique<TTemperatureChart>(ui->Chart1);
+    Series1 = FTemperatureChart->Series();
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
-    ui->Chart1->setFrameShape(QFrame::NoFrame);
     ui->Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
-    AdaptTemperatureAxis();
 }
 
 void TForm1::SetUpAccessibleNames()
@@ -552,33 +507,5 @@ void TForm1::DownloadFile(const QString &address, const QString &filePath)
 
 void TForm1::AdaptTemperatureAxis()
 {
-    const QList<QPointF> points = Series1->points();
-    // Room of a marker's radius at both ends so that the edge markers are drawn whole.
-    const qreal lastX = points.isEmpty() ? ShownForecastSteps - 1 : points.size() - 1;
-    FAxisX->setRange(-0.4, lastX + 0.4);
-
-    qreal low = 0, high = 10;
-    if (!points.isEmpty()) {
-        low = high = points.first().y();
-        for (const QPointF &point : points) {
-            low = std::min(low, point.y());
-            high = std::max(high, point.y());
-        }
-    }
-    if (!std::isfinite(low) || !std::isfinite(high))
-        return;
-    // Whole-number ticks at 1, 2 or 5 times a power of ten, at most six steps apart.
-    qreal step = 1;
-    for (int i = 0;; ++i) {
-        step = std::pow(10.0, i / 3) * (i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 5);
-        if (std::ceil(high / step) - std::floor(low / step) <= 6 || step > 1e300)
-            break;
-    }
-    qreal from = std::floor(low / step) * step;
-    qreal to = std::ceil(high / step) * step;
-    if (to <= from)
-        to = from + step;
-    const qreal padding = (to - from) * 0.08;
-    FAxisY->setTickInterval(step);
-    FAxisY->setRange(from - padding, to + padding);
+    FTemperatureChart->AdaptAxes();
 }

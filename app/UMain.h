@@ -20,6 +20,7 @@ class QLineSeries;
 class QValueAxis;
 class TJsonDocument;
 class TStyleManager;
+class TTemperatureChart;
 class TfrHoras;
 namespace Ui {
 class Form1;
@@ -42,7 +43,7 @@ public:
     const QString &ErrorMessage() const { return errMsg; }
     const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
     QLineSeries *TemperatureSeries() const { return Series1; }
-    QValueAxis *TemperatureAxis() const { return FAxisY; }
+    QValueAxis *TemperatureAxis() const;
 
     // IRequestTarget
     QString &Response() override { return FResponse; }
@@ -117,9 +118,8 @@ private:
     QString errMsg;
     QList<QPair<QString, TfrHoras *>> FrameHorasList;
 
+    std::unique_ptr<TTemperatureChart> FTemperatureChart;
     QLineSeries *Series1 = nullptr;
-    QValueAxis *FAxisX = nullptr;
-    QValueAxis *FAxisY = nullptr;
 
     // The controls shown in the window's font (SetUpFonts).
     QList<QObject *> FWindowFontControls;

@@ -6,6 +6,7 @@
 #include "UMain.h"
 #include "WeatherRequests.h"
 
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +235,14 @@ TWindowView TFaultWindow::View() const
         view.cities.append(list->item(i)->text());
     view.page = Widget<QTabWidget>("pcResult")->currentIndex();
     return view;
+}
+
+QImage TFaultWindow::Painted() const
+{
+    QPaintDevice *painted = FForm->backingStore()->paintDevice();
+    if (painted->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage *>(painted)->convertToFormat(QImage::Format_RGB32);
 }
 
 int TFaultWindow::RequestsTo(const QByteArray &pathPrefix) const

@@ -99,6 +99,7 @@ public:
     const TRefusingPort &RefusingPort() const { return FRefusing; }
 
     TForm1 &Form() { return *FForm; }
+    TStyleManager &Styles() { return *FStyles; }
     TRecordingDialogs &Dialogs() { return FDialogs; }
     const QStringList &Boxes() const { return FDialogs.boxes; }
     QString Root() const { return FRoot.path(); }
@@ -110,6 +111,9 @@ public:
     // Clicks a button by name, as the user does.
     void Click(const char *button);
     TWindowView View() const;
+    // What the window has painted, in device pixels: its backing store, where what reaches the
+    // screen is kept (the screen's grab of a scaled window covers only part of it here).
+    QImage Painted() const;
     int RequestsTo(const QByteArray &pathPrefix) const;
 
     // City search, next hours and current weather by city from the scripted server: the list,
