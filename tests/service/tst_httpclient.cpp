@@ -98,6 +98,7 @@ private slots:
     void waitRunsWhileTheAnswerIsAwaited();
     void waitGivesTheTransferUp_data();
     void waitGivesTheTransferUp();
+    void requestOfTheSameClientDuringTheWaitIsRefused();
     void answerOverTheSizeLimitFails_data();
     void answerOverTheSizeLimitFails();
     void hugeHeaderFailsWithAClearMessage_data();
@@ -514,6 +515,27 @@ void THttpClientTest::waitGivesTheTransferUp()
     FServer->Release();
     QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("siguiente"));
     QCOMPARE(FServer->ConnectionCount(), requestOut ? 2 : 1);
+}
+
+void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
+{
+    THttpClient client;
+    TScriptedResponse held = TScriptedResponse::Json("primera");
+    held.untilReleased = true;
+    FServer->Enqueue(held);
+    QString nestedFailure;
+    {
+        const TScopedWait wait([&] {
+            if (FServer->RequestCount() == 1 && nestedFailure.isEmpty()) {
+                nestedFailure = FailureOf(client, FServer->BaseUrl() + "/otra");
+                FServer->Release();
+            }
+            return true;
+        });
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/primera"), QStringLiteral("primera"));
+    }
+    QCOMPARE(nestedFailure, QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+    QCOMPARE(FServer->RequestCount(), 1);
 }
 
 void THttpClientTest::answerOverTheSizeLimitFails_data()
