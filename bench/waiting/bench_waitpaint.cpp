@@ -10,6 +10,7 @@
 //   waits    waits of 5 s each (default 3)
 //   program  the program measured instead of Brisora (an earlier build, say)
 
+#include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
 
@@ -18,10 +19,8 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +35,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -82,55 +79,12 @@ int IgnoreXError(Display *, XErrorEvent *)
 
 pid_t Spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv, envp;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : environment)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    int error = 0;
+    const pid_t pid = SpawnProgram(arguments, environment, error);
+    if (pid < 0)
         Fail("cannot start " + arguments[0] + ": " + std::strerror(error));
     gChildren.push_back(pid);
     return pid;
-}
-
-// Xvfb on a display it picks itself; returns the display's name.
-std::string StartXvfb()
-{
-    int displayPipe[2];
-    if (pipe(displayPipe) != 0)
-        Fail("pipe");
-    std::vector<std::string> environment;
-    for (char **e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    Spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           "-noreset"},
-          environment);
-    close(displayPipe[1]);
-    std::string number;
-    char buffer[32];
-    const auto limit = Clock::now() + std::chrono::seconds(30);
-    while (number.find('\n') == std::string::npos && Clock::now() < limit) {
-        pollfd p{displayPipe[0], POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t n = read(displayPipe[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        number.append(buffer, size_t(n));
-    }
-    close(displayPipe[0]);
-    if (number.empty())
-        Fail("Xvfb did not start (Debian package xvfb)");
-    return ":" + number.substr(0, number.find('\n'));
 }
 
 std::string ReadFile(const char *path)
@@ -386,7 +340,12 @@ int main(int argc, char **argv)
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         signal(sig, [](int) { Fail("interrupted"); });
 
-    const std::string displayName = StartXvfb();
+    pid_t xvfb = -1;
+    const std::string displayName = StartXvfb("1024x768x24", xvfb);
+    if (xvfb > 0)
+        gChildren.push_back(xvfb);
+    if (displayName.empty())
+        Fail("Xvfb did not start (Debian package xvfb)");
     Display *display = XOpenDisplay(displayName.c_str());
     if (!display)
         Fail("cannot open display " + displayName);
@@ -398,20 +357,7 @@ int main(int argc, char **argv)
     char configHome[] = "/tmp/bench-waitpaint-XXXXXX";
     if (!mkdtemp(configHome))
         Fail("cannot make a configuration folder");
-    std::vector<std::string> environment;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool keep = true;
-        for (const char *drop : {"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "BRISORA_", "WAYLAND_DISPLAY="})
-            keep = keep && entry.rfind(drop, 0) != 0;
-        if (keep)
-            environment.push_back(entry);
-    }
-    environment.push_back("DISPLAY=" + displayName);
-    environment.push_back(std::string("XDG_CONFIG_HOME=") + configHome);
-    environment.push_back("BRISORA_SERVICE_URL=" + server.BaseUrl());
-    environment.push_back("BRISORA_ICON_URL=" + server.BaseUrl());
-    environment.push_back("BRISORA_SERVICE_KEY=0123456789abcdef0123456789abcdef");
+    const std::vector<std::string> environment = BrisoraEnvironment(displayName, configHome, server.BaseUrl());
 
     TExposures idle, waiting;
     double longestGap = 0;
