@@ -1,7 +1,6 @@
 #include "HttpClient.h"
 
 #include "CurlLibrary.h"
-#include "TransferWait.h"
 
 #include <QFile>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "BrisoraError.h"
 #include "Settings.h"
+#include "TransferWait.h"
 
 #include <QByteArray>
 #include <QString>

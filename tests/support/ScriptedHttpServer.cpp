@@ -162,6 +162,7 @@ struct TScriptedHttpServer::TImpl {
     QList<QByteArray> requests;
     int connectionCount = 0;
     int releases = 0;
+    int releasesAtLastChoice = 0; // the count of Release() calls when the latest request arrived
 
     std::vector<TConnection> connections; // server thread only
 
@@ -171,14 +172,13 @@ struct TScriptedHttpServer::TImpl {
     bool Serve(TConnection &connection);  // answers complete requests; false: finished
     bool Send(TConnection &connection, const TScriptedResponse &response);
     bool Flush(TConnection &connection);
-    // The answer to a request; `releasesAtChoice` is the count of Release() calls when it arrived.
-    TScriptedResponse Choose(const QByteArray &head, int &releasesAtChoice);
+    TScriptedResponse Choose(const QByteArray &head);
 };
 
-TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head, int &releasesAtChoice)
+TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
 {
     std::lock_guard lock(mutex);
-    releasesAtChoice = releases;
+    releasesAtLastChoice = releases;
     requests.append(head);
     requestArrived.notify_all();
     if (!queue.empty()) {
@@ -247,8 +247,7 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
             return true;
         connection.input.remove(0, head.size() + bodyLength);
 
-        int releasesAtChoice = 0;
-        const TScriptedResponse response = Choose(head, releasesAtChoice);
+        const TScriptedResponse response = Choose(head);
         if (response.neverAnswer) {
             connection.holding = true;
             connection.input.clear();
@@ -257,7 +256,7 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
         if (response.untilReleased) {
             connection.delayed = response;
             connection.awaitingRelease = true;
-            connection.heldAt = releasesAtChoice;
+            connection.heldAt = releasesAtLastChoice;
             return true;
         }
         if (response.delayMs > 0) {
