@@ -32,13 +32,10 @@ public:
 
     // Runs `command` now, or after the running command and the input held before it.
     void Run(std::function<void()> command);
-    bool Running() const { return FRunning; }
     // The window is closing: the held input and commands are dropped, and the running command's
     // transfers, this one and any later one, fail at once until the command has ended.
     void GiveUp();
     bool GivingUp() const { return FGivingUp; }
-    // Input held back so far and not yet delivered, commands asked for included.
-    qsizetype HeldCount() const { return qsizetype(FHeld.size()); }
 
     // ITransferWait: processes the pending events once.
     bool KeepWaiting() override;
