@@ -14,6 +14,7 @@
 #include "WindowFonts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QScopedValueRollback>
@@ -61,7 +62,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     : QWidget(parent),
       ui(std::make_unique<Ui::Form1>()),
       FSettings(settings),
-      FDialogs(dialogs),
+      FCommands(*this),
+      FDialogs(dialogs, [this] { return FCommands.GivingUp(); }),
       FStyles(styles),
       FIconCache(iconFolder, settings),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
@@ -201,7 +203,7 @@ void TForm1::BindEvents()
 
 void TForm1::RunHandler(const std::function<void()> &handler)
 {
-    RunReportingFailures(FDialogs, handler);
+    FCommands.Run([this, handler] { RunReportingFailures(FDialogs, handler); });
 }
 
 void TForm1::SetActivePage(int index)
@@ -233,11 +235,13 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::StyleChange && FWindowFontControls.contains(watched))
         static_cast<QWidget *>(watched)->setFont(WindowFonts::Window());
     if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        const Qt::KeyboardModifiers shift = keyEvent->modifiers();
         if (watched == ui->edtCiudad)
-            RunHandler([&] { edtCiudadKeyDown(key->key(), key->modifiers()); });
+            RunHandler([this, key, shift] { edtCiudadKeyDown(key, shift); });
         else if (watched == ui->lbCiudades)
-            RunHandler([&] { lbCiudadesKeyDown(key->key(), key->modifiers()); });
+            RunHandler([this, key, shift] { lbCiudadesKeyDown(key, shift); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -247,6 +251,14 @@ void TForm1::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         RunHandler([this] { FormShow(); });
     QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closed while a command waits for the network: the window goes at once, and the command
+    // gives up its transfers and shows no more boxes; the program ends once it has unwound.
+    FCommands.GiveUp();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "HttpClient.h"
 #include "IconCache.h"
 #include "LabelFitter.h"
+#include "MutableDialogs.h"
 #include "Settings.h"
 #include "UTWeatherClass.h"
 #include "WeatherRequests.h"
@@ -54,6 +56,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -103,7 +106,9 @@ private:
 
     std::unique_ptr<Ui::Form1> ui;
     TServiceSettings FSettings;
-    IDialogs &FDialogs;
+    // One command at a time; the window paints while it waits for the network.
+    TCommandRunner FCommands;
+    TMutableDialogs FDialogs;
     TStyleManager &FStyles;
     TIconCache FIconCache;
     TLabelFitter FLabelFitter;

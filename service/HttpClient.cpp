@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QScopedValueRollback>
 #include <QStringDecoder>
 
 #include <array>
@@ -82,6 +83,31 @@ bool IsHttpAddress(const QByteArray &address)
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
 constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
+// Longest time one turn of a transfer waits for the network while the thread's wait runs between
+// the turns: short enough that the window repaints at once. Without a wait, curl_easy_perform's.
+constexpr int WaitTurnMs = 10;
+constexpr int PlainTurnMs = 1000;
+
+// The easy handle in the multi handle for one transfer, taken out again however the transfer
+// ends; libcurl closes the connection of a transfer taken out before its end.
+class TAttachedTransfer {
+public:
+    TAttachedTransfer(const TCurlLibrary &libcurl, CURLM *multi, CURL *curl)
+        : FCurl(libcurl), FMulti(multi), FEasy(curl)
+    {
+        if (FCurl.multiAddHandle(FMulti, FEasy) != CURLM_OK)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+    }
+    ~TAttachedTransfer() { FCurl.multiRemoveHandle(FMulti, FEasy); }
+    TAttachedTransfer(const TAttachedTransfer &) = delete;
+    TAttachedTransfer &operator=(const TAttachedTransfer &) = delete;
+
+private:
+    const TCurlLibrary &FCurl;
+    CURLM *FMulti;
+    CURL *FEasy;
+};
+
 } // namespace
 
 struct THttpClient::TImpl {
@@ -90,7 +116,9 @@ struct THttpClient::TImpl {
     const TCurlLibrary *libcurl = nullptr;
     std::shared_ptr<TCurlShare> share; // outlives the easy handle: released after curl_easy_cleanup
     CURL *curl = nullptr;
+    CURLM *multi = nullptr; // drives the transfers of `curl`, one at a time
     curl_slist *headers = nullptr;
+    bool transferring = false;
 
     // State of the transfer in progress; reset for each request.
     struct TTransfer {
@@ -209,6 +237,10 @@ struct THttpClient::TImpl {
             share = TCurlShare::ForThisThread(loaded);
             libcurl = &loaded;
         }
+        if (!multi)
+            multi = libcurl->multiInit();
+        if (!multi)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
         curl = libcurl->easyInit();
         if (!curl)
             throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
@@ -280,15 +312,42 @@ struct THttpClient::TImpl {
     // One request and its answer, without following anything.
     void Perform(const QByteArray &url)
     {
+        if (transferring)
+            throw EHttpError(QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+        const QScopedValueRollback inTransfer(transferring, true);
         transfer = TTransfer{};
         transfer.lastActivity = TClock::now();
         libcurl->easySetopt(curl, CURLOPT_URL, url.constData());
-        const CURLcode code = libcurl->easyPerform(curl);
+        const CURLcode code = RunTransfer();
         if (code != CURLE_OK)
             ThrowTransferFailure(code);
         long status = 0;
         libcurl->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.status = static_cast<int>(status);
+    }
+
+    // What curl_easy_perform does, on the client's own multi handle so that the thread's wait
+    // runs between the turns and can give the transfer up.
+    CURLcode RunTransfer()
+    {
+        ITransferWait *wait = TransferWait();
+        const TAttachedTransfer attached(*libcurl, multi, curl);
+        for (;;) {
+            if (wait && !wait->KeepWaiting())
+                throw EHttpError(QString::fromUtf16(TransferCancelledMessage));
+            int running = 0;
+            CURLMcode result = libcurl->multiPerform(multi, &running);
+            if (result == CURLM_OK) {
+                int queued = 0;
+                while (const CURLMsg *message = libcurl->multiInfoRead(multi, &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                        return message->data.result;
+                result = libcurl->multiPoll(multi, nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
+            }
+            // curl_easy_perform's verdict on a failure of the multi handle itself.
+            if (result != CURLM_OK)
+                return result == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+        }
     }
 };
 
@@ -376,6 +435,8 @@ THttpClient::~THttpClient()
     if (!FImpl->libcurl)
         return; // no request was made: there is nothing to clean up
     FImpl->libcurl->easyCleanup(FImpl->curl);
+    if (FImpl->multi)
+        FImpl->libcurl->multiCleanup(FImpl->multi);
     FImpl->libcurl->slistFreeAll(FImpl->headers);
 }
 

@@ -166,7 +166,7 @@ TFaultWindow::TFaultWindow(const TOptions &options)
     settings.iconBaseAddress = FServer->BaseUrl();
     settings.serviceKey = FakeKey;
     settings.connectTimeoutMs = ConnectLimitMs;
-    settings.stallTimeoutMs = StallLimitMs;
+    settings.stallTimeoutMs = options.stallLimitMs;
     settings.maxAnswerBytes = AnswerLimitBytes;
 
     // The platform's own look: the skins play no part in how failures are handled.

@@ -84,6 +84,7 @@ public:
     struct TOptions {
         QString serviceBaseAddress; // empty: the scripted server
         QString iconFolder;         // empty: "Temporal" inside a fresh temporary folder
+        int stallLimitMs = StallLimitMs;
     };
 
     TFaultWindow();

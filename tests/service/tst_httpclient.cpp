@@ -1,12 +1,14 @@
 #include "HttpClient.h"
 #include "OpenSslServer.h"
 #include "ServiceTestSupport.h"
+#include "TransferWait.h"
 
 #include <QStringDecoder>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +35,27 @@ QString FailureOf(THttpClient &client, const QString &address)
     }
     return QStringLiteral("<no failure>");
 }
+
+// The calling thread's transfer wait for as long as it lives: each turn runs `turn`, whose
+// result says whether the transfer goes on.
+class TScopedWait final : public ITransferWait {
+public:
+    explicit TScopedWait(std::function<bool()> turn) : FTurn(std::move(turn)), FOuter(SetTransferWait(this)) {}
+    ~TScopedWait() override { SetTransferWait(FOuter); }
+    TScopedWait(const TScopedWait &) = delete;
+    TScopedWait &operator=(const TScopedWait &) = delete;
+
+    bool KeepWaiting() override
+    {
+        ++turns;
+        return FTurn();
+    }
+    int turns = 0;
+
+private:
+    std::function<bool()> FTurn;
+    ITransferWait *FOuter;
+};
 
 } // namespace
 
@@ -73,6 +96,10 @@ private slots:
     void answerDecodedByItsContentType();
 
     void silentServerHitsTheStallLimit();
+    void waitRunsWhileTheAnswerIsAwaited();
+    void waitGivesTheTransferUp_data();
+    void waitGivesTheTransferUp();
+    void requestOfTheSameClientDuringTheWaitIsRefused();
     void answerOverTheSizeLimitFails_data();
     void answerOverTheSizeLimitFails();
     void hugeHeaderFailsWithAClearMessage_data();
@@ -463,6 +490,90 @@ void THttpClientTest::silentServerHitsTheStallLimit()
     // The client recovers on a new connection.
     FServer->Enqueue(TScriptedResponse::Json("viva"));
     QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("viva"));
+}
+
+void THttpClientTest::waitRunsWhileTheAnswerIsAwaited()
+{
+    THttpClientOptions options;
+    options.stallTimeoutMs = 10000; // ends the test should the wait never run
+    THttpClient client(options);
+    TScriptedResponse first = TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc123; Path=/"}}, "uno");
+    first.untilReleased = true;
+    FServer->Enqueue(first);
+    FServer->Enqueue(TScriptedResponse::Json("dos"));
+
+    // The answer comes only once the wait, running while it is awaited, lets it go.
+    int turnsWithTheRequestOut = 0;
+    {
+        const TScopedWait wait([&] {
+            if (FServer->RequestCount() == 1 && ++turnsWithTheRequestOut == 3)
+                FServer->Release();
+            return true;
+        });
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/find?q=a"), QStringLiteral("uno"));
+        QVERIFY(turnsWithTheRequestOut >= 3);
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=b"), QStringLiteral("dos"));
+    }
+
+    // Byte for byte the requests of a client without a wait, on one connection, the cookie sent back.
+    const QByteArray accept = "text/html, */*";
+    QCOMPARE(FServer->Requests(), (QList<QByteArray>{
+        ExpectedHead("/data/2.5/find?q=a", FServer->Port(), accept, true),
+        ExpectedHead("/data/2.5/weather?q=b", FServer->Port(), accept, true)
+            .replace("\r\nAccept: ", "\r\nCookie: sesion=abc123\r\nAccept: ")}));
+    QCOMPARE(FServer->ConnectionCount(), 1);
+}
+
+void THttpClientTest::waitGivesTheTransferUp_data()
+{
+    QTest::addColumn<bool>("requestOut");
+    QTest::newRow("before the request goes out") << false;
+    QTest::newRow("while the answer is awaited") << true;
+}
+
+void THttpClientTest::waitGivesTheTransferUp()
+{
+    QFETCH(bool, requestOut);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + "/primera");
+    if (requestOut) {
+        TScriptedResponse late = TScriptedResponse::Json("tarde");
+        late.untilReleased = true;
+        FServer->Enqueue(late);
+    }
+    FServer->Enqueue(TScriptedResponse::Json("siguiente"));
+    {
+        const TScopedWait wait([&] { return requestOut && FServer->RequestCount() < 2; });
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/lenta"), QStringLiteral("Operación cancelada."));
+    }
+    QCOMPARE(FServer->RequestCount(), requestOut ? 2 : 1);
+    // The answer to the given-up request arrives too late for anyone: the next request does not
+    // read it, it goes out on a connection of its own.
+    FServer->Release();
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("siguiente"));
+    QCOMPARE(FServer->ConnectionCount(), requestOut ? 2 : 1);
+}
+
+void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
+{
+    THttpClient client;
+    TScriptedResponse held = TScriptedResponse::Json("primera");
+    held.untilReleased = true;
+    FServer->Enqueue(held);
+    QString nestedFailure;
+    {
+        const TScopedWait wait([&] {
+            if (FServer->RequestCount() == 1 && nestedFailure.isEmpty()) {
+                nestedFailure = FailureOf(client, FServer->BaseUrl() + "/otra");
+                FServer->Release();
+            }
+            return true;
+        });
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/primera"), QStringLiteral("primera"));
+    }
+    QCOMPARE(nestedFailure, QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+    QCOMPARE(FServer->RequestCount(), 1);
 }
 
 void THttpClientTest::answerOverTheSizeLimitFails_data()

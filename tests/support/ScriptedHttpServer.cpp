@@ -110,6 +110,8 @@ struct TConnection {
     bool holding = false;       // a neverAnswer request: stay silent
     std::optional<TScriptedResponse> delayed;
     TClock::time_point delayedDue;
+    bool awaitingRelease = false; // `delayed` goes once a Release() after `heldAt` has come
+    int heldAt = 0;
 };
 
 } // namespace
@@ -159,6 +161,8 @@ struct TScriptedHttpServer::TImpl {
     std::vector<std::pair<QByteArray, TScriptedResponse>> routes;
     QList<QByteArray> requests;
     int connectionCount = 0;
+    int releases = 0;
+    int releasesAtLastChoice = 0; // the count of Release() calls when the latest request arrived
 
     std::vector<TConnection> connections; // server thread only
 
@@ -174,6 +178,7 @@ struct TScriptedHttpServer::TImpl {
 TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
 {
     std::lock_guard lock(mutex);
+    releasesAtLastChoice = releases;
     requests.append(head);
     requestArrived.notify_all();
     if (!queue.empty()) {
@@ -254,6 +259,12 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
             connection.input.clear();
             return true;
         }
+        if (response.untilReleased) {
+            connection.delayed = response;
+            connection.awaitingRelease = true;
+            connection.heldAt = releasesAtLastChoice;
+            return true;
+        }
         if (response.delayMs > 0) {
             connection.delayed = response;
             connection.delayedDue = TClock::now() + std::chrono::milliseconds(response.delayMs);
@@ -317,7 +328,7 @@ void TScriptedHttpServer::TImpl::Run()
             if (!connection.output.isEmpty())
                 events |= POLLOUT;
             fds.push_back({connection.fd, events, 0});
-            if (connection.delayed) {
+            if (connection.delayed && !connection.awaitingRelease) {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.delayedDue - now);
                 const int leftMs = int(std::max<qint64>(0, left.count()));
                 timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
@@ -326,8 +337,20 @@ void TScriptedHttpServer::TImpl::Run()
         const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs);
         if (ready < 0 && errno != EINTR)
             return;
-        if (fds[0].revents)
-            return;
+        if (fds[0].revents) {
+            // 'r' from Release(), anything else: stop.
+            char signal = 0;
+            bool stop = false;
+            while (::read(wakeRead, &signal, 1) == 1)
+                stop = stop || signal != 'r';
+            if (stop)
+                return;
+        }
+        int released = 0;
+        {
+            std::lock_guard lock(mutex);
+            released = releases;
+        }
         if (fds[1].revents & POLLIN)
             Accept();
 
@@ -342,9 +365,12 @@ void TScriptedHttpServer::TImpl::Run()
                 alive = Read(connection);
             if (alive && (revents & POLLOUT))
                 alive = Flush(connection);
-            if (alive && connection.delayed && TClock::now() >= connection.delayedDue) {
+            const bool due = connection.awaitingRelease ? released > connection.heldAt
+                                                        : TClock::now() >= connection.delayedDue;
+            if (alive && connection.delayed && due) {
                 const TScriptedResponse response = *connection.delayed;
                 connection.delayed.reset();
+                connection.awaitingRelease = false;
                 alive = Send(connection, response);
             }
             if (alive)
@@ -430,6 +456,17 @@ void TScriptedHttpServer::ClearRoutes()
 {
     std::lock_guard lock(FImpl->mutex);
     FImpl->routes.clear();
+}
+
+void TScriptedHttpServer::Release()
+{
+    {
+        std::lock_guard lock(FImpl->mutex);
+        ++FImpl->releases;
+    }
+    const char release = 'r';
+    while (::write(FImpl->wakeWrite, &release, 1) < 0 && errno == EINTR) {
+    }
 }
 
 QList<QByteArray> TScriptedHttpServer::Requests() const

@@ -13,6 +13,7 @@ struct TScriptedResponse {
     QByteArray body;            // sent after the head (already chunk-encoded when chunked)
     int delayMs = 0;            // wait before sending anything
     bool neverAnswer = false;   // read the request and send nothing until the server stops
+    bool untilReleased = false; // read the request and send the answer once Release() is called
     bool closeAfter = false;    // close the connection after sending
     bool reset = false;         // read the request, then abort the connection (TCP RST) unanswered
     qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
@@ -41,6 +42,8 @@ public:
     void Enqueue(const TScriptedResponse &response);
     void Route(const QByteArray &pathPrefix, const TScriptedResponse &response);
     void ClearRoutes();
+    // Sends the answers held back (untilReleased) for the requests that have arrived so far.
+    void Release();
 
     QList<QByteArray> Requests() const;      // raw request heads, in order
     QList<QByteArray> RequestLines() const;  // first line of each, without CR LF
