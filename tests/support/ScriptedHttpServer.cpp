@@ -112,7 +112,17 @@ struct TConnection {
     TClock::time_point delayedDue;
     bool awaitingRelease = false; // `delayed` goes once a Release() after `heldAt` has come
     int heldAt = 0;
+    QList<QByteArray> pieces;   // still to send, one at each pieceDue
+    int pieceIntervalMs = 0;
+    TClock::time_point pieceDue;
+    bool closeAfterPieces = false;
 };
+
+int MillisecondsUntil(TClock::time_point due, TClock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    return int(std::max<qint64>(0, left.count()));
+}
 
 } // namespace
 
@@ -172,6 +182,7 @@ struct TScriptedHttpServer::TImpl {
     bool Serve(TConnection &connection);  // answers complete requests; false: finished
     bool Send(TConnection &connection, const TScriptedResponse &response);
     bool Flush(TConnection &connection);
+    bool SendNextPiece(TConnection &connection);
     TScriptedResponse Choose(const QByteArray &head);
 };
 
@@ -237,7 +248,8 @@ bool TScriptedHttpServer::TImpl::Read(TConnection &connection)
 
 bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
 {
-    while (!connection.draining && !connection.holding && !connection.delayed && connection.output.isEmpty()) {
+    while (!connection.draining && !connection.holding && !connection.delayed && connection.output.isEmpty()
+           && connection.pieces.isEmpty()) {
         const qsizetype headEnd = connection.input.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return true;
@@ -286,6 +298,22 @@ bool TScriptedHttpServer::TImpl::Send(TConnection &connection, const TScriptedRe
         connection.output += response.body;
         connection.closeWhenFlushed = response.closeAfter;
     }
+    if (!response.pieces.isEmpty()) {
+        connection.pieces = response.pieces;
+        connection.pieceIntervalMs = response.pieceIntervalMs;
+        connection.pieceDue = TClock::now() + std::chrono::milliseconds(response.pieceIntervalMs);
+        connection.closeAfterPieces = connection.closeWhenFlushed;
+        connection.closeWhenFlushed = false;
+    }
+    return Flush(connection);
+}
+
+bool TScriptedHttpServer::TImpl::SendNextPiece(TConnection &connection)
+{
+    connection.output = connection.pieces.takeFirst();
+    connection.pieceDue = TClock::now() + std::chrono::milliseconds(connection.pieceIntervalMs);
+    if (connection.pieces.isEmpty())
+        connection.closeWhenFlushed = connection.closeAfterPieces;
     return Flush(connection);
 }
 
@@ -328,9 +356,13 @@ void TScriptedHttpServer::TImpl::Run()
             if (!connection.output.isEmpty())
                 events |= POLLOUT;
             fds.push_back({connection.fd, events, 0});
-            if (connection.delayed && !connection.awaitingRelease) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.delayedDue - now);
-                const int leftMs = int(std::max<qint64>(0, left.count()));
+            std::optional<TClock::time_point> due;
+            if (connection.delayed && !connection.awaitingRelease)
+                due = connection.delayedDue;
+            else if (!connection.pieces.isEmpty() && connection.output.isEmpty())
+                due = connection.pieceDue;
+            if (due) {
+                const int leftMs = MillisecondsUntil(*due, now);
                 timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
             }
         }
@@ -373,6 +405,9 @@ void TScriptedHttpServer::TImpl::Run()
                 connection.awaitingRelease = false;
                 alive = Send(connection, response);
             }
+            if (alive && !connection.pieces.isEmpty() && connection.output.isEmpty()
+                && TClock::now() >= connection.pieceDue)
+                alive = SendNextPiece(connection);
             if (alive)
                 alive = Serve(connection);
             finished[i] = !alive;

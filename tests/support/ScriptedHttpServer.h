@@ -17,6 +17,10 @@ struct TScriptedResponse {
     bool closeAfter = false;    // close the connection after sending
     bool reset = false;         // read the request, then abort the connection (TCP RST) unanswered
     qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
+    // Sent after head and body, one piece every pieceIntervalMs: a server that trickles its
+    // answer. Closing (closeAfter) waits for the last piece.
+    QList<QByteArray> pieces;
+    int pieceIntervalMs = 0;
 
     // A complete answer with Content-Length (or chunked encoding when `chunked`).
     static TScriptedResponse Make(int status, const QByteArray &reason,
