@@ -81,6 +81,7 @@ bool IsHttpAddress(const QByteArray &address)
 }
 
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
+// The interim answers before it count toward it.
 constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
 // Longest time one turn of a transfer waits for the network while the thread's wait runs between
@@ -119,6 +120,8 @@ struct THttpClient::TImpl {
     CURLM *multi = nullptr; // drives the transfers of `curl`, one at a time
     curl_slist *headers = nullptr;
     bool transferring = false;
+    // When the fetch in progress began: its time limit covers the redirects it follows.
+    TClock::time_point fetchStarted;
 
     // State of the transfer in progress; reset for each request.
     struct TTransfer {
@@ -134,8 +137,18 @@ struct THttpClient::TImpl {
         bool tooLarge = false;
         bool headerTooLarge = false;
         bool stalled = false;
+        int interimAnswers = 0;
+        bool tooManyInterimAnswers = false;
+        qint64 contentLength = -1; // as declared, once a Content-Length header came
+        bool conflictingLengths = false;
+        bool overdue = false;
         char errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for the failure, never shown
     } transfer;
+
+    bool FetchOverdue() const
+    {
+        return TClock::now() - fetchStarted >= std::chrono::milliseconds(options.transferTimeoutMs);
+    }
 
     bool KeepsBody() const
     {
@@ -152,7 +165,12 @@ struct THttpClient::TImpl {
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         if (line.startsWith("HTTP/")) {
-            // A new answer begins (an interim one, or the next one in a redirect chain).
+            // A new answer begins. Each transfer is one request, so an answer before it was an
+            // interim one: its headers stay counted, and only so many of them are taken.
+            if (!t.statusLine.isEmpty() && ++t.interimAnswers > self.options.maxInterimAnswers) {
+                t.tooManyInterimAnswers = true;
+                return 0;
+            }
             t.statusLine = line;
             const QList<QByteArray> parts = line.split(' ');
             t.status = parts.size() >= 2 ? parts.at(1).toInt() : 0;
@@ -160,7 +178,7 @@ struct THttpClient::TImpl {
             t.hasLocation = false;
             t.body.clear();
             t.bodyBytes = 0;
-            t.headerBytes = 0;
+            t.contentLength = -1;
         }
         t.headerBytes += static_cast<qint64>(length);
         if (t.headerBytes > MaxHeaderBytes) {
@@ -177,9 +195,20 @@ struct THttpClient::TImpl {
         } else if (name == "location") {
             t.hasLocation = true;
         } else if (name == "content-length" && t.status >= 200 && t.status != 304) {
-            bool ok = false;
-            const qint64 declared = value.toLongLong(&ok);
-            if (ok && declared > self.options.maxAnswerBytes) {
+            // Two lengths that differ (in two headers or in one list) leave the body's end
+            // unknown; libcurl would take one of them and cut the body silently.
+            for (const QByteArray &part : value.split(',')) {
+                bool ok = false;
+                const qint64 declared = part.trimmed().toLongLong(&ok);
+                if (!ok || declared < 0)
+                    continue;
+                if (t.contentLength >= 0 && declared != t.contentLength) {
+                    t.conflictingLengths = true;
+                    return 0;
+                }
+                t.contentLength = declared;
+            }
+            if (t.contentLength > self.options.maxAnswerBytes) {
                 t.tooLarge = true;
                 return 0;
             }
@@ -216,6 +245,10 @@ struct THttpClient::TImpl {
     {
         auto &self = *static_cast<TImpl *>(user);
         auto &t = self.transfer;
+        if (self.FetchOverdue()) {
+            t.overdue = true;
+            return 1;
+        }
         if (!t.connected)
             return 0; // the connect time limit covers this stretch
         const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t.lastActivity);
@@ -260,6 +293,9 @@ struct THttpClient::TImpl {
         libcurl->easySetopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
         libcurl->easySetopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
         libcurl->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        // OnProgress enforces the limit over the whole fetch; libcurl's own, for each transfer,
+        // makes it wake up in time however the transfer is driven.
+        libcurl->easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.transferTimeoutMs));
         libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caFile.isEmpty()) {
@@ -297,7 +333,15 @@ struct THttpClient::TImpl {
         TTransferFacts facts;
         facts.tooLarge = transfer.tooLarge;
         facts.headerTooLarge = transfer.headerTooLarge;
+        facts.tooManyInterimAnswers = transfer.tooManyInterimAnswers;
+        facts.conflictingLengths = transfer.conflictingLengths;
         facts.stalled = transfer.stalled;
+        // Once connected, libcurl's own time-out can only be the limit of the whole answer; before,
+        // it is that limit when it is not longer than the connect limit.
+        facts.overdue = transfer.overdue
+                        || (code == CURLE_OPERATION_TIMEDOUT
+                            && (transfer.connected || options.connectTimeoutMs >= options.transferTimeoutMs
+                                || FetchOverdue()));
         facts.connected = transfer.connected;
         facts.gotStatusLine = !transfer.statusLine.isEmpty();
         facts.bodyBytes = transfer.bodyBytes;
@@ -356,6 +400,7 @@ THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &setti
     THttpClientOptions options;
     options.connectTimeoutMs = settings.connectTimeoutMs;
     options.stallTimeoutMs = settings.stallTimeoutMs;
+    options.transferTimeoutMs = settings.transferTimeoutMs;
     options.maxAnswerBytes = settings.maxAnswerBytes;
     options.caFile = settings.caFile;
     return options;
@@ -457,6 +502,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
     if (!IsHttpAddress(url))
         throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
     impl.Open();
+    impl.fetchStarted = TClock::now();
     int redirects = 0;
     for (;;) {
         impl.Perform(url);

@@ -100,8 +100,15 @@ QString TransferFailureMessage(CURLcode code, const TTransferFacts &facts, const
         return QStringLiteral("La respuesta supera el tamaño máximo de %1.").arg(SizeText(options.maxAnswerBytes));
     if (facts.headerTooLarge)
         return QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.");
+    if (facts.tooManyInterimAnswers)
+        return QStringLiteral("El servidor envió más de %1 respuestas provisionales (1xx) sin llegar a responder.")
+            .arg(options.maxInterimAnswers);
+    if (facts.conflictingLengths)
+        return QStringLiteral("La respuesta declara dos longitudes distintas (Content-Length).");
     if (facts.stalled)
         return QStringLiteral("El servidor dejó de responder durante %1.").arg(DurationText(options.stallTimeoutMs));
+    if (facts.overdue)
+        return QStringLiteral("La respuesta no llegó completa en %1.").arg(DurationText(options.transferTimeoutMs));
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return SocketErrorMessage(11001, QStringLiteral("Host not found."));

@@ -11,7 +11,10 @@
 struct TTransferFacts {
     bool tooLarge = false;       // the answer went past the size limit
     bool headerTooLarge = false; // its headers went past their limit
+    bool tooManyInterimAnswers = false; // more interim (1xx) answers than the client takes
+    bool conflictingLengths = false;    // Content-Length headers that disagree
     bool stalled = false;        // the server sent nothing for the stall limit
+    bool overdue = false;        // the fetch did not end within its time limit
     bool connected = false;      // a connection to the server was made
     bool gotStatusLine = false;
     qint64 bodyBytes = 0;

@@ -100,6 +100,12 @@ private slots:
     void waitGivesTheTransferUp_data();
     void waitGivesTheTransferUp();
     void requestOfTheSameClientDuringTheWaitIsRefused();
+    void trickleHitsTheTransferLimit_data();
+    void trickleHitsTheTransferLimit();
+    void interimAnswersAreBounded_data();
+    void interimAnswersAreBounded();
+    void contentLengthsThatDisagreeFail_data();
+    void contentLengthsThatDisagreeFail();
     void answerOverTheSizeLimitFails_data();
     void answerOverTheSizeLimitFails();
     void hugeHeaderFailsWithAClearMessage_data();
@@ -574,6 +580,110 @@ void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
     }
     QCOMPARE(nestedFailure, QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
     QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void THttpClientTest::trickleHitsTheTransferLimit_data()
+{
+    QTest::addColumn<TScriptedResponse>("first"); // the answer to the request
+    QTest::addColumn<int>("redirects");           // answered first by this many slow redirects
+
+    const auto trickle = [](const QByteArray &head, const QByteArray &piece) {
+        TScriptedResponse response;
+        response.head = head;
+        response.pieces = QList<QByteArray>(200, piece);
+        response.pieceIntervalMs = 50;
+        return response;
+    };
+    QTest::newRow("one body byte at a time")
+        << trickle("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", "x") << 0;
+    QTest::newRow("one header line at a time") << trickle("HTTP/1.1 200 OK\r\n", "X-Relleno: 1\r\n") << 0;
+    QTest::newRow("one 100 Continue at a time") << trickle({}, "HTTP/1.1 100 Continue\r\n\r\n") << 0;
+    QTest::newRow("one 1-byte chunk at a time")
+        << trickle("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n") << 0;
+    TScriptedResponse slowRedirect = TScriptedResponse::Redirect(302, "/otra");
+    slowRedirect.delayMs = 150;
+    QTest::newRow("redirects each within the limit, together beyond it") << slowRedirect << 5;
+}
+
+// However the answer dribbles in, the fetch ends when its time is up, long before the silence
+// limit or the end of what the server would send.
+void THttpClientTest::trickleHitsTheTransferLimit()
+{
+    QFETCH(TScriptedResponse, first);
+    QFETCH(int, redirects);
+    THttpClientOptions options;
+    options.stallTimeoutMs = 5000;
+    options.transferTimeoutMs = 500;
+    THttpClient client(options);
+    for (int i = 0; i < std::max(1, redirects); ++i)
+        FServer->Enqueue(first);
+    FServer->Route("/otra", TScriptedResponse::Json("{}"));
+
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/lenta"), QStringLiteral("La respuesta no lleg\u00F3 completa en 500 ms."));
+    QVERIFY(FServer->RequestCount() <= std::max(1, redirects));
+
+    FServer->Enqueue(TScriptedResponse::Json("viva"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/despues"), QStringLiteral("viva"));
+}
+
+void THttpClientTest::interimAnswersAreBounded_data()
+{
+    QTest::addColumn<int>("interim");
+    QTest::addColumn<int>("headerBytes"); // of each interim answer
+    QTest::addColumn<QString>("expected"); // empty: the answer arrives
+    const QString tooMany = QStringLiteral("El servidor envi\u00F3 m\u00E1s de 16 respuestas provisionales (1xx) sin llegar a responder.");
+    QTest::newRow("16 interim answers") << 16 << 0 << QString();
+    QTest::newRow("17 interim answers") << 17 << 0 << tooMany;
+    QTest::newRow("a flood of interim answers") << 5000 << 0 << tooMany;
+    QTest::newRow("interim headers adding up beyond the header limit")
+        << 10 << 30 * 1024 << QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.");
+}
+
+void THttpClientTest::interimAnswersAreBounded()
+{
+    QFETCH(int, interim);
+    QFETCH(int, headerBytes);
+    QFETCH(QString, expected);
+    const QByteArray filler = headerBytes > 0 ? "X-Relleno: " + QByteArray(headerBytes, 'h') + "\r\n" : QByteArray();
+    QByteArray head;
+    for (int i = 0; i < interim; ++i)
+        head += "HTTP/1.1 103 Early Hints\r\n" + filler + "\r\n";
+    TScriptedResponse response = TScriptedResponse::Json("{\"cod\":200}");
+    response.head.prepend(head);
+    FServer->Enqueue(response);
+    THttpClient client;
+    if (expected.isEmpty())
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/pronto"), QStringLiteral("{\"cod\":200}"));
+    else
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/pronto"), expected);
+}
+
+void THttpClientTest::contentLengthsThatDisagreeFail_data()
+{
+    QTest::addColumn<QByteArray>("lengths"); // header lines
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("two headers, shorter first") << QByteArray("Content-Length: 4\r\nContent-Length: 11\r\n") << true;
+    QTest::newRow("two headers, longer first") << QByteArray("Content-Length: 11\r\nContent-Length: 4\r\n") << true;
+    QTest::newRow("one header with a list that disagrees") << QByteArray("Content-Length: 11, 4\r\n") << true;
+    QTest::newRow("two headers that agree") << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << false;
+    QTest::newRow("one header with a list that agrees") << QByteArray("Content-Length: 11, 11\r\n") << false;
+}
+
+void THttpClientTest::contentLengthsThatDisagreeFail()
+{
+    QFETCH(QByteArray, lengths);
+    QFETCH(bool, fails);
+    TScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\n" + lengths + "\r\n";
+    response.body = "{\"cod\":200}";
+    response.closeAfter = true;
+    FServer->Enqueue(response);
+    THttpClient client;
+    if (fails)
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/dos"),
+                 QStringLiteral("La respuesta declara dos longitudes distintas (Content-Length)."));
+    else
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/dos"), QStringLiteral("{\"cod\":200}"));
 }
 
 void THttpClientTest::answerOverTheSizeLimitFails_data()

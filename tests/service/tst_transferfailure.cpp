@@ -106,6 +106,19 @@ void TTransferFailureTest::messageOfEachFailure_data()
     QTest::newRow("silent server") << CURLE_ABORTED_BY_CALLBACK
                                    << Facts([](TTransferFacts &f) { f.connected = true; f.stalled = true; })
                                    << QStringLiteral("El servidor dejó de responder durante 30 s.");
+    QTest::newRow("whole answer not in time") << CURLE_ABORTED_BY_CALLBACK
+                                              << Facts([](TTransferFacts &f) { f.connected = true; f.overdue = true; })
+                                              << QStringLiteral("La respuesta no lleg\u00F3 completa en 60 s.");
+    QTest::newRow("whole answer not in time, still connecting")
+        << CURLE_OPERATION_TIMEDOUT << Facts([](TTransferFacts &f) { f.overdue = true; })
+        << QStringLiteral("La respuesta no lleg\u00F3 completa en 60 s.");
+    QTest::newRow("too many interim answers, before a system error")
+        << CURLE_WRITE_ERROR
+        << Facts([](TTransferFacts &f) { f.connected = true; f.tooManyInterimAnswers = true; f.osError = ECONNRESET; })
+        << QStringLiteral("El servidor envi\u00F3 m\u00E1s de 16 respuestas provisionales (1xx) sin llegar a responder.");
+    QTest::newRow("lengths that disagree")
+        << CURLE_WRITE_ERROR << Facts([](TTransferFacts &f) { f.connected = true; f.conflictingLengths = true; })
+        << QStringLiteral("La respuesta declara dos longitudes distintas (Content-Length).");
     QTest::newRow("answer too large, before a system error")
         << CURLE_WRITE_ERROR << Facts([](TTransferFacts &f) { f.tooLarge = true; f.osError = ECONNRESET; })
         << QStringLiteral("La respuesta supera el tamaño máximo de 32 MiB.");
