@@ -167,6 +167,7 @@ TFaultWindow::TFaultWindow(const TOptions &options)
     settings.serviceKey = FakeKey;
     settings.connectTimeoutMs = ConnectLimitMs;
     settings.stallTimeoutMs = options.stallLimitMs;
+    settings.transferTimeoutMs = options.transferLimitMs;
     settings.maxAnswerBytes = AnswerLimitBytes;
 
     // The platform's own look: the skins play no part in how failures are handled.
@@ -297,6 +298,15 @@ QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperatur
     QByteArray answer = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": \"" + city + '"');
     answer = Replaced(answer, "\"temp\": 16.42", "\"temp\": " + temperature);
     return Replaced(answer, "\"icon\": \"03d\"", "\"icon\": \"" + icon + '"');
+}
+
+TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece)
+{
+    TScriptedResponse response;
+    response.head = head;
+    response.pieceIntervalMs = StallLimitMs / 4;
+    response.pieces = QList<QByteArray>(5 * TransferLimitMs / response.pieceIntervalMs, piece);
+    return response;
 }
 
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType)

@@ -28,6 +28,7 @@ inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef"
 // Limits the window under test runs with.
 constexpr int ConnectLimitMs = 2000;
 constexpr int StallLimitMs = 1000;
+constexpr int TransferLimitMs = 2000;
 constexpr qint64 AnswerLimitBytes = 1024 * 1024;
 
 // Every box as "kind|title|text", in the order shown.
@@ -85,6 +86,7 @@ public:
         QString serviceBaseAddress; // empty: the scripted server
         QString iconFolder;         // empty: "Temporal" inside a fresh temporary folder
         int stallLimitMs = StallLimitMs;
+        int transferLimitMs = TransferLimitMs;
     };
 
     TFaultWindow();
@@ -145,6 +147,10 @@ QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByt
 // The current weather answer for another city name, with its own temperature and icon.
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature,
                             const QByteArray &icon = "03d");
+
+// `head`, then `piece` again and again, one every quarter of a second (within the stall limit),
+// for far longer than the transfer limit.
+TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece);
 
 // A JSON answer with headers of one's own choosing.
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType);

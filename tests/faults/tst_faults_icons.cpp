@@ -326,6 +326,8 @@ void TestFaultsIcons::imageServerFails_data()
     TScriptedResponse silence;
     silence.neverAnswer = true;
     QTest::newRow("never answers") << silence;
+    QTest::newRow("sends its icon one byte at a time")
+        << Trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2000\r\n\r\n", "p");
     QTest::newRow("body over the size limit")
         << TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, QByteArray(AnswerLimitBytes + 1, 'p'));
 }

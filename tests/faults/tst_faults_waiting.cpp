@@ -28,6 +28,7 @@ TFaultWindow::TOptions Patient()
 {
     TFaultWindow::TOptions options;
     options.stallLimitMs = PatientStallLimitMs;
+    options.transferLimitMs = PatientStallLimitMs;
     return options;
 }
 
