@@ -55,6 +55,21 @@ bool IsEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Wrapping a line at word boundaries takes time that grows with the square of its longest word;
+// beyond this length the memo wraps anywhere instead.
+constexpr qsizetype LongestWordWrappedAtItsEnds = 4096;
+
+bool HasWordLongerThan(const QString &text, qsizetype length)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > length)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
@@ -378,6 +393,9 @@ THttpClient &TForm1::IdHTTP()
 
 void TForm1::SetMemoText(const QString &text)
 {
+    ui->mmData->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds)
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
     ui->mmData->setPlainText(text);
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -521,8 +522,8 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
             ++redirects;
             continue;
         }
-        if (impl.KeepsBody())
-            return THttpAnswer{t.status, t.statusLine, t.contentType, t.body};
+        if (impl.KeepsBody()) // the body leaves the client: an answer of 32 MiB is not kept twice
+            return THttpAnswer{t.status, t.statusLine, t.contentType, std::exchange(impl.transfer.body, {})};
         throw EHttpError(QString::fromLatin1(t.statusLine));
     }
 }

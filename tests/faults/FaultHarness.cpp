@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -168,7 +169,7 @@ TFaultWindow::TFaultWindow(const TOptions &options)
     settings.connectTimeoutMs = ConnectLimitMs;
     settings.stallTimeoutMs = options.stallLimitMs;
     settings.transferTimeoutMs = options.transferLimitMs;
-    settings.maxAnswerBytes = AnswerLimitBytes;
+    settings.maxAnswerBytes = options.maxAnswerBytes;
 
     // The platform's own look: the skins play no part in how failures are handled.
     FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"),
@@ -265,6 +266,96 @@ void TFaultWindow::ShowEarlierData()
     QVERIFY(view.iconShown);
     QCOMPARE(view.memo, MemoTextOf(WeatherAnswer()));
     QCOMPARE(view.page, 1);
+}
+
+// ---- Child processes --------------------------------------------------------------------------
+
+QString ChildScenario()
+{
+    return qEnvironmentVariable(ChildScenarioVariable);
+}
+
+QStringList RunChildScenario(const QString &scenario, const QString &program, const QStringList &arguments,
+                             const QMap<QString, QString> &environment)
+{
+    QProcess child;
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert(QString::fromLatin1(ChildScenarioVariable), scenario);
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        childEnvironment.insert(it.key(), it.value());
+    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    childEnvironment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    childEnvironment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(childEnvironment);
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != QLatin1String("ready")) {
+        qInfo("%s could not run the child: %s", qPrintable(program),
+              qPrintable(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+        return {};
+    }
+    lines.removeFirst();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        lines.append(QStringLiteral("child-exit=%1 %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    for (QString &line : lines)
+        line.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+int RunAsChild(const std::function<QStringList()> &scenario)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (QString line : scenario())
+        std::printf("%s\n", qPrintable(line.replace(u'\n', QStringLiteral("\\n"))));
+    std::fflush(stdout);
+    return 0;
+}
+
+namespace {
+
+qint64 StatusKiB(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 PeakResidentKiB()
+{
+    return StatusKiB("VmHWM");
+}
+
+qint64 ResidentKiB()
+{
+    return StatusKiB("VmRSS");
+}
+
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 // ---- Answers ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -87,6 +88,7 @@ public:
         QString iconFolder;         // empty: "Temporal" inside a fresh temporary folder
         int stallLimitMs = StallLimitMs;
         int transferLimitMs = TransferLimitMs;
+        qint64 maxAnswerBytes = AnswerLimitBytes;
     };
 
     TFaultWindow();
@@ -133,6 +135,30 @@ private:
     std::unique_ptr<TStyleManager> FStyles;
     std::unique_ptr<TForm1> FForm;
 };
+
+// ---- Child processes --------------------------------------------------------------------------
+
+// A test program runs some cases in a child process of its own: to watch its memory, or to run
+// it as another user or in a mount namespace. The child is the test program itself (started
+// directly or through a wrapper such as setpriv), with ChildScenarioVariable naming the case.
+inline const char *const ChildScenarioVariable = "BRISORA_FAULTS_CHILD";
+// The case this process is to run as a child; empty in the test program itself.
+QString ChildScenario();
+// Runs `program` with `arguments` as the child for `scenario`, with `environment` added to this
+// process's, on the offscreen platform. The child prints "ready" and then one line per finding
+// (line breaks inside a finding written as "\n"); these come back, empty when the child could
+// not start as it should (what went wrong is logged).
+QStringList RunChildScenario(const QString &scenario, const QString &program, const QStringList &arguments,
+                             const QMap<QString, QString> &environment = {});
+// In the child: prints "ready", runs the scenario and prints its findings as RunChildScenario
+// reads them; returns the child's exit code.
+int RunAsChild(const std::function<QStringList()> &scenario);
+// Peak and current resident memory of this process in KiB (VmHWM and VmRSS), -1 when unknown.
+qint64 PeakResidentKiB();
+qint64 ResidentKiB();
+// Whether this build runs under AddressSanitizer, whose shadow memory and quarantine make
+// resident memory say nothing about the program's own needs.
+bool UnderAddressSanitizer();
 
 // ---- Answers ----------------------------------------------------------------------------------
 

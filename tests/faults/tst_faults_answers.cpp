@@ -9,9 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace Faults;
 
@@ -61,6 +64,90 @@ const QString Zero = QStringLiteral("0 \u00BA");
 const QString NoHumidity = QStringLiteral("Humedad del 0%");
 const QByteArray Json = "application/json; charset=utf-8";
 
+// ---- Answers whose readable text is too long to show -------------------------------------------
+
+// `size` bytes of `open`, then as many `element` as fit, separated by `separator`, then `close`.
+QByteArray Filled(const QByteArray &open, const QByteArray &element, const QByteArray &separator,
+                  const QByteArray &close, qint64 size)
+{
+    const qint64 elements = (size - open.size() - close.size() + separator.size()) / (element.size() + separator.size());
+    return open + (element + separator).repeated(elements - 1) + element + close;
+}
+
+// The shapes of answer that cost the most for their size: lines indented 500 deep, as many
+// values as fit, and one string as long as the answer.
+QByteArray AnswerOfShape(const QString &shape, qint64 size)
+{
+    if (shape == QLatin1String("500 lists deep"))
+        return Filled(QByteArray(500, '['), "1", ",", QByteArray(500, ']'), size);
+    if (shape == QLatin1String("a list of numbers"))
+        return Filled("[", "0", ",", "]", size);
+    if (shape == QLatin1String("one long string"))
+        return Filled("[\"", "x", "", "\"]", size);
+    qFatal("no answer of shape %s", qPrintable(shape));
+}
+
+const QStringList Shapes{QStringLiteral("500 lists deep"), QStringLiteral("a list of numbers"),
+                         QStringLiteral("one long string")};
+
+// One answer of the shape, as large as the program's own size limit allows, shown by the current
+// weather command, then shown again after a failed request, then a good request; one finding per line.
+QStringList LargestAnswerScenario(const QString &shape)
+{
+    const qint64 limit = TServiceSettings().maxAnswerBytes;
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = limit;
+    TFaultWindow window(options);
+    const QString answer = QString::fromLatin1(AnswerOfShape(shape, limit));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(answer.toLatin1()));
+    const qint64 before = ResidentKiB();
+
+    QStringList findings;
+    const auto look = [&](const QString &name) {
+        const QString memo = window.View().memo;
+        findings << name + QStringLiteral(": boxes=") + window.Boxes().join(QStringLiteral(" // "))
+                 << name + QStringLiteral(": memo-cut=")
+                        + (memo.endsWith(u'\n' + ReadableTextCutLine()) ? QStringLiteral("yes") : QStringLiteral("no"))
+                 << name + QStringLiteral(": memo-length=%1").arg(memo.size())
+                 << name + QStringLiteral(": response-whole=")
+                        + (window.Form().LastResponse() == answer ? QStringLiteral("yes") : QStringLiteral("no"))
+                 << name + QStringLiteral(": document=")
+                        + (window.Form().ParsedAnswer() ? QStringLiteral("yes") : QStringLiteral("no"));
+    };
+    window.Click("Button3");
+    look(QStringLiteral("shown"));
+    window.Server().Enqueue(TScriptedResponse::Make(404, "Not Found", {}, {}));
+    window.Click("Button3");
+    look(QStringLiteral("again"));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3")));
+    window.Click("Button3");
+    findings << QStringLiteral("then: boxes=") + window.Boxes().join(QStringLiteral(" // "))
+             << QStringLiteral("then: city=") + window.View().city
+             << QStringLiteral("answer-bytes=%1").arg(answer.size())
+             << QStringLiteral("before-kib=%1").arg(before) << QStringLiteral("peak-kib=%1").arg(PeakResidentKiB());
+    return findings;
+}
+
+QString Finding(const QStringList &findings, const QString &key)
+{
+    for (const QString &finding : findings)
+        if (finding.startsWith(key + u'='))
+            return finding.mid(key.size() + 1);
+    return QStringLiteral("<missing>");
+}
+
+int RunChild()
+{
+    // Far beyond what the answer may cost, yet a test that goes wrong stops with an allocation
+    // failure instead of taking the machine's memory.
+    if (!UnderAddressSanitizer()) {
+        const rlim_t cap = rlim_t(6) << 30;
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    return RunAsChild([] { return LargestAnswerScenario(ChildScenario()); });
+}
+
 } // namespace
 
 class TestFaultsAnswers : public QObject {
@@ -76,6 +163,10 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void readableTextTooLongToShow_data();
+    void readableTextTooLongToShow();
+    void largestAnswersInMemory_data();
+    void largestAnswersInMemory();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -417,5 +508,109 @@ void TestFaultsAnswers::citySearchAnswer()
     ExpectGoodRequestWorks(window);
 }
 
-QTEST_MAIN(TestFaultsAnswers)
+// ---- Answers whose readable text is too long to show -----------------------------------------
+
+void TestFaultsAnswers::readableTextTooLongToShow_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("start"); // of the memo
+    const QString deepStart = QStringLiteral("[\n  [\n    [\n      [");
+    QTest::newRow("500 lists deep") << Shapes[0] << false << deepStart;
+    QTest::newRow("a list of numbers") << Shapes[1] << false << QStringLiteral("[\n  0,\n  0,\n");
+    QTest::newRow("one long string") << Shapes[2] << true << QStringLiteral("[\n  \"xxxxxxxx");
+}
+
+// Answers within the test's size limit whose readable text is far longer than the memo shows:
+// the memo shows its start and the line that says the rest is left out, FResponse holds the
+// whole answer, and the window goes on, also when a failed request shows the answer again.
+void TestFaultsAnswers::readableTextTooLongToShow()
+{
+    QFETCH(QString, shape);
+    QFETCH(bool, document);
+    QFETCH(QString, start);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray answer = AnswerOfShape(shape, AnswerLimitBytes);
+    window.Server().Enqueue(TScriptedResponse::Json(answer));
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    const QString cutLine = u'\n' + ReadableTextCutLine();
+    QString memo = window.View().memo;
+    QVERIFY2(memo.startsWith(start), qPrintable(memo.left(40)));
+    QVERIFY2(memo.endsWith(cutLine), qPrintable(memo.right(100)));
+    // Whole lines of the readable text up to the limit, cut inside the last one.
+    QVERIFY(memo.size() - cutLine.size() <= MaxReadableLength);
+    QVERIFY(memo.size() - cutLine.size() >= MaxReadableLength - memo.count(u'\n'));
+    QCOMPARE(window.Form().LastResponse(), QString::fromLatin1(answer));
+    QCOMPARE(window.Form().ParsedAnswer() != nullptr, document);
+    QCOMPARE(window.View().city, QString());
+    // Wrapping a word of a million letters at word boundaries would take minutes.
+    auto *memoBox = window.Widget<QPlainTextEdit>("mmData");
+    QCOMPARE(memoBox->wordWrapMode(), shape == Shapes[2] ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    window.Server().Enqueue(TScriptedResponse::Make(404, "Not Found", {}, {}));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList{ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found"))});
+    QCOMPARE(window.View().memo, memo);
+    QCOMPARE(window.Form().LastResponse(), QString::fromLatin1(answer));
+    window.Dialogs().boxes.clear();
+
+    ExpectGoodRequestWorks(window);
+    QCOMPARE(memoBox->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TestFaultsAnswers::largestAnswersInMemory_data()
+{
+    QTest::addColumn<QString>("shape");
+    for (const QString &shape : Shapes)
+        QTest::newRow(qPrintable(shape)) << shape;
+}
+
+// The same with answers as large as the program's own limit, in a child process whose peak
+// resident memory tells what one answer costs at most.
+void TestFaultsAnswers::largestAnswersInMemory()
+{
+    QFETCH(QString, shape);
+    const QStringList findings = RunChildScenario(shape, QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString notFound = ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found"));
+    const qint64 cutLength = MaxReadableLength + 1 + ReadableTextCutLine().size();
+    QCOMPARE(findings.mid(0, 10),
+             (QStringList{QStringLiteral("shown: boxes="), QStringLiteral("shown: memo-cut=yes"),
+                          QStringLiteral("shown: memo-length=%1").arg(Finding(findings, QStringLiteral("shown: memo-length"))),
+                          QStringLiteral("shown: response-whole=yes"),
+                          QStringLiteral("shown: document=%1").arg(shape == Shapes[2] ? "yes" : "no"),
+                          QStringLiteral("again: boxes=") + notFound, QStringLiteral("again: memo-cut=yes"),
+                          QStringLiteral("again: memo-length=%1").arg(Finding(findings, QStringLiteral("shown: memo-length"))),
+                          QStringLiteral("again: response-whole=yes"),
+                          QStringLiteral("again: document=%1").arg(shape == Shapes[2] ? "yes" : "no")}));
+    QVERIFY(Finding(findings, QStringLiteral("shown: memo-length")).toLongLong() <= cutLength);
+    QCOMPARE(Finding(findings, QStringLiteral("then: boxes")), notFound);
+    QCOMPARE(Finding(findings, QStringLiteral("then: city")), QStringLiteral("Toledo"));
+
+    const qint64 answerBytes = Finding(findings, QStringLiteral("answer-bytes")).toLongLong();
+    const qint64 before = Finding(findings, QStringLiteral("before-kib")).toLongLong();
+    const qint64 peak = Finding(findings, QStringLiteral("peak-kib")).toLongLong();
+    qInfo("%s, %lld bytes: resident %lld KiB before the request, peak %lld KiB", qPrintable(shape), answerBytes,
+          before, peak);
+    QVERIFY(answerBytes > TServiceSettings().maxAnswerBytes - 4 && answerBytes <= TServiceSettings().maxAnswerBytes);
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    QVERIFY(before > 0 && peak > 0);
+    QVERIFY2(peak - before < 512 * 1024, "one answer took more than 512 MiB");
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (!ChildScenario().isEmpty())
+        return RunChild();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFaultsAnswers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_faults_answers.moc"

@@ -27,8 +27,7 @@ Q_DECLARE_METATYPE(TCacheSetup)
 namespace {
 
 const QString Icon = QStringLiteral("03d");
-const QByteArray ChildVariable = "BRISORA_FAULTS_CHILD";
-const QByteArray FolderVariable = "BRISORA_FAULTS_FOLDER";
+const QString FolderVariable = QStringLiteral("BRISORA_FAULTS_FOLDER");
 
 QByteArray WeatherWithIcon(const QByteArray &jsonCode)
 {
@@ -102,43 +101,7 @@ QStringList UnwritableFolderScenario(const QString &folder)
 
 int RunChild()
 {
-    const QString folder = qEnvironmentVariable(FolderVariable.constData());
-    std::printf("ready\n");
-    for (QString line : UnwritableFolderScenario(folder))
-        std::printf("%s\n", qPrintable(line.replace(u'\n', QStringLiteral("\\n"))));
-    std::fflush(stdout);
-    return 0;
-}
-
-// Runs the scenario in a child process; empty when the child could not start as it should.
-QStringList RunChildScenario(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("unwritable-folder"));
-    environment.insert(QString::fromLatin1(FolderVariable), folder);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    child.setProcessEnvironment(environment);
-    child.start(program, arguments);
-    if (!child.waitForStarted(10000) || !child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return {};
-    }
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty() || lines.first() != QLatin1String("ready")) {
-        qInfo("%s could not run the child: %s", qPrintable(program),
-              qPrintable(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
-        return {};
-    }
-    lines.removeFirst();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        lines.append(QStringLiteral("child-exit=%1 %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(child.readAllStandardError())));
-    for (QString &line : lines)
-        line.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return lines;
+    return RunAsChild([] { return UnwritableFolderScenario(qEnvironmentVariable(qPrintable(FolderVariable))); });
 }
 
 } // namespace
@@ -403,19 +366,19 @@ void TestFaultsIcons::folderThatCannotBeWritten()
         const QString self = QCoreApplication::applicationFilePath();
         if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
             how = QStringLiteral("as user 65534 through setpriv");
-            observed = RunChildScenario(QStringLiteral("setpriv"),
+            observed = RunChildScenario(QStringLiteral("unwritable-folder"), QStringLiteral("setpriv"),
                                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                          QStringLiteral("--clear-groups"), QStringLiteral("--"), self},
-                                        folder);
+                                        {{FolderVariable, folder}});
         }
         if (observed.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
             how = QStringLiteral("under a read-only bind mount through unshare -m");
             observed = RunChildScenario(
-                QStringLiteral("unshare"),
+                QStringLiteral("unwritable-folder"), QStringLiteral("unshare"),
                 {QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                  QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\""),
                  QStringLiteral("sh"), folder, self},
-                folder);
+                {{FolderVariable, folder}});
         }
         if (observed.isEmpty())
             QSKIP("This process writes into a folder of mode 0555 (root), and neither setpriv nor unshare -m "
@@ -434,7 +397,7 @@ void TestFaultsIcons::folderThatCannotBeWritten()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(ChildVariable.constData()))
+    if (!ChildScenario().isEmpty())
         return RunChild();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFaultsIcons test;
