@@ -4,9 +4,13 @@
 // command, in the standard failure box, and the window goes on.
 
 #include "FaultHarness.h"
+#include "FrameHoras.h"
 #include "UMain.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -163,6 +167,8 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void markupIsShownAsText_data();
+    void markupIsShownAsText();
     void readableTextTooLongToShow_data();
     void readableTextTooLongToShow();
     void largestAnswersInMemory_data();
@@ -506,6 +512,70 @@ void TestFaultsAnswers::citySearchAnswer()
     QCOMPARE(rest, before);
 
     ExpectGoodRequestWorks(window);
+}
+
+// ---- Markup from the service -------------------------------------------------------------------
+
+void TestFaultsAnswers::markupIsShownAsText_data()
+{
+    QTest::addColumn<QString>("markup"); // "PICTURE" stands for the path of a picture of 400 x 400
+    QTest::newRow("link") << QStringLiteral("<a href=\"http://brisora-fault.invalid/\">pulse aqu\u00ED</a>");
+    QTest::newRow("table 30000 pixels wide") << QStringLiteral("<table width=30000><tr><td>nubes</td></tr></table>");
+    QTest::newRow("image from a local file") << QStringLiteral("<img src=\"file://PICTURE\">");
+    QTest::newRow("bold and a line break") << QStringLiteral("<b>nubes</b><br>dispersas");
+}
+
+// Names and descriptions that look like markup are shown exactly as received, as one line of
+// text: in the panel, in every hour frame and in the city list.
+void TestFaultsAnswers::markupIsShownAsText()
+{
+    QFETCH(QString, markup);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const QString picture = window.Root() + QStringLiteral("/imagen.png");
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(IconPng(QSize(400, 400))) > 0);
+    file.close();
+    markup.replace(QStringLiteral("PICTURE"), picture);
+    const QByteArray json = QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+
+    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
+    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
+    window.Server().Enqueue(TScriptedResponse::Json(weather));
+    window.Click("Button3");
+    window.Server().Enqueue(TScriptedResponse::Json(ForecastWith([&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (QJsonValueRef step : list) {
+            QJsonObject object = step.toObject();
+            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"), markup);
+            conditions.replace(0, condition);
+            object.insert(QStringLiteral("weather"), conditions);
+            step = object;
+        }
+        answer.insert(QStringLiteral("list"), list);
+    })));
+    window.Click("btnProxHoras");
+    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
+                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
+    window.Click("btnBuscarCiudad");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    QList<QLabel *> labels{window.Widget<QLabel>("lblCiudad"), window.Widget<QLabel>("lblNuves")};
+    for (const auto &[name, frame] : window.Form().HourFrames())
+        labels.append(frame->lblNuves);
+    QCOMPARE(labels.size(), 2 + 16);
+    for (QLabel *label : std::as_const(labels)) {
+        QCOMPARE(label->text(), markup);
+        // One line as wide as its characters: no link, table, picture or bold type.
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(qAbs(label->width() - metrics.horizontalAdvance(markup)) <= 4,
+                 qPrintable(QStringLiteral("%1 is %2 wide").arg(label->objectName()).arg(label->width())));
+        QVERIFY2(label->height() < 2 * metrics.height(), qPrintable(label->objectName()));
+    }
+    QCOMPARE(window.View().cities.first(), markup + QStringLiteral(", ES"));
 }
 
 // ---- Answers whose readable text is too long to show -----------------------------------------
