@@ -132,6 +132,49 @@ QStringList LargestAnswerScenario(const QString &shape)
     return findings;
 }
 
+// The forecast with a description of `length` characters in each step shown, a different one in
+// each step and round.
+QByteArray ForecastWithLongDescriptions(int round, qsizetype length)
+{
+    return ForecastWith([&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (qsizetype i = 0; i < 16; ++i) {
+            QJsonObject step = list.at(i).toObject();
+            QJsonArray conditions = step.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"),
+                             QStringLiteral("%1 %2 ").arg(round).arg(i) + QString(length, u'n'));
+            conditions.replace(0, condition);
+            step.insert(QStringLiteral("weather"), conditions);
+            list.replace(i, step);
+        }
+        answer.insert(QStringLiteral("list"), list);
+    });
+}
+
+constexpr int LongDescriptionRounds = 5;
+constexpr qsizetype LongDescriptionLength = 256 * 1024;
+
+// Hour pages of sixteen descriptions of a quarter of a million characters, each replaced by the
+// usual one, round after round: the peak resident memory after each round.
+QStringList LongDescriptionsScenario()
+{
+    TFaultWindow window(TFaultWindow::TOptions{{}, {}, TServiceSettings().maxAnswerBytes});
+    QStringList findings;
+    for (int round = 1; round <= LongDescriptionRounds; ++round) {
+        window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));
+        window.Click("btnProxHoras");
+        const auto &frames = window.Form().HourFrames();
+        findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
+                        .arg(frames.isEmpty() ? 0 : frames.first().second->lblNuves->text().size());
+        window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
+        window.Click("btnProxHoras");
+        findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
+    }
+    findings << QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // "));
+    return findings;
+}
+
 QString Finding(const QStringList &findings, const QString &key)
 {
     for (const QString &finding : findings)
@@ -149,6 +192,8 @@ int RunChild()
         const rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
     }
+    if (ChildScenario() == QLatin1String("long descriptions"))
+        return RunAsChild(LongDescriptionsScenario);
     return RunAsChild([] { return LargestAnswerScenario(ChildScenario()); });
 }
 
@@ -173,6 +218,7 @@ private slots:
     void readableTextTooLongToShow();
     void largestAnswersInMemory_data();
     void largestAnswersInMemory();
+    void longDescriptionsLeaveNothingBehind();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -671,6 +717,25 @@ void TestFaultsAnswers::largestAnswersInMemory()
         QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
     QVERIFY(before > 0 && peak > 0);
     QVERIFY2(peak - before < 512 * 1024, "one answer took more than 512 MiB");
+}
+
+// Texts far longer than a label shows are not remembered once replaced: round after round of
+// them, the peak memory stays where the first rounds put it.
+void TestFaultsAnswers::longDescriptionsLeaveNothingBehind()
+{
+    const QStringList findings = RunChildScenario(QStringLiteral("long descriptions"), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString length = QString::number(LongDescriptionLength + 4);
+    for (int round = 1; round <= LongDescriptionRounds; ++round)
+        QCOMPARE(Finding(findings, QStringLiteral("round %1: frames").arg(round)), QStringLiteral("16 first=") + length);
+    QCOMPARE(findings.last(), QStringLiteral("boxes="));
+    const auto peak = [&](int round) { return Finding(findings, QStringLiteral("round %1: peak-kib").arg(round)).toLongLong(); };
+    qInfo("peak resident memory after round 2: %lld KiB, after round %d: %lld KiB", peak(2), LongDescriptionRounds,
+          peak(LongDescriptionRounds));
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    // Each round shows 8 MiB of descriptions; kept, they would add that much each time.
+    QVERIFY2(peak(LongDescriptionRounds) - peak(2) < 12 * 1024, "the long descriptions stay in memory");
 }
 
 int main(int argc, char *argv[])
