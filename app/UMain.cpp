@@ -445,6 +445,7 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
+    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
     SetLabelText(ui->lblCiudad, weather.name);
     SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
     SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
@@ -480,6 +481,7 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
+    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
@@ -525,8 +527,10 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
-    const QImage icon = FIconCache.Load(code);
-    image->setPixmap(QPixmap::fromImage(icon));
+    auto icon = FViewIcons.constFind(code);
+    if (icon == FViewIcons.constEnd())
+        icon = FViewIcons.insert(code, QPixmap::fromImage(FIconCache.Load(code)));
+    image->setPixmap(*icon);
     image->adjustSize();
 }
 

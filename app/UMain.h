@@ -9,8 +9,10 @@
 #include "UTWeatherClass.h"
 #include "WeatherRequests.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -124,6 +126,9 @@ private:
     QList<QPair<QString, TfrHoras *>> FrameHorasList;
 
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
+    // The icons of the view being filled, each code decoded once and its picture shared.
+    QHash<QString, QPixmap> FViewIcons;
+
     QLineSeries *Series1 = nullptr;
 
     // The controls shown in the window's font (SetUpFonts).

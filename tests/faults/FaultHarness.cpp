@@ -343,6 +343,13 @@ qint64 ResidentKiB()
     return StatusKiB("VmRSS");
 }
 
+void ResetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
 bool UnderAddressSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -156,6 +156,8 @@ int RunAsChild(const std::function<QStringList()> &scenario);
 // Peak and current resident memory of this process in KiB (VmHWM and VmRSS), -1 when unknown.
 qint64 PeakResidentKiB();
 qint64 ResidentKiB();
+// Starts the peak anew from the memory resident now (Linux 4.0 and later).
+void ResetPeakResident();
 // Whether this build runs under AddressSanitizer, whose shadow memory and quarantine make
 // resident memory say nothing about the program's own needs.
 bool UnderAddressSanitizer();

@@ -159,7 +159,9 @@ constexpr qsizetype LongDescriptionLength = 256 * 1024;
 // usual one, round after round: the peak resident memory after each round.
 QStringList LongDescriptionsScenario()
 {
-    TFaultWindow window(TFaultWindow::TOptions{{}, {}, TServiceSettings().maxAnswerBytes});
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = TServiceSettings().maxAnswerBytes;
+    TFaultWindow window(options);
     QStringList findings;
     for (int round = 1; round <= LongDescriptionRounds; ++round) {
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));

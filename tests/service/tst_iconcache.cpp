@@ -1,6 +1,7 @@
 #include "IconCache.h"
 #include "ServiceTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,10 @@ private slots:
     void existingFileThatIsNoPngFailsWithoutRequest_data();
     void existingFileThatIsNoPngFailsWithoutRequest();
     void decompressionBombFailsCleanly();
+    void pictureLargerThanAnIconIsRefused_data();
+    void pictureLargerThanAnIconIsRefused();
+    void downloadKeepsOnlyAnIcon_data();
+    void downloadKeepsOnlyAnIcon();
     void badIconCodeMakesNoRequestAndNoFile_data();
     void badIconCodeMakesNoRequestAndNoFile();
     void folderOfTheIconsNameIsNoFile();
@@ -217,6 +222,73 @@ void TIconCacheTest::decompressionBombFailsCleanly()
     QImageReader probe(path, "png");
     QCOMPARE(probe.size(), QSize(60000, 60000)); // the file is a valid PNG header, not just junk
     QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));
+}
+
+void TIconCacheTest::pictureLargerThanAnIconIsRefused_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("512 x 512") << QSize(512, 512) << false;
+    QTest::newRow("513 x 1") << QSize(513, 1) << true;
+    QTest::newRow("1 x 513") << QSize(1, 513) << true;
+}
+
+void TIconCacheTest::pictureLargerThanAnIconIsRefused()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, refused);
+    const QString path = FTemp->filePath(QStringLiteral("grande.png"));
+    QVERIFY(WriteFile(path, PngBytes(QImage(size, QImage::Format_RGB32))));
+    QString failure;
+    try {
+        QCOMPARE(LoadPngIntoBitmap(path).size(), size);
+    } catch (const EIconLoadError &error) {
+        failure = error.Message();
+    }
+    QCOMPARE(failure, refused ? QStringLiteral("La imagen mide %1 \u00D7 %2 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                              : QString());
+}
+
+void TIconCacheTest::downloadKeepsOnlyAnIcon_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notKept"); // "<decoder>": the decoder's message for the body
+    QTest::newRow("an icon") << PngBytes(SampleIcon()) << QString();
+    QTest::newRow("a page") << QByteArray("<html>Portal cautivo</html>") << QStringLiteral("<decoder>");
+    QTest::newRow("a JSON answer") << QByteArray(R"({"cod":200})") << QStringLiteral("<decoder>");
+    QTest::newRow("half an icon") << PngBytes(SampleIcon()).left(100) << QStringLiteral("<decoder>");
+    QTest::newRow("a picture larger than an icon")
+        << PngBytes(QImage(QSize(1000, 20), QImage::Format_RGB32))
+        << QStringLiteral("La imagen mide 1000 \u00D7 20 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.");
+}
+
+void TIconCacheTest::downloadKeepsOnlyAnIcon()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notKept);
+    if (notKept == QLatin1String("<decoder>")) {
+        QBuffer buffer(&body);
+        QImageReader decoder(&buffer, "png");
+        QVERIFY(decoder.read().isNull());
+        notKept = decoder.errorString();
+    }
+    FServer->Route("/img/w/", PngResponse(body));
+    const QString path = Folder() + QStringLiteral("/07d.png");
+    QString why = QStringLiteral("<untouched>");
+    DownloadFile(FCache->IconAddress(QStringLiteral("07d")), path,
+                 THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())), &why);
+    QCOMPARE(FServer->RequestCount(), 1);
+    if (notKept.isEmpty()) {
+        QCOMPARE(why, QStringLiteral("<untouched>"));
+        QCOMPARE(ReadFile(path), body);
+    } else {
+        QCOMPARE(why, notKept);
+        QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+        QCOMPARE(LoadFailure(*FCache, QStringLiteral("07d")), notKept);
+        QCOMPARE(FServer->RequestCount(), 2);
+    }
 }
 
 void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile_data()
