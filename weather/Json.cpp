@@ -189,16 +189,20 @@ private:
     size_t FCount = 0;
 };
 
-} // namespace
-
-// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
-class TJsonBuilder {
-public:
+// The types a handler of nlohmann's SAX interface names.
+struct TSaxTypes {
     using number_integer_t = nlohmann::json::number_integer_t;
     using number_unsigned_t = nlohmann::json::number_unsigned_t;
     using number_float_t = nlohmann::json::number_float_t;
     using string_t = nlohmann::json::string_t;
     using binary_t = nlohmann::json::binary_t;
+};
+
+} // namespace
+
+// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
+class TJsonBuilder : public TSaxTypes {
+public:
 
     explicit TJsonBuilder(TJsonDocument::TStorage &storage) : FStorage(storage) {}
 
@@ -692,13 +696,8 @@ size_t ChildCount(const TJsonValue &value)
 
 // Writes the readable text straight from the parser's events, building no document. Once the
 // text is cut, strings are only checked, no longer decoded.
-class TReadableTextHandler {
+class TReadableTextHandler : public TSaxTypes {
 public:
-    using number_integer_t = nlohmann::json::number_integer_t;
-    using number_unsigned_t = nlohmann::json::number_unsigned_t;
-    using number_float_t = nlohmann::json::number_float_t;
-    using string_t = nlohmann::json::string_t;
-    using binary_t = nlohmann::json::binary_t;
 
     explicit TReadableTextHandler(TTextSink &sink) : FSink(sink), FWriter(sink) {}
 

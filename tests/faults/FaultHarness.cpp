@@ -23,6 +23,7 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -341,6 +342,15 @@ qint64 PeakResidentKiB()
 qint64 ResidentKiB()
 {
     return StatusKiB("VmRSS");
+}
+
+void CapAddressSpace()
+{
+    if (UnderAddressSanitizer())
+        return;
+    const rlim_t cap = rlim_t(6) << 30;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 void ResetPeakResident()

@@ -158,6 +158,10 @@ qint64 PeakResidentKiB();
 qint64 ResidentKiB();
 // Starts the peak anew from the memory resident now (Linux 4.0 and later).
 void ResetPeakResident();
+// Caps this process's address space far beyond what a case may cost, so that a case that goes
+// wrong stops with an allocation failure instead of taking the machine's memory (not under
+// AddressSanitizer, whose shadow memory needs the address space).
+void CapAddressSpace();
 // Whether this build runs under AddressSanitizer, whose shadow memory and quarantine make
 // resident memory say nothing about the program's own needs.
 bool UnderAddressSanitizer();

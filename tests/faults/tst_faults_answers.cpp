@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 
-#include <sys/resource.h>
-
 using namespace Faults;
 
 namespace {
@@ -187,13 +185,7 @@ QString Finding(const QStringList &findings, const QString &key)
 
 int RunChild()
 {
-    // Far beyond what the answer may cost, yet a test that goes wrong stops with an allocation
-    // failure instead of taking the machine's memory.
-    if (!UnderAddressSanitizer()) {
-        const rlim_t cap = rlim_t(6) << 30;
-        const rlimit limit{cap, cap};
-        setrlimit(RLIMIT_AS, &limit);
-    }
+    CapAddressSpace();
     if (ChildScenario() == QLatin1String("long descriptions"))
         return RunAsChild(LongDescriptionsScenario);
     return RunAsChild([] { return LargestAnswerScenario(ChildScenario()); });

@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Faults;
@@ -168,12 +167,7 @@ int RunChild()
     if (ChildScenario() == QLatin1String("full disk"))
         return RunAsChild([] { return FullDiskScenario(qEnvironmentVariable(qPrintable(FolderVariable))); });
     if (ChildScenario() == QLatin1String("large pictures")) {
-        // The test stops on an allocation failure rather than take the machine's memory.
-        if (!UnderAddressSanitizer()) {
-            const rlim_t cap = rlim_t(6) << 30;
-            const rlimit limit{cap, cap};
-            setrlimit(RLIMIT_AS, &limit);
-        }
+        CapAddressSpace();
         return RunAsChild(LargePicturesScenario);
     }
     return RunAsChild([] { return UnwritableFolderScenario(qEnvironmentVariable(qPrintable(FolderVariable))); });
