@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Brisora into build/ and starts it.
+# Installs what is missing, builds Brisora and the sample service into build/ and starts it.
+# Builds only what it starts; ./test.sh builds the tests and benchmarks as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 brisora_install_packages "${BRISORA_BUILD_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+if [ ! -x build/Brisora ]; then
+  echo "Building Brisora and the sample service into build/: the first build takes a few minutes (later ones only rebuild what changed)."
+fi
+cmake --build build -j"$(nproc)" --target Brisora sample-service
 exec tools/start-brisora.sh build

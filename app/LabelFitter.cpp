@@ -33,7 +33,7 @@ void TLabelFitter::Fit(QLabel *label)
 {
     // The style decides the font and margins, also for a label not shown yet.
     label->ensurePolished();
-    if (!ShowsOnlyText(label)) {
+    if (!ShowsOnlyText(label) || label->text().size() > MaxRememberedTextLength) {
         label->adjustSize();
         return;
     }

@@ -37,6 +37,9 @@ public:
 
 private:
     static constexpr qsizetype MaxRememberedSizes = 4096;
+    // Longer texts than any label is meant to show are measured each time, not kept: what is
+    // remembered stays within a few megabytes, whatever the service sends.
+    static constexpr qsizetype MaxRememberedTextLength = 256;
     QHash<TKey, QSize> FSizes;
 };
 

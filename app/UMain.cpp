@@ -7,32 +7,28 @@
 #include "Formats.h"
 #include "FrameHoras.h"
 #include "Json.h"
+#include "PagePicture.h"
 #include "Readers.h"
 #include "SkinScope.h"
 #include "StyleManager.h"
+#include "TemperatureChart.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QGraphicsLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int ResultPagesHeight = 343;
 enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
 constexpr int ShownForecastSteps = 16;
-// The chart's markers are circles reaching 3 pixels out from the point.
-constexpr int MarkerRadius = 3;
 
 // The wait cursor for as long as a command runs.
 class TBusyCursor {
@@ -60,6 +56,21 @@ bool IsEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Wrapping a line at word boundaries takes time that grows with the square of its longest word;
+// beyond this length the memo wraps anywhere instead.
+constexpr qsizetype LongestWordWrappedAtItsEnds = 4096;
+
+bool HasWordLongerThan(const QString &text, qsizetype length)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > length)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
@@ -67,7 +78,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     : QWidget(parent),
       ui(std::make_unique<Ui::Form1>()),
       FSettings(settings),
-      FDialogs(dialogs),
+      FCommands(*this),
+      FDialogs(dialogs, [this] { return FCommands.GivingUp(); }),
       FStyles(styles),
       FIconCache(iconFolder, settings),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
@@ -92,8 +104,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // The arrow keys move the hour list on by one hour.
     ui->sbHoras->SetLineStep(TfrHoras::DesignHeight);
     ui->lbCiudades->setUniformItemSizes(true);
-    for (QLabel *picture : {ui->imgHumedad, ui->imgPresure, ui->imgViento})
-        picture->adjustSize();
+    new TPagePicture(ui->imgHumedad, QStringLiteral(":/pictures/humedad"));
+    new TPagePicture(ui->imgPresure, QStringLiteral(":/pictures/presion"));
+    new TPagePicture(ui->imgViento, QStringLiteral(":/pictures/viento"));
     ui->edtCiudad->setFocus();
 
     SetUpAccessibleNames();
@@ -105,6 +118,11 @@ TForm1::~TForm1()
 {
     // The pages get their own style back while the window's event filter can still look at them.
     FSkinScope.reset();
+}
+
+QValueAxis *TForm1::TemperatureAxis() const
+{
+    return FTemperatureChart->TemperatureAxis();
 }
 
 // ---- Set-up ---------------------------------------------------------------------------------
@@ -148,57 +166,11 @@ void TForm1::SetUpFonts()
 
 void TForm1::SetUpChart()
 {
-    auto *chart = new QChart();
-    chart->setTitle(QStringLiteral("Temperatura (\u00BAC)"));
-    chart->setTitleFont(WindowFonts::Verdana(11));
-    chart->legend()->hide();
-    // The hidden legend and bottom axis still measure their texts: in a font already loaded for
-    // the chart, not the theme's own, they load no font of their own at start-up.
-    chart->legend()->setFont(WindowFonts::Verdana(10));
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundRoundness(0);
-    chart->setDropShadowEnabled(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(2, 0, 6, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-
-    Series1 = new QLineSeries();
-    Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setName(QStringLiteral("Series1"));
-    Series1->setColor(QColor(0, 128, 255));
-    Series1->setPointsVisible(true);
-    Series1->setMarkerSize(2 * MarkerRadius + 1);
-    chart->addSeries(Series1);
-
-    FAxisX = new QValueAxis();
-    FAxisX->setVisible(false);
-    FAxisX->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisX->setTitleFont(WindowFonts::Verdana(10));
-    chart->addAxis(FAxisX, Qt::AlignBottom);
-    Series1->attachAxis(FAxisX);
-
-    FAxisY = new QValueAxis();
-    // The chart library hands the format to printf as Latin-1 bytes read back as UTF-8: the
-    // suffix goes in as its UTF-8 bytes so that it comes out as " ºC".
-    FAxisY->setLabelFormat(QStringLiteral("%.0f") + QString::fromLatin1(QStringLiteral(" \u00BAC").toUtf8()));
-    FAxisY->setTickType(QValueAxis::TicksDynamic);
-    FAxisY->setTickAnchor(0);
-    FAxisY->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisY->setTitleFont(WindowFonts::Verdana(10));
-    FAxisY->setLinePenColor(QColor(64, 64, 64));
-    FAxisY->setGridLineColor(QColor(169, 169, 169));
-    chart->addAxis(FAxisY, Qt::AlignLeft);
-    Series1->attachAxis(FAxisY);
-
-    // The view comes with a chart of its own, which setChart gives up without deleting it.
-    const std::unique_ptr<QChart> designChart(ui->Chart1->chart());
-    ui->Chart1->setChart(chart);
-    ui->Chart1->setRenderHint(QPainter::Antialiasing);
+    FTemperatureChart = std::make_unique<TTemperatureChart>(ui->Chart1);
+    Series1 = FTemperatureChart->Series();
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
-    ui->Chart1->setFrameShape(QFrame::NoFrame);
     FSkinScope->SetOwnStyleSheet(ui->Panel1,
                                  QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
-    AdaptTemperatureAxis();
 }
 
 void TForm1::SetUpAccessibleNames()
@@ -255,7 +227,7 @@ void TForm1::BindEvents()
 
 void TForm1::RunHandler(const std::function<void()> &handler)
 {
-    RunReportingFailures(FDialogs, handler);
+    FCommands.Run([this, handler] { RunReportingFailures(FDialogs, handler); });
 }
 
 void TForm1::SetActivePage(int index)
@@ -287,11 +259,13 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::StyleChange && FWindowFontControls.contains(watched))
         static_cast<QWidget *>(watched)->setFont(WindowFonts::Window());
     if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        const Qt::KeyboardModifiers shift = keyEvent->modifiers();
         if (watched == ui->edtCiudad)
-            RunHandler([&] { edtCiudadKeyDown(key->key(), key->modifiers()); });
+            RunHandler([this, key, shift] { edtCiudadKeyDown(key, shift); });
         else if (watched == ui->lbCiudades)
-            RunHandler([&] { lbCiudadesKeyDown(key->key(), key->modifiers()); });
+            RunHandler([this, key, shift] { lbCiudadesKeyDown(key, shift); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -301,6 +275,14 @@ void TForm1::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         RunHandler([this] { FormShow(); });
     QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closed while a command waits for the network: the window goes at once, and the command
+    // gives up its transfers and shows no more boxes; the program ends once it has unwound.
+    FCommands.GiveUp();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -420,6 +402,9 @@ THttpClient &TForm1::IdHTTP()
 
 void TForm1::SetMemoText(const QString &text)
 {
+    ui->mmData->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds)
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
     ui->mmData->setPlainText(text);
 }
 
@@ -469,6 +454,7 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
+    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
     SetLabelText(ui->lblCiudad, weather.name);
     SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
     SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
@@ -504,6 +490,7 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
+    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
@@ -549,8 +536,10 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
-    const QImage icon = FIconCache.Load(code);
-    image->setPixmap(QPixmap::fromImage(icon));
+    auto icon = FViewIcons.constFind(code);
+    if (icon == FViewIcons.constEnd())
+        icon = FViewIcons.insert(code, QPixmap::fromImage(FIconCache.Load(code)));
+    image->setPixmap(*icon);
     image->adjustSize();
 }
 
@@ -561,33 +550,5 @@ void TForm1::DownloadFile(const QString &address, const QString &filePath)
 
 void TForm1::AdaptTemperatureAxis()
 {
-    const QList<QPointF> points = Series1->points();
-    // Room of a marker's radius at both ends so that the edge markers are drawn whole.
-    const qreal lastX = points.isEmpty() ? ShownForecastSteps - 1 : points.size() - 1;
-    FAxisX->setRange(-0.4, lastX + 0.4);
-
-    qreal low = 0, high = 10;
-    if (!points.isEmpty()) {
-        low = high = points.first().y();
-        for (const QPointF &point : points) {
-            low = std::min(low, point.y());
-            high = std::max(high, point.y());
-        }
-    }
-    if (!std::isfinite(low) || !std::isfinite(high))
-        return;
-    // Whole-number ticks at 1, 2 or 5 times a power of ten, at most six steps apart.
-    qreal step = 1;
-    for (int i = 0;; ++i) {
-        step = std::pow(10.0, i / 3) * (i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 5);
-        if (std::ceil(high / step) - std::floor(low / step) <= 6 || step > 1e300)
-            break;
-    }
-    qreal from = std::floor(low / step) * step;
-    qreal to = std::ceil(high / step) * step;
-    if (to <= from)
-        to = from + step;
-    const qreal padding = (to - from) * 0.08;
-    FAxisY->setTickInterval(step);
-    FAxisY->setRange(from - padding, to + padding);
+    FTemperatureChart->AdaptAxes();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "CommandRunner.h"
 #include "HttpClient.h"
 #include "IconCache.h"
 #include "LabelFitter.h"
+#include "MutableDialogs.h"
 #include "Settings.h"
 #include "UTWeatherClass.h"
 #include "WeatherRequests.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,6 +25,7 @@ class QValueAxis;
 class TJsonDocument;
 class TSkinScope;
 class TStyleManager;
+class TTemperatureChart;
 class TfrHoras;
 namespace Ui {
 class Form1;
@@ -43,7 +48,7 @@ public:
     const QString &ErrorMessage() const { return errMsg; }
     const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
     QLineSeries *TemperatureSeries() const { return Series1; }
-    QValueAxis *TemperatureAxis() const { return FAxisY; }
+    QValueAxis *TemperatureAxis() const;
 
     // IRequestTarget
     QString &Response() override { return FResponse; }
@@ -54,6 +59,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -105,7 +111,9 @@ private:
     // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
     std::unique_ptr<TSkinScope> FSkinScope;
     TServiceSettings FSettings;
-    IDialogs &FDialogs;
+    // One command at a time; the window paints while it waits for the network.
+    TCommandRunner FCommands;
+    TMutableDialogs FDialogs;
     TStyleManager &FStyles;
     TIconCache FIconCache;
     TLabelFitter FLabelFitter;
@@ -120,9 +128,11 @@ private:
     QString errMsg;
     QList<QPair<QString, TfrHoras *>> FrameHorasList;
 
+    std::unique_ptr<TTemperatureChart> FTemperatureChart;
+    // The icons of the view being filled, each code decoded once and its picture shared.
+    QHash<QString, QPixmap> FViewIcons;
+
     QLineSeries *Series1 = nullptr;
-    QValueAxis *FAxisX = nullptr;
-    QValueAxis *FAxisY = nullptr;
 
     // The controls shown in the window's font (SetUpFonts).
     QList<QObject *> FWindowFontControls;

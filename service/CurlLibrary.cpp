@@ -47,9 +47,15 @@ TCurlLibrary::TCurlLibrary(const char *fileName)
     resolve(easyInit, "curl_easy_init");
     resolve(easyCleanup, "curl_easy_cleanup");
     resolve(easySetopt, "curl_easy_setopt");
-    resolve(easyPerform, "curl_easy_perform");
     resolve(easyGetinfo, "curl_easy_getinfo");
     resolve(easyStrerror, "curl_easy_strerror");
+    resolve(multiInit, "curl_multi_init");
+    resolve(multiCleanup, "curl_multi_cleanup");
+    resolve(multiAddHandle, "curl_multi_add_handle");
+    resolve(multiRemoveHandle, "curl_multi_remove_handle");
+    resolve(multiPerform, "curl_multi_perform");
+    resolve(multiPoll, "curl_multi_poll");
+    resolve(multiInfoRead, "curl_multi_info_read");
     resolve(shareInit, "curl_share_init");
     resolve(shareSetopt, "curl_share_setopt");
     resolve(shareCleanup, "curl_share_cleanup");

@@ -1,17 +1,18 @@
 #include "HttpClient.h"
 
 #include "CurlLibrary.h"
+#include "TransferFailure.h"
 
 #include <QFile>
 #include <QList>
+#include <QScopedValueRollback>
 #include <QStringDecoder>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -74,89 +75,40 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> FMutexes;
 };
 
-// strerror_r comes in a GNU and a POSIX flavour; both are handled.
-[[maybe_unused]] QString ErrorText(int result, const char *buffer)
-{
-    return result == 0 ? QString::fromLocal8Bit(buffer) : QString();
-}
-[[maybe_unused]] QString ErrorText(const char *text, const char *)
-{
-    return QString::fromLocal8Bit(text);
-}
-
-QString SystemErrorDescription(int error)
-{
-    char buffer[256] = {};
-    QString text = ErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
-    return text.isEmpty() ? QStringLiteral("Error %1").arg(error) : text;
-}
-
-QString SocketErrorMessage(long error, const QString &description)
-{
-    return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(description);
-}
-
-QString DurationText(int milliseconds)
-{
-    if (milliseconds % 1000 == 0)
-        return QStringLiteral("%1 s").arg(milliseconds / 1000);
-    return QStringLiteral("%1 ms").arg(milliseconds);
-}
-
-QString SizeText(qint64 bytes)
-{
-    constexpr qint64 mebibyte = 1024 * 1024;
-    if (bytes % mebibyte == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 bool IsHttpAddress(const QByteArray &address)
 {
     const QByteArray lower = address.toLower();
     return lower.startsWith("http://") || lower.startsWith("https://");
 }
 
-// Why the server's certificate was refused, from OpenSSL's verification result (X509_V_ERR_*).
-// When libcurl's own host name check refuses it, the result is left at libcurl's "not verified"
-// value 1 (or 0 when the chain itself was fine).
-QString CertificateFailureMessage(long verifyResult)
-{
-    QString reason;
-    switch (verifyResult) {
-    case 0:
-    case 1:
-    case 62: // X509_V_ERR_HOSTNAME_MISMATCH
-    case 64: // X509_V_ERR_IP_ADDRESS_MISMATCH
-        reason = QStringLiteral("no es de este servidor");
-        break;
-    case 9: // X509_V_ERR_CERT_NOT_YET_VALID
-        reason = QStringLiteral("aún no es válido");
-        break;
-    case 10: // X509_V_ERR_CERT_HAS_EXPIRED
-        reason = QStringLiteral("ha caducado");
-        break;
-    case 18: // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
-        reason = QStringLiteral("es autofirmado");
-        break;
-    case 19: // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
-    case 2:  // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
-    case 20: // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
-    case 21: // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
-        reason = QStringLiteral("no lo firma ninguna autoridad de confianza");
-        break;
-    case 23: // X509_V_ERR_CERT_REVOKED
-        reason = QStringLiteral("ha sido revocado");
-        break;
-    default:
-        reason = QStringLiteral("no es válido (error %1 de OpenSSL)").arg(verifyResult);
-        break;
-    }
-    return QStringLiteral("No se pudo verificar el certificado del servidor: %1.").arg(reason);
-}
-
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
+// The interim answers before it count toward it.
 constexpr qint64 MaxHeaderBytes = 256 * 1024;
+
+// Longest time one turn of a transfer waits for the network while the thread's wait runs between
+// the turns: short enough that the window repaints at once. Without a wait, curl_easy_perform's.
+constexpr int WaitTurnMs = 10;
+constexpr int PlainTurnMs = 1000;
+
+// The easy handle in the multi handle for one transfer, taken out again however the transfer
+// ends; libcurl closes the connection of a transfer taken out before its end.
+class TAttachedTransfer {
+public:
+    TAttachedTransfer(const TCurlLibrary &libcurl, CURLM *multi, CURL *curl)
+        : FCurl(libcurl), FMulti(multi), FEasy(curl)
+    {
+        if (FCurl.multiAddHandle(FMulti, FEasy) != CURLM_OK)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+    }
+    ~TAttachedTransfer() { FCurl.multiRemoveHandle(FMulti, FEasy); }
+    TAttachedTransfer(const TAttachedTransfer &) = delete;
+    TAttachedTransfer &operator=(const TAttachedTransfer &) = delete;
+
+private:
+    const TCurlLibrary &FCurl;
+    CURLM *FMulti;
+    CURL *FEasy;
+};
 
 } // namespace
 
@@ -166,7 +118,11 @@ struct THttpClient::TImpl {
     const TCurlLibrary *libcurl = nullptr;
     std::shared_ptr<TCurlShare> share; // outlives the easy handle: released after curl_easy_cleanup
     CURL *curl = nullptr;
+    CURLM *multi = nullptr; // drives the transfers of `curl`, one at a time
     curl_slist *headers = nullptr;
+    bool transferring = false;
+    // When the fetch in progress began: its time limit covers the redirects it follows.
+    TClock::time_point fetchStarted;
 
     // State of the transfer in progress; reset for each request.
     struct TTransfer {
@@ -182,7 +138,18 @@ struct THttpClient::TImpl {
         bool tooLarge = false;
         bool headerTooLarge = false;
         bool stalled = false;
+        int interimAnswers = 0;
+        bool tooManyInterimAnswers = false;
+        qint64 contentLength = -1; // as declared, once a Content-Length header came
+        bool conflictingLengths = false;
+        bool overdue = false;
+        char errorText[CURL_ERROR_SIZE] = {}; // libcurl's own words for the failure, never shown
     } transfer;
+
+    bool FetchOverdue() const
+    {
+        return TClock::now() - fetchStarted >= std::chrono::milliseconds(options.transferTimeoutMs);
+    }
 
     bool KeepsBody() const
     {
@@ -199,7 +166,12 @@ struct THttpClient::TImpl {
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         if (line.startsWith("HTTP/")) {
-            // A new answer begins (an interim one, or the next one in a redirect chain).
+            // A new answer begins. Each transfer is one request, so an answer before it was an
+            // interim one: its headers stay counted, and only so many of them are taken.
+            if (!t.statusLine.isEmpty() && ++t.interimAnswers > self.options.maxInterimAnswers) {
+                t.tooManyInterimAnswers = true;
+                return 0;
+            }
             t.statusLine = line;
             const QList<QByteArray> parts = line.split(' ');
             t.status = parts.size() >= 2 ? parts.at(1).toInt() : 0;
@@ -207,7 +179,7 @@ struct THttpClient::TImpl {
             t.hasLocation = false;
             t.body.clear();
             t.bodyBytes = 0;
-            t.headerBytes = 0;
+            t.contentLength = -1;
         }
         t.headerBytes += static_cast<qint64>(length);
         if (t.headerBytes > MaxHeaderBytes) {
@@ -224,9 +196,20 @@ struct THttpClient::TImpl {
         } else if (name == "location") {
             t.hasLocation = true;
         } else if (name == "content-length" && t.status >= 200 && t.status != 304) {
-            bool ok = false;
-            const qint64 declared = value.toLongLong(&ok);
-            if (ok && declared > self.options.maxAnswerBytes) {
+            // Two lengths that differ (in two headers or in one list) leave the body's end
+            // unknown; libcurl would take one of them and cut the body silently.
+            for (const QByteArray &part : value.split(',')) {
+                bool ok = false;
+                const qint64 declared = part.trimmed().toLongLong(&ok);
+                if (!ok || declared < 0)
+                    continue;
+                if (t.contentLength >= 0 && declared != t.contentLength) {
+                    t.conflictingLengths = true;
+                    return 0;
+                }
+                t.contentLength = declared;
+            }
+            if (t.contentLength > self.options.maxAnswerBytes) {
                 t.tooLarge = true;
                 return 0;
             }
@@ -263,6 +246,10 @@ struct THttpClient::TImpl {
     {
         auto &self = *static_cast<TImpl *>(user);
         auto &t = self.transfer;
+        if (self.FetchOverdue()) {
+            t.overdue = true;
+            return 1;
+        }
         if (!t.connected)
             return 0; // the connect time limit covers this stretch
         const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t.lastActivity);
@@ -284,6 +271,10 @@ struct THttpClient::TImpl {
             share = TCurlShare::ForThisThread(loaded);
             libcurl = &loaded;
         }
+        if (!multi)
+            multi = libcurl->multiInit();
+        if (!multi)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
         curl = libcurl->easyInit();
         if (!curl)
             throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
@@ -303,6 +294,9 @@ struct THttpClient::TImpl {
         libcurl->easySetopt(curl, CURLOPT_PROXY, "");      // no proxy, whatever the environment says
         libcurl->easySetopt(curl, CURLOPT_COOKIEFILE, ""); // cookie engine on, in memory only
         libcurl->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        // OnProgress enforces the limit over the whole fetch; libcurl's own, for each transfer,
+        // makes it wake up in time however the transfer is driven.
+        libcurl->easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.transferTimeoutMs));
         libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         libcurl->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caFile.isEmpty()) {
@@ -314,6 +308,7 @@ struct THttpClient::TImpl {
         if (share && share->Handle())
             libcurl->easySetopt(curl, CURLOPT_SHARE, share->Handle());
 
+        libcurl->easySetopt(curl, CURLOPT_ERRORBUFFER, transfer.errorText);
         libcurl->easySetopt(curl, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
         libcurl->easySetopt(curl, CURLOPT_HEADERDATA, this);
         libcurl->easySetopt(curl, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
@@ -336,76 +331,68 @@ struct THttpClient::TImpl {
 
     [[noreturn]] void ThrowTransferFailure(CURLcode code)
     {
-        if (transfer.tooLarge)
-            throw EHttpError(QStringLiteral("La respuesta supera el tamaño máximo de %1.")
-                                 .arg(SizeText(options.maxAnswerBytes)));
-        if (transfer.headerTooLarge)
-            throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
-        if (transfer.stalled)
-            throw EHttpError(QStringLiteral("El servidor dejó de responder durante %1.")
-                                 .arg(DurationText(options.stallTimeoutMs)));
-        long osError = 0;
-        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &osError);
-        switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            throw EHttpError(SocketErrorMessage(11001, QStringLiteral("Host not found.")));
-        case CURLE_OPERATION_TIMEDOUT:
-            if (!transfer.connected)
-                throw EHttpError(QStringLiteral("No se pudo conectar con el servidor en %1.")
-                                     .arg(DurationText(options.connectTimeoutMs)));
-            break;
-        case CURLE_OUT_OF_MEMORY:
-            // libcurl's verdict on a header line beyond its own limit (100 KiB) too: after the
-            // status line and before any body byte, that is what it means.
-            if (!transfer.statusLine.isEmpty() && transfer.bodyBytes == 0)
-                throw EHttpError(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes."));
-            throw EHttpError(QStringLiteral("La respuesta no cabe en memoria o sus cabeceras son demasiado grandes."));
-        case CURLE_PEER_FAILED_VERIFICATION: {
-            long verifyResult = 0;
-            libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-            throw EHttpError(CertificateFailureMessage(verifyResult));
-        }
-        case CURLE_SSL_CACERT_BADFILE:
-            throw EHttpError(QStringLiteral("No se pudo leer el archivo de autoridades de certificación."));
-        case CURLE_URL_MALFORMAT:
-            throw EHttpError(QStringLiteral("La dirección de la petición no es válida."));
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            // Once connected, libcurl's verdict on an answer that begins with no HTTP status
-            // line (it would be HTTP/0.9): the address itself was fine.
-            if (transfer.connected)
-                throw EHttpError(QStringLiteral("La respuesta del servidor no es HTTP."));
-            throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
-        default:
-            break;
-        }
-        if (osError != 0)
-            throw EHttpError(SocketErrorMessage(osError, SystemErrorDescription(static_cast<int>(osError))));
-        switch (code) {
-        case CURLE_GOT_NOTHING:
-            throw EHttpError(QStringLiteral("El servidor cerró la conexión sin responder."));
-        case CURLE_SSL_CONNECT_ERROR:
-            throw EHttpError(QStringLiteral("No se pudo establecer una conexión segura con el servidor."));
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-            throw EHttpError(QStringLiteral("La conexión se cortó antes de recibir la respuesta completa."));
-        default:
-            // libcurl's fixed text for the code; its error buffer could hold parts of the address.
-            throw EHttpError(QStringLiteral("Fallo de la conexión: %1").arg(QString::fromUtf8(libcurl->easyStrerror(code))));
-        }
+        TTransferFacts facts;
+        facts.tooLarge = transfer.tooLarge;
+        facts.headerTooLarge = transfer.headerTooLarge;
+        facts.tooManyInterimAnswers = transfer.tooManyInterimAnswers;
+        facts.conflictingLengths = transfer.conflictingLengths;
+        facts.stalled = transfer.stalled;
+        // Once connected, libcurl's own time-out can only be the limit of the whole answer; before,
+        // it is that limit when it is not longer than the connect limit.
+        facts.overdue = transfer.overdue
+                        || (code == CURLE_OPERATION_TIMEDOUT
+                            && (transfer.connected || options.connectTimeoutMs >= options.transferTimeoutMs
+                                || FetchOverdue()));
+        facts.connected = transfer.connected;
+        facts.gotStatusLine = !transfer.statusLine.isEmpty();
+        facts.bodyBytes = transfer.bodyBytes;
+        long handleOsError = 0;
+        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &handleOsError);
+        facts.osError = TransferOsError(code, handleOsError, QByteArray(transfer.errorText));
+        libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &facts.verifyResult);
+        facts.libcurlText = QString::fromUtf8(libcurl->easyStrerror(code));
+        throw EHttpError(TransferFailureMessage(code, facts, options));
     }
 
     // One request and its answer, without following anything.
     void Perform(const QByteArray &url)
     {
+        if (transferring)
+            throw EHttpError(QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+        const QScopedValueRollback inTransfer(transferring, true);
         transfer = TTransfer{};
         transfer.lastActivity = TClock::now();
         libcurl->easySetopt(curl, CURLOPT_URL, url.constData());
-        const CURLcode code = libcurl->easyPerform(curl);
+        const CURLcode code = RunTransfer();
         if (code != CURLE_OK)
             ThrowTransferFailure(code);
         long status = 0;
         libcurl->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.status = static_cast<int>(status);
+    }
+
+    // What curl_easy_perform does, on the client's own multi handle so that the thread's wait
+    // runs between the turns and can give the transfer up.
+    CURLcode RunTransfer()
+    {
+        ITransferWait *wait = TransferWait();
+        const TAttachedTransfer attached(*libcurl, multi, curl);
+        for (;;) {
+            if (wait && !wait->KeepWaiting())
+                throw EHttpError(QString::fromUtf16(TransferCancelledMessage));
+            int running = 0;
+            CURLMcode result = libcurl->multiPerform(multi, &running);
+            if (result == CURLM_OK) {
+                int queued = 0;
+                while (const CURLMsg *message = libcurl->multiInfoRead(multi, &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                        return message->data.result;
+                result = libcurl->multiPoll(multi, nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
+            }
+            // curl_easy_perform's verdict on a failure of the multi handle itself.
+            if (result != CURLM_OK)
+                return result == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+        }
     }
 };
 
@@ -414,6 +401,7 @@ THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &setti
     THttpClientOptions options;
     options.connectTimeoutMs = settings.connectTimeoutMs;
     options.stallTimeoutMs = settings.stallTimeoutMs;
+    options.transferTimeoutMs = settings.transferTimeoutMs;
     options.maxAnswerBytes = settings.maxAnswerBytes;
     options.caFile = settings.caFile;
     return options;
@@ -493,6 +481,8 @@ THttpClient::~THttpClient()
     if (!FImpl->libcurl)
         return; // no request was made: there is nothing to clean up
     FImpl->libcurl->easyCleanup(FImpl->curl);
+    if (FImpl->multi)
+        FImpl->libcurl->multiCleanup(FImpl->multi);
     FImpl->libcurl->slistFreeAll(FImpl->headers);
 }
 
@@ -513,6 +503,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
     if (!IsHttpAddress(url))
         throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
     impl.Open();
+    impl.fetchStarted = TClock::now();
     int redirects = 0;
     for (;;) {
         impl.Perform(url);
@@ -531,8 +522,8 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
             ++redirects;
             continue;
         }
-        if (impl.KeepsBody())
-            return THttpAnswer{t.status, t.statusLine, t.contentType, t.body};
+        if (impl.KeepsBody()) // the body leaves the client: an answer of 32 MiB is not kept twice
+            return THttpAnswer{t.status, t.statusLine, t.contentType, std::exchange(impl.transfer.body, {})};
         throw EHttpError(QString::fromLatin1(t.statusLine));
     }
 }

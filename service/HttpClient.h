@@ -2,6 +2,7 @@
 
 #include "BrisoraError.h"
 #include "Settings.h"
+#include "TransferWait.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +22,11 @@ struct THttpClientOptions {
     QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
     int connectTimeoutMs = 15000;
     int stallTimeoutMs = 30000;
+    // The whole answer, the redirects before it included, must have arrived within this: a
+    // server that trickles its answer cannot hold the window for ever.
+    int transferTimeoutMs = 60000;
+    // Interim (1xx) answers taken before the answer; a server rarely sends more than two.
+    int maxInterimAnswers = 16;
     qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     // PEM file of the certificate authorities that HTTPS servers must be signed by; empty means the
     // system's bundle. Certificates and host names are verified either way.
@@ -50,7 +56,8 @@ QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType);
 // One libcurl easy handle for its whole life, made at its first request (libcurl itself is loaded
 // then, see TCurlLibrary): cookies in memory, connection kept alive. The clients made on one thread
 // share resolved names, TLS sessions and open connections (never cookies); a client is used on the
-// thread that made it.
+// thread that made it, one request at a time. While a request waits for the network, the thread's
+// transfer wait (TransferWait.h) runs, and may give the request up.
 class THttpClient {
 public:
     explicit THttpClient(THttpClientOptions options = {});
@@ -62,8 +69,8 @@ public:
     bool FollowRedirects() const;
 
     // GET of the address; the answer of a 2xx or 304 (after redirects), or an empty answer at the
-    // redirect past the limit. Throws EHttpError for every other status and every network failure,
-    // EBrisoraError while libcurl cannot be loaded.
+    // redirect past the limit. Throws EHttpError for every other status, every network failure and
+    // a request given up by the thread's transfer wait, EBrisoraError while libcurl cannot be loaded.
     THttpAnswer GetAnswer(const QString &address);
     // GetAnswer, its body decoded to text.
     QString Get(const QString &address);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -35,6 +36,31 @@ QString TrimmedAddress(const QString &address)
 std::filesystem::path NativePath(const QString &path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+// The service's icons are 50 x 50 pixels (200 x 200 at four times the size): a picture beyond
+// this is no weather icon, and is refused before it is unpacked.
+constexpr int MaxIconSide = 512;
+
+// Decodes a PNG picture with its transparency. Throws EIconLoadError with the decoder's message,
+// or when the picture is larger than an icon.
+QImage DecodeIcon(QIODevice *device)
+{
+    // Qt's allocation limit stays in force as well.
+    QImageReader reader(device, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.width() > MaxIconSide || size.height() > MaxIconSide)
+        throw EIconLoadError(QStringLiteral("La imagen mide %1 \u00D7 %2 p\u00EDxeles: un icono no pasa de %3 \u00D7 %3.")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(MaxIconSide));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EIconLoadError(reader.errorString());
+    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 } // namespace
@@ -100,14 +126,24 @@ QImage TIconCache::Load(const QString &code) const
     // A code that could step out of the folder or name something odd is never used on disk.
     if (!IsValidIconCode(code))
         throw EIconLoadError(CannotOpenMessage(path, qt_error_string(ENOENT)));
-    if (!QFileInfo(path).isFile())
-        DownloadFile(IconAddress(code), path, THttpClientOptions::ForIconDownload(FSettings));
+    if (!QFileInfo(path).isFile()) {
+        // A body that came but could not become the icon says why, rather than the missing file.
+        QString notKept;
+        DownloadFile(IconAddress(code), path, THttpClientOptions::ForIconDownload(FSettings), &notKept);
+        if (!notKept.isEmpty() && !QFileInfo(path).isFile())
+            throw EIconLoadError(notKept);
+    }
     return LoadPngIntoBitmap(path);
 }
 
-void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options)
+void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
+                  QString *notKept)
 {
     if (address.isEmpty())
+        return;
+    // No file can be made where a folder stands (a link is replaced): then nothing is fetched.
+    std::error_code standing;
+    if (std::filesystem::symlink_status(NativePath(filePath), standing).type() == std::filesystem::file_type::directory)
         return;
     const QString folder = QFileInfo(filePath).absolutePath();
     QDir().mkpath(folder);
@@ -117,15 +153,32 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
     QTemporaryFile part(folder + QStringLiteral("/.download-XXXXXX"));
     if (!part.open())
         return;
+    QByteArray body;
     try {
         THttpClient client(options);
         const THttpAnswer answer = client.GetAnswer(TrimmedAddress(address));
         if (answer.status < 200 || answer.status >= 300)
             return;
-        if (part.write(answer.body) != answer.body.size() || !part.flush())
-            return;
+        body = answer.body;
     } catch (const std::exception &) {
         return; // every failure of the transfer is silent
+    }
+    // Only a picture becomes the icon: anything else (a portal's page, the answer meant for
+    // another request) would be taken for it for good.
+    QBuffer picture(&body);
+    picture.open(QIODevice::ReadOnly);
+    try {
+        DecodeIcon(&picture);
+    } catch (const EIconLoadError &error) {
+        if (notKept)
+            *notKept = error.Message();
+        return;
+    }
+    if (part.write(body) != body.size() || !part.flush()) {
+        if (notKept)
+            *notKept = QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
+                           .arg(QDir::toNativeSeparators(filePath), part.errorString());
+        return;
     }
     part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                         | QFileDevice::ReadOther);
@@ -139,15 +192,11 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
 QImage LoadPngIntoBitmap(const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EIconLoadError(CannotOpenMessage(filePath, file.errorString()));
-    // Qt's allocation limit stays in force, so an image that would unpack to a huge size fails.
-    QImageReader reader(&file, "png");
-    reader.setDecideFormatFromContent(false);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw EIconLoadError(reader.errorString());
-    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The system's words for a folder, like those for any other path that cannot be read,
+        // rather than Qt's own.
+        const bool folder = QFileInfo(filePath).isDir();
+        throw EIconLoadError(CannotOpenMessage(filePath, folder ? qt_error_string(EISDIR) : file.errorString()));
+    }
+    return DecodeIcon(&file);
 }

@@ -31,7 +31,8 @@ public:
     QString IconAddress(const QString &code) const;  // icon base address + "/img/w/" + code + ".png"
     QString CachePath(const QString &code) const;    // folder + "/" + code + ".png"
 
-    // Downloads the icon when no file exists for it, then decodes the file. Throws EIconLoadError.
+    // Downloads the icon when no file exists for it, then decodes the file. Throws EIconLoadError,
+    // with the reason a downloaded body was not kept when there was one.
     QImage Load(const QString &code) const;
 
 private:
@@ -40,9 +41,12 @@ private:
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and
-// leaves no file behind (the body goes to a temporary file renamed into place on success).
-void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options);
+// leaves no file behind (the body goes to a temporary file renamed into place on success). Only a
+// body that LoadPngIntoBitmap would take is kept; when a body came but was not kept (no icon, or
+// it could not be written), `notKept` (when given) receives why.
+void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
+                  QString *notKept = nullptr);
 
-// Decodes a PNG file with its transparency. Throws EIconLoadError when the file cannot be opened
-// or is no valid PNG.
+// Decodes a PNG file with its transparency. Throws EIconLoadError when the file cannot be opened,
+// is no valid PNG, or holds a picture larger than any icon (512 x 512).
 QImage LoadPngIntoBitmap(const QString &filePath);

@@ -70,6 +70,7 @@ TServiceSettings TServiceSettings::Load()
                      QString::fromLatin1(DefaultIconBaseAddress)));
     settings.connectTimeoutMs = PositiveMilliseconds("BRISORA_CONNECT_TIMEOUT_MS", settings.connectTimeoutMs);
     settings.stallTimeoutMs = PositiveMilliseconds("BRISORA_STALL_TIMEOUT_MS", settings.stallTimeoutMs);
+    settings.transferTimeoutMs = PositiveMilliseconds("BRISORA_TRANSFER_TIMEOUT_MS", settings.transferTimeoutMs);
     return settings;
 }
 

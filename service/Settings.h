@@ -10,6 +10,7 @@ struct TServiceSettings {
     QString iconBaseAddress;      // scheme and host of the image server
     int connectTimeoutMs = 15000; // a connection that cannot be made within this fails
     int stallTimeoutMs = 30000;   // an answer that sends nothing for this long fails
+    int transferTimeoutMs = 60000; // an answer not complete this long after its request fails
     qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     QString caFile;               // trusted authorities for HTTPS (PEM); empty: the system's bundle
 

@@ -39,12 +39,26 @@ QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QSt
     return settings.serviceBaseAddress + pathAndQuery;
 }
 
+// Every value takes at least five characters of the readable text (a line break, an indent and
+// one character), so any answer whose readable text is shown whole also has its document.
+static_assert(MaxReadableLength < 5 * qsizetype(TJsonDocument::MaxValues));
+
+QString ReadableTextCutLine()
+{
+    return QStringLiteral("[El resto de la respuesta no se muestra: su texto legible pasa de %1 caracteres.]")
+        .arg(MaxReadableLength);
+}
+
 QString GetReadableJSON(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const std::unique_ptr<TJsonDocument> document = TJsonDocument::Parse(text);
-    return document ? JsonReadableText(document->Root()) : QString();
+    // Read straight from the text: no document of its own, whatever the answer holds.
+    bool complete = true;
+    QString readable = JsonReadableTextOf(text, MaxReadableLength, &complete);
+    if (!complete)
+        readable += QStringLiteral("\r\n") + ReadableTextCutLine();
+    return readable;
 }
 
 void RunRequest(THttpClient &client, const QString &address, IRequestTarget &target)

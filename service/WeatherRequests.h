@@ -16,7 +16,14 @@ enum class TWeatherRequest { CitySearch, CityData, CurrentByCoords, CurrentByCit
 QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
                             const TServiceSettings &settings);
 
-// Readable text of a JSON text; empty when it parses to no document.
+// The readable text that the memo shows of an answer is cut after this many characters: what the
+// memo and the text cost in memory stays within some tens of megabytes, whatever the answer.
+constexpr qsizetype MaxReadableLength = 1024 * 1024;
+// The line that follows a readable text cut at MaxReadableLength.
+QString ReadableTextCutLine();
+
+// Readable text of a JSON text; empty when it parses to no document. Beyond MaxReadableLength
+// characters the rest is left out, and a line break and ReadableTextCutLine() follow.
 QString GetReadableJSON(const QString &text);
 
 // What a request writes: the window implements it with FResponse, mmData, objResp and its box.

@@ -76,7 +76,7 @@ fi
 
 export BRISORA_SERVICE_URL="$address" BRISORA_ICON_URL="$address"
 echo "No service key configured: using the sample service on $address (see README)."
-echo "It answers every search with the same recorded answers (Valencia, Madrid)."
+echo "It knows Madrid, Valencia (ES and VE), Vallclara and L'Hospitalet de Llobregat; other cities are not found."
 
 # In the background so that a signal to this script reaches the trap at once, not after Brisora ends.
 "$brisora" &

@@ -189,16 +189,20 @@ private:
     size_t FCount = 0;
 };
 
-} // namespace
-
-// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
-class TJsonBuilder {
-public:
+// The types a handler of nlohmann's SAX interface names.
+struct TSaxTypes {
     using number_integer_t = nlohmann::json::number_integer_t;
     using number_unsigned_t = nlohmann::json::number_unsigned_t;
     using number_float_t = nlohmann::json::number_float_t;
     using string_t = nlohmann::json::string_t;
     using binary_t = nlohmann::json::binary_t;
+};
+
+} // namespace
+
+// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
+class TJsonBuilder : public TSaxTypes {
+public:
 
     explicit TJsonBuilder(TJsonDocument::TStorage &storage) : FStorage(storage) {}
 
@@ -291,6 +295,8 @@ private:
 
     bool Attach(TJsonValue *v)
     {
+        if (++FValues > TJsonDocument::MaxValues)
+            return false;
         if (FOpen.empty()) {
             if (FStorage.root)
                 return false;
@@ -304,6 +310,7 @@ private:
     }
 
     TJsonDocument::TStorage &FStorage;
+    size_t FValues = 0;
     TTextPool FPool;
     QString FPendingName;
     std::vector<TOpen> FOpen;
@@ -311,7 +318,12 @@ private:
     std::vector<const TJsonValue *> FElementScratch;
 };
 
-std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
+namespace {
+
+// Feeds the first JSON value of a text to a SAX handler, as Parse reads a text; true when the
+// value is complete and the handler took all of it.
+template <class THandler>
+bool ParseFirstValue(const QString &text, THandler &handler)
 {
     QStringView rest(text);
     if (rest.startsWith(QStringView(u"\u00EF\u00BB\u00BF")))
@@ -322,19 +334,26 @@ std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
     rest = rest.mid(start);
     // U+FEFF begins no value; the parser would skip its UTF-8 form at the start of its input.
     if (rest.isEmpty() || rest.front() == QChar(0xFEFF))
-        return nullptr;
+        return false;
 
     const QByteArray utf8 = rest.toUtf8();
-    std::unique_ptr<TJsonDocument> document(new TJsonDocument);
-    TJsonBuilder builder(*document->FStorage);
     bool ok = false;
     try {
-        ok = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder,
+        ok = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &handler,
                                        nlohmann::json::input_format_t::json, /*strict=*/false);
     } catch (const std::exception &) {
         ok = false;
     }
-    if (!ok || !builder.Finished())
+    return ok && handler.Finished();
+}
+
+} // namespace
+
+std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
+{
+    std::unique_ptr<TJsonDocument> document(new TJsonDocument);
+    TJsonBuilder builder(*document->FStorage);
+    if (!ParseFirstValue(text, builder))
         return nullptr;
     return document;
 }
@@ -344,26 +363,25 @@ std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
 namespace {
 
 // Appends UTF-16 code units into a QString that grows geometrically, without per-append checks
-// beyond one capacity test.
+// beyond one capacity test. It takes at most `limit` code units: the text written is cut there.
 class TTextSink {
 public:
-    void Reserve(qsizetype extra)
-    {
-        if (FLength + extra > FText.size()) {
-            FText.resize(std::max<qsizetype>(FText.size() * 2, FLength + extra + 256));
-            FData = FText.data();
-        }
-    }
+    explicit TTextSink(qsizetype limit = std::numeric_limits<qsizetype>::max()) : FLimit(limit) {}
+
+    // Whether something written was cut off (or dropped) at the limit.
+    bool Full() const { return FFull; }
+    // Code units the limit still leaves.
+    qsizetype Room() const { return FLimit - FLength; }
 
     void Put(char16_t c)
     {
-        Reserve(1);
-        FData[FLength++] = QChar(c);
+        if (Take(1) == 1)
+            FData[FLength++] = QChar(c);
     }
 
     void PutAscii(const char *text, qsizetype size)
     {
-        Reserve(size);
+        size = Take(size);
         for (qsizetype i = 0; i < size; ++i)
             FData[FLength + i] = QChar(char16_t(text[i]));
         FLength += size;
@@ -371,12 +389,15 @@ public:
 
     void PutLineAndIndent(int depth)
     {
-        const qsizetype size = 2 + 2 * qsizetype(depth);
-        Reserve(size);
+        const qsizetype size = Take(2 + 2 * qsizetype(depth));
         QChar *p = FData + FLength;
-        p[0] = u'\r';
-        p[1] = u'\n';
-        std::fill(p + 2, p + size, QChar(u' '));
+        if (size >= 2) {
+            p[0] = u'\r';
+            p[1] = u'\n';
+            std::fill(p + 2, p + size, QChar(u' '));
+        } else if (size == 1) {
+            p[0] = u'\r';
+        }
         FLength += size;
     }
 
@@ -384,8 +405,7 @@ public:
     {
         const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype size = text.size();
-        Reserve(size + 2);
-        FData[FLength++] = u'"';
+        Put(u'"');
         qsizetype runStart = 0;
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = in[i];
@@ -399,8 +419,11 @@ public:
         Put(u'"');
     }
 
-    QString Take()
+    QString TakeText()
     {
+        // A cut between the halves of a surrogate pair drops the lone half.
+        if (FFull && FLength > 0 && FData[FLength - 1].isHighSurrogate())
+            --FLength;
         FText.truncate(FLength);
         FData = nullptr;
         FLength = 0;
@@ -408,9 +431,24 @@ public:
     }
 
 private:
+    // Room for `size` more code units, or for as many as the limit leaves; returns that number.
+    qsizetype Take(qsizetype size)
+    {
+        if (size > FLimit - FLength) {
+            size = FLimit - FLength;
+            FFull = true;
+        }
+        if (FLength + size > FText.size()) {
+            const qsizetype grown = std::max<qsizetype>(FText.size() * 2, FLength + size + 256);
+            FText.resize(std::min(grown, FLimit));
+            FData = FText.data();
+        }
+        return size;
+    }
+
     void PutRun(const char16_t *run, qsizetype size)
     {
-        Reserve(size);
+        size = Take(size);
         std::memcpy(static_cast<void *>(FData + FLength), run, size_t(size) * sizeof(char16_t));
         FLength += size;
     }
@@ -444,6 +482,8 @@ private:
     QString FText;
     QChar *FData = nullptr;
     qsizetype FLength = 0;
+    qsizetype FLimit;
+    bool FFull = false;
 };
 
 // General form with 15 significant digits as printf's "%.15g" makes it (plain when the decimal
@@ -550,25 +590,98 @@ qsizetype FormatNumber(double value, char *buffer)
     return length + FormatInteger(exponent, buffer + length);
 }
 
-void PutScalar(TTextSink &sink, const TJsonValue &value)
+// Lays out the readable text from the parts of a value in text order, as a document walk or the
+// parser gives them: members and elements on lines of their own, indented by their depth.
+class TReadableWriter {
+public:
+    explicit TReadableWriter(TTextSink &sink) : FSink(sink) {}
+
+    void Null()
+    {
+        BeginValue();
+        FSink.PutAscii("null", 4);
+    }
+    void Boolean(bool value)
+    {
+        BeginValue();
+        if (value)
+            FSink.PutAscii("true", 4);
+        else
+            FSink.PutAscii("false", 5);
+    }
+    void Number(double value)
+    {
+        BeginValue();
+        char buffer[40];
+        FSink.PutAscii(buffer, FormatNumber(value, buffer));
+    }
+    void String(const QString &text)
+    {
+        BeginValue();
+        FSink.PutString(text);
+    }
+
+    void Open(bool object)
+    {
+        BeginValue();
+        FSink.Put(object ? u'{' : u'[');
+        FOpen.push_back({object, 0});
+    }
+    // A member's name; its value follows.
+    void Name(const QString &name)
+    {
+        BeginChild();
+        FSink.PutString(name);
+        FSink.Put(u':');
+    }
+    void Close()
+    {
+        const TOpen open = FOpen.back();
+        FOpen.pop_back();
+        if (open.children > 0)
+            FSink.PutLineAndIndent(int(FOpen.size()));
+        FSink.Put(open.object ? u'}' : u']');
+    }
+
+    int Depth() const { return int(FOpen.size()); }
+
+private:
+    struct TOpen {
+        bool object;
+        size_t children;
+    };
+
+    // An element of a list starts a line of its own; a member's value follows its name.
+    void BeginValue()
+    {
+        if (!FOpen.empty() && !FOpen.back().object)
+            BeginChild();
+    }
+    void BeginChild()
+    {
+        if (FOpen.back().children++ > 0)
+            FSink.Put(u',');
+        FSink.PutLineAndIndent(int(FOpen.size()));
+    }
+
+    TTextSink &FSink;
+    std::vector<TOpen> FOpen;
+};
+
+void WriteScalar(TReadableWriter &writer, const TJsonValue &value)
 {
     switch (value.kind()) {
     case TJsonValue::Kind::Null:
-        sink.PutAscii("null", 4);
+        writer.Null();
         break;
     case TJsonValue::Kind::Boolean:
-        if (value.Boolean())
-            sink.PutAscii("true", 4);
-        else
-            sink.PutAscii("false", 5);
+        writer.Boolean(value.Boolean());
         break;
-    case TJsonValue::Kind::Number: {
-        char buffer[40];
-        sink.PutAscii(buffer, FormatNumber(value.Number(), buffer));
+    case TJsonValue::Kind::Number:
+        writer.Number(value.Number());
         break;
-    }
     case TJsonValue::Kind::String:
-        sink.PutString(value.Text());
+        writer.String(value.Text());
         break;
     case TJsonValue::Kind::Object:
     case TJsonValue::Kind::List:
@@ -580,6 +693,86 @@ size_t ChildCount(const TJsonValue &value)
 {
     return value.IsObject() ? value.Members().size() : value.IsList() ? value.Elements().size() : 0;
 }
+
+// Writes the readable text straight from the parser's events, building no document. Once the
+// text is cut, strings are only checked, no longer decoded.
+class TReadableTextHandler : public TSaxTypes {
+public:
+
+    explicit TReadableTextHandler(TTextSink &sink) : FSink(sink), FWriter(sink) {}
+
+    bool null()
+    {
+        FHasRoot = true;
+        FWriter.Null();
+        return true;
+    }
+    bool boolean(bool value)
+    {
+        FHasRoot = true;
+        FWriter.Boolean(value);
+        return true;
+    }
+    bool number_integer(number_integer_t value) { return Number(double(value)); }
+    bool number_unsigned(number_unsigned_t value) { return Number(double(value)); }
+    bool number_float(number_float_t value, const string_t &) { return Number(value); }
+    bool string(string_t &value)
+    {
+        FHasRoot = true;
+        if (!FSink.Full())
+            FWriter.String(TextOfStart(value));
+        return true;
+    }
+    bool binary(binary_t &) { return false; }
+    bool key(string_t &name)
+    {
+        if (!FSink.Full())
+            FWriter.Name(TextOfStart(name));
+        return true;
+    }
+    bool start_object(std::size_t) { return Open(true); }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+    bool Finished() const { return FHasRoot && FWriter.Depth() == 0; }
+
+private:
+    // As much of a string as can still be shown: every code unit takes at least one character of
+    // the text, and comes from at most three bytes (a pair of them from four), so that many bytes
+    // and one character more suffice, a sequence cut at their end included.
+    QString TextOfStart(const string_t &bytes) const
+    {
+        const size_t needed = 3 * size_t(FSink.Room()) + 4;
+        return TextFromUtf8(bytes.data(), std::min(bytes.size(), needed));
+    }
+
+    bool Number(double value)
+    {
+        FHasRoot = true;
+        FWriter.Number(value);
+        return true;
+    }
+    bool Open(bool object)
+    {
+        // Nesting the document refuses gives no readable text either.
+        if (FWriter.Depth() >= TJsonDocument::MaxDepth)
+            return false;
+        FHasRoot = true;
+        FWriter.Open(object);
+        return true;
+    }
+    bool Close()
+    {
+        FWriter.Close();
+        return true;
+    }
+
+    TTextSink &FSink;
+    TReadableWriter FWriter;
+    bool FHasRoot = false;
+};
 
 } // namespace
 
@@ -600,16 +793,15 @@ QString JsonReadableText(const TJsonValue *value)
     };
     std::vector<TFrame> open;
     TTextSink sink;
+    TReadableWriter writer(sink);
 
-    // Writes the start of a value: a whole scalar or empty container, or the opening bracket of
-    // a container whose children follow.
+    // Writes the start of a value: a whole scalar, or the opening bracket of a container whose
+    // children follow.
     auto begin = [&](const TJsonValue &v) {
         if (!v.IsObject() && !v.IsList()) {
-            PutScalar(sink, v);
-        } else if (ChildCount(v) == 0) {
-            sink.PutAscii(v.IsObject() ? "{}" : "[]", 2);
+            WriteScalar(writer, v);
         } else {
-            sink.Put(v.IsObject() ? u'{' : u'[');
+            writer.Open(v.IsObject());
             open.push_back({&v, 0});
         }
     };
@@ -618,21 +810,15 @@ QString JsonReadableText(const TJsonValue *value)
     while (!open.empty()) {
         TFrame &frame = open.back();
         const TJsonValue &container = *frame.container;
-        const int depth = int(open.size());
         if (frame.next == ChildCount(container)) {
-            sink.PutLineAndIndent(depth - 1);
-            sink.Put(container.IsObject() ? u'}' : u']');
+            writer.Close();
             open.pop_back();
             continue;
         }
-        if (frame.next > 0)
-            sink.Put(u',');
-        sink.PutLineAndIndent(depth);
         const TJsonValue *child;
         if (container.IsObject()) {
             const auto &member = container.Members()[frame.next];
-            sink.PutString(member.first);
-            sink.Put(u':');
+            writer.Name(member.first);
             child = member.second;
         } else {
             child = container.Elements()[frame.next];
@@ -640,5 +826,15 @@ QString JsonReadableText(const TJsonValue *value)
         ++frame.next;
         begin(*child); // may grow `open`; `frame` is not used after this
     }
-    return sink.Take();
+    return sink.TakeText();
+}
+
+QString JsonReadableTextOf(const QString &text, qsizetype maxLength, bool *complete)
+{
+    TTextSink sink(std::max<qsizetype>(0, maxLength));
+    TReadableTextHandler handler(sink);
+    const bool parsed = ParseFirstValue(text, handler);
+    if (complete)
+        *complete = !parsed || !sink.Full();
+    return parsed ? sink.TakeText() : QString();
 }

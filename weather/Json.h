@@ -59,6 +59,8 @@ class TJsonDocument {
 public:
     // Nesting deeper than this gives no document.
     static constexpr int MaxDepth = 512;
+    // Nor does a text of more values than this (their cost in memory is some hundred bytes each).
+    static constexpr size_t MaxValues = 256 * 1024;
 
     // nullptr for an empty text, a text that does not begin with a JSON value (after characters
     // up to code 32 and a leading "ï»¿"), or any failure inside it. Text after the first value
@@ -78,6 +80,11 @@ private:
 // Readable text of a value (two-blank indents, CR LF line breaks, no line break at the end);
 // an empty text for nullptr.
 QString JsonReadableText(const TJsonValue *value);
+// The readable text of the first JSON value of a text, at most maxLength characters of it: the
+// text is read as TJsonDocument::Parse reads it, however many values it holds, and no document
+// is built. `complete` (when given) tells whether all of it fit. Empty when the text holds no
+// value that Parse would take (MaxValues aside).
+QString JsonReadableTextOf(const QString &text, qsizetype maxLength, bool *complete = nullptr);
 // A number as the readable text writes it: at most 15 significant digits, "." as decimal point,
 // plain form for 0 and 0.0001 <= |value| < 1E15, else mantissa "E" exponent (1E-5, 1.5E20).
 QString JsonNumberText(double value);

@@ -17,9 +17,9 @@
 //
 // Usage: bench_citydata [rounds]      (default 101; each round runs each kind once)
 
+#include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
-#include "PrivateXServer.h"
 
 #include "BrisoraApplication.h"
 #include "Dialogs.h"

@@ -14,6 +14,7 @@
 //   runs     runs of each program, after 2 warm-up runs (default 20)
 //   program  the program measured instead of Brisora, floor the one it is compared to
 
+#include "BenchPrograms.h"
 #include "BenchStatistics.h"
 
 #include <X11/Xlib.h>
@@ -22,10 +23,8 @@
 #include <X11/extensions/Xdamage.h>
 #endif
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +40,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -86,26 +83,9 @@ int IgnoreXError(Display *, XErrorEvent *)
 pid_t Spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment,
             int stdoutFd = -1)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    std::vector<char *> argv, envp;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : environment)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    int error = 0;
+    const pid_t pid = SpawnProgram(arguments, environment, error, stdoutFd);
+    if (pid < 0)
         Fail("cannot start " + arguments[0] + ": " + std::strerror(error));
     return pid;
 }
@@ -326,35 +306,12 @@ int main(int argc, char **argv)
         signal(sig, [](int) { Fail("interrupted"); });
 
     // A private X server on a free display, which it picks and reports itself.
-    int displayPipe[2];
-    if (pipe(displayPipe) != 0)
-        Fail("pipe");
-    std::vector<std::string> serverEnvironment;
-    for (char **e = environ; *e; ++e)
-        serverEnvironment.emplace_back(*e);
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                             serverEnvironment);
-    gHelpers.push_back(xvfb);
-    close(displayPipe[1]);
-    std::string number;
-    {
-        char buffer[32];
-        const auto limit = Clock::now() + std::chrono::seconds(30);
-        while (number.find('\n') == std::string::npos && Clock::now() < limit) {
-            pollfd p{displayPipe[0], POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0)
-                continue;
-            const ssize_t n = read(displayPipe[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, size_t(n));
-        }
-    }
-    close(displayPipe[0]);
-    if (number.empty())
+    pid_t xvfb = -1;
+    const std::string displayName = StartXvfb("1280x1024x24", xvfb);
+    if (xvfb > 0)
+        gHelpers.push_back(xvfb);
+    if (displayName.empty())
         Fail("Xvfb did not start (Debian package xvfb)");
-    const std::string displayName = ":" + number.substr(0, number.find('\n'));
     Display *display = XOpenDisplay(displayName.c_str());
     if (!display)
         Fail("cannot open display " + displayName);
@@ -364,7 +321,7 @@ int main(int argc, char **argv)
     int servicePipe[2];
     if (pipe(servicePipe) != 0)
         Fail("pipe");
-    const pid_t service = Spawn({SAMPLE_SERVICE_EXE}, serverEnvironment, servicePipe[1]);
+    const pid_t service = Spawn({SAMPLE_SERVICE_EXE}, ProcessEnvironment(), servicePipe[1]);
     gHelpers.push_back(service);
     close(servicePipe[1]);
     const std::string port = ReadAfter(servicePipe[0], "listening on http://127.0.0.1:");
@@ -377,20 +334,7 @@ int main(int argc, char **argv)
         Fail("cannot make a configuration folder");
     gConfigHome = configHome;
 
-    std::vector<std::string> environment;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        for (const char *drop : {"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "BRISORA_", "WAYLAND_DISPLAY="})
-            if (entry.rfind(drop, 0) == 0)
-                goto skip;
-        environment.push_back(entry);
-    skip:;
-    }
-    environment.push_back("DISPLAY=" + displayName);
-    environment.push_back(std::string("XDG_CONFIG_HOME=") + configHome);
-    environment.push_back("BRISORA_SERVICE_URL=" + serviceUrl);
-    environment.push_back("BRISORA_ICON_URL=" + serviceUrl);
-    environment.push_back("BRISORA_SERVICE_KEY=0123456789abcdef0123456789abcdef");
+    const std::vector<std::string> environment = BrisoraEnvironment(displayName, configHome, serviceUrl);
 
     TDriver driver(display, environment);
     TSeries ours, base;

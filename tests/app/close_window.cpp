@@ -1,11 +1,14 @@
-// close-window TITLE PROGRAM [ARGUMENTS...]
+// close-window [--press KEYSYM] TITLE PROGRAM [ARGUMENTS...]
 // Starts PROGRAM on the X display of $DISPLAY, waits until a top-level window titled TITLE is
 // mapped, prints "mapped <width>x<height>", asks the window to close as a window manager does
 // (WM_DELETE_WINDOW) and exits with the program's exit code. Exit code 125 when the window never
 // appeared, 124 when the program did not end after the request; the program is killed then.
+// With --press, the key KEYSYM (an X keysym name such as Return) is first pressed and released in
+// the window, "pressed" printed, and the close request waits for a line on standard input.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -71,12 +74,42 @@ int KillChild(pid_t child, int code)
     return code;
 }
 
+// A key press and release delivered to the window, as the X server delivers the keyboard's.
+bool PressKey(Display *display, Window window, const char *keysymName)
+{
+    const KeySym keysym = XStringToKeysym(keysymName);
+    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+    if (keycode == 0)
+        return false;
+    for (const int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.subwindow = None;
+        event.xkey.time = CurrentTime;
+        event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const char *pressed = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "--press") == 0) {
+        pressed = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: close-window TITLE PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(stderr, "usage: close-window [--press KEYSYM] TITLE PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     const std::string title = argv[1];
@@ -108,6 +141,17 @@ int main(int argc, char *argv[])
     XGetWindowAttributes(display, window, &attributes);
     std::printf("mapped %dx%d\n", attributes.width, attributes.height);
     std::fflush(stdout);
+    if (pressed) {
+        if (!PressKey(display, window, pressed)) {
+            std::fprintf(stderr, "close-window: no key for \"%s\"\n", pressed);
+            return KillChild(child, 2);
+        }
+        std::printf("pressed\n");
+        std::fflush(stdout);
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin))
+            std::fprintf(stderr, "close-window: standard input ended; closing the window now\n");
+    }
 
     XEvent message{};
     message.xclient.type = ClientMessage;

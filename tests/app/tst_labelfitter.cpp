@@ -33,6 +33,8 @@ private slots:
     void sizeAsAdjustSize();
     void textChangesRefit();
     void pictureLabelsAreMeasured();
+    void longTextsAreNotKept_data();
+    void longTextsAreNotKept();
 
 private:
     // A label in a parent of its own, so that a parent's style sheet can reach it.
@@ -170,6 +172,43 @@ void TestLabelFitter::pictureLabelsAreMeasured()
     fitter.Fit(placed.label);
     QCOMPARE(placed.label->size(), QSize(10, 12));
     QCOMPARE(fitter.RememberedSizes(), 0);
+}
+
+void TestLabelFitter::longTextsAreNotKept_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a description") << 24 << true;
+    QTest::newRow("256 characters") << 256 << true;
+    QTest::newRow("257 characters") << 257 << false;
+    QTest::newRow("a million characters") << (1 << 20) << false;
+}
+
+// Once a label shows another text, nothing but the caller holds a long text the label showed
+// before: its memory goes when the caller lets go. A short one stays, shared, to be reused.
+void TestLabelFitter::longTextsAreNotKept()
+{
+    QFETCH(int, length);
+    QFETCH(bool, kept);
+    TLabelFitter fitter;
+    TPlacedLabel placed, reference;
+    const QString text(length, u'n');
+    placed.label->setText(text);
+    fitter.Fit(placed.label);
+    reference.label->setText(text);
+    reference.label->adjustSize();
+    const QSize size = reference.label->size();
+    reference.label->clear();
+    QCOMPARE(placed.label->size(), size);
+
+    placed.label->setText(QStringLiteral("cielo claro"));
+    fitter.Fit(placed.label);
+    QCOMPARE(!text.isDetached(), kept);
+
+    // Measured again, not taken from memory: still the size the text needs.
+    placed.label->setText(text);
+    fitter.Fit(placed.label);
+    QCOMPARE(placed.label->size(), size);
 }
 
 QTEST_MAIN(TestLabelFitter)

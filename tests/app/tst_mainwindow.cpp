@@ -598,10 +598,11 @@ void TestMainWindow::hourFrameTexts()
         QCOMPARE(text("lblHora"), hours[i]);
         QCOMPARE(text("lblNuves"), description);
     }
-    // The axis spans the points with whole-degree ticks.
+    // The axis spans the points with whole-degree ticks; at five degrees the six labels would
+    // need more height than the chart has.
     QValueAxis *axis = FForm->TemperatureAxis();
     QVERIFY(axis->min() < -2.5 && axis->max() > 19.5);
-    QCOMPARE(axis->tickInterval(), 5.0);
+    QCOMPARE(axis->tickInterval(), 10.0);
     QCOMPARE(axis->tickAnchor(), 0.0);
 }
 

@@ -1,3 +1,5 @@
+#include "ScriptedHttpServer.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -5,7 +7,8 @@
 #include <QtTest>
 
 // The real program on a real X server (xvfb-run), against the sample service: its window "Form1"
-// appears at its designed size and closing it the way a window manager does ends the program.
+// appears at its designed size and closing it the way a window manager does ends the program,
+// also while it waits for an answer that never comes.
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -13,10 +16,17 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void windowOpensAndClosingEndsTheProgram();
+    void closingWhileAnAnswerIsAwaitedEndsTheProgram();
 
 private:
+    // The program's environment against the service at `serviceUrl`.
+    QProcessEnvironment ProgramEnvironment(const QString &serviceUrl) const;
+    // xvfb-run running close-window with `arguments` before the window's title and the program.
+    void StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments = {}) const;
+
     QProcess FService;
     QString FServiceUrl;
+    QTemporaryDir FConfigHome;
 };
 
 void TestStartup::initTestCase()
@@ -46,25 +56,34 @@ void TestStartup::cleanupTestCase()
     }
 }
 
-void TestStartup::windowOpensAndClosingEndsTheProgram()
+QProcessEnvironment TestStartup::ProgramEnvironment(const QString &serviceUrl) const
 {
-    QTemporaryDir configHome;
-    QVERIFY(configHome.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
-    environment.insert(QStringLiteral("BRISORA_SERVICE_URL"), FServiceUrl);
-    environment.insert(QStringLiteral("BRISORA_ICON_URL"), FServiceUrl);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfigHome.path());
+    environment.insert(QStringLiteral("BRISORA_SERVICE_URL"), serviceUrl);
+    environment.insert(QStringLiteral("BRISORA_ICON_URL"), serviceUrl);
     environment.insert(QStringLiteral("BRISORA_SERVICE_KEY"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    return environment;
+}
 
-    QProcess session;
-    session.setProcessEnvironment(environment);
+void TestStartup::StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments) const
+{
+    QVERIFY(FConfigHome.isValid());
+    session.setProcessEnvironment(ProgramEnvironment(serviceUrl));
     session.setProcessChannelMode(QProcess::SeparateChannels);
     session.start(QStringLiteral("xvfb-run"),
-                  {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                   QStringLiteral(CLOSE_WINDOW_EXE), QStringLiteral("Form1"), QStringLiteral(BRISORA_EXE)});
+                  QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                              QStringLiteral(CLOSE_WINDOW_EXE)}
+                      + arguments + QStringList{QStringLiteral("Form1"), QStringLiteral(BRISORA_EXE)});
     QVERIFY2(session.waitForStarted(), qPrintable(session.errorString()));
+}
+
+void TestStartup::windowOpensAndClosingEndsTheProgram()
+{
+    QProcess session;
+    StartSession(session, FServiceUrl);
     QVERIFY2(session.waitForFinished(240000), "the X session did not end");
     const QString output = QString::fromUtf8(session.readAllStandardOutput());
     const QString errors = QString::fromUtf8(session.readAllStandardError());
@@ -72,6 +91,34 @@ void TestStartup::windowOpensAndClosingEndsTheProgram()
     QVERIFY2(output.contains(QStringLiteral("mapped 546x671")), qPrintable(output + errors));
     QCOMPARE(session.exitStatus(), QProcess::NormalExit);
     QVERIFY2(session.exitCode() == 0, qPrintable(QStringLiteral("exit code %1\n").arg(session.exitCode()) + errors));
+}
+
+void TestStartup::closingWhileAnAnswerIsAwaitedEndsTheProgram()
+{
+    // Enter in the city box runs the city search, whose answer never comes.
+    TScriptedHttpServer server;
+    TScriptedResponse silence;
+    silence.neverAnswer = true;
+    server.Route("/data/2.5/find", silence);
+
+    QProcess session;
+    StartSession(session, server.BaseUrl(), {QStringLiteral("--press"), QStringLiteral("Return")});
+    QByteArray output;
+    while (!output.contains("pressed\n") && session.state() == QProcess::Running) {
+        session.waitForReadyRead(1000);
+        output += session.readAllStandardOutput();
+    }
+    QVERIFY2(server.WaitForRequests(1, 60000), output.constData());
+    QCOMPARE(server.RequestLines().value(0).left(40), QByteArray("GET /data/2.5/find?&q=Vallclara,ES&type="));
+    // Now the window waits; the close request comes.
+    session.write("close\n");
+    session.closeWriteChannel();
+    QVERIFY2(session.waitForFinished(240000), "the X session did not end");
+    const QString errors = QString::fromUtf8(session.readAllStandardError());
+
+    QCOMPARE(session.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(session.exitCode() == 0, qPrintable(QStringLiteral("exit code %1\n").arg(session.exitCode()) + errors));
+    QCOMPARE(server.RequestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

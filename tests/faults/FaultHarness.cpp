@@ -6,6 +6,7 @@
 #include "UMain.h"
 #include "WeatherRequests.h"
 
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,12 +16,14 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -165,8 +168,9 @@ TFaultWindow::TFaultWindow(const TOptions &options)
     settings.iconBaseAddress = FServer->BaseUrl();
     settings.serviceKey = FakeKey;
     settings.connectTimeoutMs = ConnectLimitMs;
-    settings.stallTimeoutMs = StallLimitMs;
-    settings.maxAnswerBytes = AnswerLimitBytes;
+    settings.stallTimeoutMs = options.stallLimitMs;
+    settings.transferTimeoutMs = options.transferLimitMs;
+    settings.maxAnswerBytes = options.maxAnswerBytes;
 
     // The platform's own look: the skins play no part in how failures are handled.
     FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"),
@@ -236,6 +240,14 @@ TWindowView TFaultWindow::View() const
     return view;
 }
 
+QImage TFaultWindow::Painted() const
+{
+    QPaintDevice *painted = FForm->backingStore()->paintDevice();
+    if (painted->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage *>(painted)->convertToFormat(QImage::Format_RGB32);
+}
+
 int TFaultWindow::RequestsTo(const QByteArray &pathPrefix) const
 {
     return FServer->RequestsTo(pathPrefix);
@@ -255,6 +267,112 @@ void TFaultWindow::ShowEarlierData()
     QVERIFY(view.iconShown);
     QCOMPARE(view.memo, MemoTextOf(WeatherAnswer()));
     QCOMPARE(view.page, 1);
+}
+
+// ---- Child processes --------------------------------------------------------------------------
+
+QString ChildScenario()
+{
+    return qEnvironmentVariable(ChildScenarioVariable);
+}
+
+QStringList RunChildScenario(const QString &scenario, const QString &program, const QStringList &arguments,
+                             const QMap<QString, QString> &environment)
+{
+    QProcess child;
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert(QString::fromLatin1(ChildScenarioVariable), scenario);
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        childEnvironment.insert(it.key(), it.value());
+    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    childEnvironment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    childEnvironment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(childEnvironment);
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != QLatin1String("ready")) {
+        qInfo("%s could not run the child: %s", qPrintable(program),
+              qPrintable(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
+        return {};
+    }
+    lines.removeFirst();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        lines.append(QStringLiteral("child-exit=%1 %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(child.readAllStandardError())));
+    for (QString &line : lines)
+        line.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+int RunAsChild(const std::function<QStringList()> &scenario)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (QString line : scenario())
+        std::printf("%s\n", qPrintable(line.replace(u'\n', QStringLiteral("\\n"))));
+    std::fflush(stdout);
+    return 0;
+}
+
+namespace {
+
+qint64 StatusKiB(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+qint64 PeakResidentKiB()
+{
+    return StatusKiB("VmHWM");
+}
+
+qint64 ResidentKiB()
+{
+    return StatusKiB("VmRSS");
+}
+
+void CapAddressSpace()
+{
+    if (UnderAddressSanitizer())
+        return;
+    const rlim_t cap = rlim_t(6) << 30;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+void ResetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 // ---- Answers ----------------------------------------------------------------------------------
@@ -288,6 +406,15 @@ QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperatur
     QByteArray answer = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": \"" + city + '"');
     answer = Replaced(answer, "\"temp\": 16.42", "\"temp\": " + temperature);
     return Replaced(answer, "\"icon\": \"03d\"", "\"icon\": \"" + icon + '"');
+}
+
+TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece)
+{
+    TScriptedResponse response;
+    response.head = head;
+    response.pieceIntervalMs = StallLimitMs / 4;
+    response.pieces = QList<QByteArray>(5 * TransferLimitMs / response.pieceIntervalMs, piece);
+    return response;
 }
 
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType)

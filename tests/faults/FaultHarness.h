@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef"
 // Limits the window under test runs with.
 constexpr int ConnectLimitMs = 2000;
 constexpr int StallLimitMs = 1000;
+constexpr int TransferLimitMs = 2000;
 constexpr qint64 AnswerLimitBytes = 1024 * 1024;
 
 // Every box as "kind|title|text", in the order shown.
@@ -84,6 +86,9 @@ public:
     struct TOptions {
         QString serviceBaseAddress; // empty: the scripted server
         QString iconFolder;         // empty: "Temporal" inside a fresh temporary folder
+        int stallLimitMs = StallLimitMs;
+        int transferLimitMs = TransferLimitMs;
+        qint64 maxAnswerBytes = AnswerLimitBytes;
     };
 
     TFaultWindow();
@@ -99,6 +104,7 @@ public:
     const TRefusingPort &RefusingPort() const { return FRefusing; }
 
     TForm1 &Form() { return *FForm; }
+    TStyleManager &Styles() { return *FStyles; }
     TRecordingDialogs &Dialogs() { return FDialogs; }
     const QStringList &Boxes() const { return FDialogs.boxes; }
     QString Root() const { return FRoot.path(); }
@@ -110,6 +116,9 @@ public:
     // Clicks a button by name, as the user does.
     void Click(const char *button);
     TWindowView View() const;
+    // What the window has painted, in device pixels: its backing store, where what reaches the
+    // screen is kept (the screen's grab of a scaled window covers only part of it here).
+    QImage Painted() const;
     int RequestsTo(const QByteArray &pathPrefix) const;
 
     // City search, next hours and current weather by city from the scripted server: the list,
@@ -127,6 +136,36 @@ private:
     std::unique_ptr<TForm1> FForm;
 };
 
+// ---- Child processes --------------------------------------------------------------------------
+
+// A test program runs some cases in a child process of its own: to watch its memory, or to run
+// it as another user or in a mount namespace. The child is the test program itself (started
+// directly or through a wrapper such as setpriv), with ChildScenarioVariable naming the case.
+inline const char *const ChildScenarioVariable = "BRISORA_FAULTS_CHILD";
+// The case this process is to run as a child; empty in the test program itself.
+QString ChildScenario();
+// Runs `program` with `arguments` as the child for `scenario`, with `environment` added to this
+// process's, on the offscreen platform. The child prints "ready" and then one line per finding
+// (line breaks inside a finding written as "\n"); these come back, empty when the child could
+// not start as it should (what went wrong is logged).
+QStringList RunChildScenario(const QString &scenario, const QString &program, const QStringList &arguments,
+                             const QMap<QString, QString> &environment = {});
+// In the child: prints "ready", runs the scenario and prints its findings as RunChildScenario
+// reads them; returns the child's exit code.
+int RunAsChild(const std::function<QStringList()> &scenario);
+// Peak and current resident memory of this process in KiB (VmHWM and VmRSS), -1 when unknown.
+qint64 PeakResidentKiB();
+qint64 ResidentKiB();
+// Starts the peak anew from the memory resident now (Linux 4.0 and later).
+void ResetPeakResident();
+// Caps this process's address space far beyond what a case may cost, so that a case that goes
+// wrong stops with an allocation failure instead of taking the machine's memory (not under
+// AddressSanitizer, whose shadow memory needs the address space).
+void CapAddressSpace();
+// Whether this build runs under AddressSanitizer, whose shadow memory and quarantine make
+// resident memory say nothing about the program's own needs.
+bool UnderAddressSanitizer();
+
 // ---- Answers ----------------------------------------------------------------------------------
 
 // The recorded answers the server gives by default.
@@ -140,6 +179,10 @@ QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByt
 // The current weather answer for another city name, with its own temperature and icon.
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature,
                             const QByteArray &icon = "03d");
+
+// `head`, then `piece` again and again, one every quarter of a second (within the stall limit),
+// for far longer than the transfer limit.
+TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece);
 
 // A JSON answer with headers of one's own choosing.
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType);

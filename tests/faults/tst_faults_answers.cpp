@@ -4,11 +4,16 @@
 // command, in the standard failure box, and the window goes on.
 
 #include "FaultHarness.h"
+#include "FrameHoras.h"
 #include "UMain.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -61,6 +66,131 @@ const QString Zero = QStringLiteral("0 \u00BA");
 const QString NoHumidity = QStringLiteral("Humedad del 0%");
 const QByteArray Json = "application/json; charset=utf-8";
 
+// ---- Answers whose readable text is too long to show -------------------------------------------
+
+// `size` bytes of `open`, then as many `element` as fit, separated by `separator`, then `close`.
+QByteArray Filled(const QByteArray &open, const QByteArray &element, const QByteArray &separator,
+                  const QByteArray &close, qint64 size)
+{
+    const qint64 elements = (size - open.size() - close.size() + separator.size()) / (element.size() + separator.size());
+    return open + (element + separator).repeated(elements - 1) + element + close;
+}
+
+// The shapes of answer that cost the most for their size: lines indented 500 deep, as many
+// values as fit, and one string as long as the answer.
+QByteArray AnswerOfShape(const QString &shape, qint64 size)
+{
+    if (shape == QLatin1String("500 lists deep"))
+        return Filled(QByteArray(500, '['), "1", ",", QByteArray(500, ']'), size);
+    if (shape == QLatin1String("a list of numbers"))
+        return Filled("[", "0", ",", "]", size);
+    if (shape == QLatin1String("one long string"))
+        return Filled("[\"", "x", "", "\"]", size);
+    qFatal("no answer of shape %s", qPrintable(shape));
+}
+
+const QStringList Shapes{QStringLiteral("500 lists deep"), QStringLiteral("a list of numbers"),
+                         QStringLiteral("one long string")};
+
+// One answer of the shape, as large as the program's own size limit allows, shown by the current
+// weather command, then shown again after a failed request, then a good request; one finding per line.
+QStringList LargestAnswerScenario(const QString &shape)
+{
+    const qint64 limit = TServiceSettings().maxAnswerBytes;
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = limit;
+    TFaultWindow window(options);
+    const QString answer = QString::fromLatin1(AnswerOfShape(shape, limit));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(answer.toLatin1()));
+    const qint64 before = ResidentKiB();
+
+    QStringList findings;
+    const auto look = [&](const QString &name) {
+        const QString memo = window.View().memo;
+        findings << name + QStringLiteral(": boxes=") + window.Boxes().join(QStringLiteral(" // "))
+                 << name + QStringLiteral(": memo-cut=")
+                        + (memo.endsWith(u'\n' + ReadableTextCutLine()) ? QStringLiteral("yes") : QStringLiteral("no"))
+                 << name + QStringLiteral(": memo-length=%1").arg(memo.size())
+                 << name + QStringLiteral(": response-whole=")
+                        + (window.Form().LastResponse() == answer ? QStringLiteral("yes") : QStringLiteral("no"))
+                 << name + QStringLiteral(": document=")
+                        + (window.Form().ParsedAnswer() ? QStringLiteral("yes") : QStringLiteral("no"));
+    };
+    window.Click("Button3");
+    look(QStringLiteral("shown"));
+    window.Server().Enqueue(TScriptedResponse::Make(404, "Not Found", {}, {}));
+    window.Click("Button3");
+    look(QStringLiteral("again"));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3")));
+    window.Click("Button3");
+    findings << QStringLiteral("then: boxes=") + window.Boxes().join(QStringLiteral(" // "))
+             << QStringLiteral("then: city=") + window.View().city
+             << QStringLiteral("answer-bytes=%1").arg(answer.size())
+             << QStringLiteral("before-kib=%1").arg(before) << QStringLiteral("peak-kib=%1").arg(PeakResidentKiB());
+    return findings;
+}
+
+// The forecast with a description of `length` characters in each step shown, a different one in
+// each step and round.
+QByteArray ForecastWithLongDescriptions(int round, qsizetype length)
+{
+    return ForecastWith([&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (qsizetype i = 0; i < 16; ++i) {
+            QJsonObject step = list.at(i).toObject();
+            QJsonArray conditions = step.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"),
+                             QStringLiteral("%1 %2 ").arg(round).arg(i) + QString(length, u'n'));
+            conditions.replace(0, condition);
+            step.insert(QStringLiteral("weather"), conditions);
+            list.replace(i, step);
+        }
+        answer.insert(QStringLiteral("list"), list);
+    });
+}
+
+constexpr int LongDescriptionRounds = 5;
+constexpr qsizetype LongDescriptionLength = 256 * 1024;
+
+// Hour pages of sixteen descriptions of a quarter of a million characters, each replaced by the
+// usual one, round after round: the peak resident memory after each round.
+QStringList LongDescriptionsScenario()
+{
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = TServiceSettings().maxAnswerBytes;
+    TFaultWindow window(options);
+    QStringList findings;
+    for (int round = 1; round <= LongDescriptionRounds; ++round) {
+        window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));
+        window.Click("btnProxHoras");
+        const auto &frames = window.Form().HourFrames();
+        findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
+                        .arg(frames.isEmpty() ? 0 : frames.first().second->lblNuves->text().size());
+        window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
+        window.Click("btnProxHoras");
+        findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
+    }
+    findings << QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // "));
+    return findings;
+}
+
+QString Finding(const QStringList &findings, const QString &key)
+{
+    for (const QString &finding : findings)
+        if (finding.startsWith(key + u'='))
+            return finding.mid(key.size() + 1);
+    return QStringLiteral("<missing>");
+}
+
+int RunChild()
+{
+    CapAddressSpace();
+    if (ChildScenario() == QLatin1String("long descriptions"))
+        return RunAsChild(LongDescriptionsScenario);
+    return RunAsChild([] { return LargestAnswerScenario(ChildScenario()); });
+}
+
 } // namespace
 
 class TestFaultsAnswers : public QObject {
@@ -76,6 +206,13 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void markupIsShownAsText_data();
+    void markupIsShownAsText();
+    void readableTextTooLongToShow_data();
+    void readableTextTooLongToShow();
+    void largestAnswersInMemory_data();
+    void largestAnswersInMemory();
+    void longDescriptionsLeaveNothingBehind();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -417,5 +554,192 @@ void TestFaultsAnswers::citySearchAnswer()
     ExpectGoodRequestWorks(window);
 }
 
-QTEST_MAIN(TestFaultsAnswers)
+// ---- Markup from the service -------------------------------------------------------------------
+
+void TestFaultsAnswers::markupIsShownAsText_data()
+{
+    QTest::addColumn<QString>("markup"); // "PICTURE" stands for the path of a picture of 400 x 400
+    QTest::newRow("link") << QStringLiteral("<a href=\"http://brisora-fault.invalid/\">pulse aqu\u00ED</a>");
+    QTest::newRow("table 30000 pixels wide") << QStringLiteral("<table width=30000><tr><td>nubes</td></tr></table>");
+    QTest::newRow("image from a local file") << QStringLiteral("<img src=\"file://PICTURE\">");
+    QTest::newRow("bold and a line break") << QStringLiteral("<b>nubes</b><br>dispersas");
+}
+
+// Names and descriptions that look like markup are shown exactly as received, as one line of
+// text: in the panel, in every hour frame and in the city list.
+void TestFaultsAnswers::markupIsShownAsText()
+{
+    QFETCH(QString, markup);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const QString picture = window.Root() + QStringLiteral("/imagen.png");
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(IconPng(QSize(400, 400))) > 0);
+    file.close();
+    markup.replace(QStringLiteral("PICTURE"), picture);
+    const QByteArray json = QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+
+    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
+    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
+    window.Server().Enqueue(TScriptedResponse::Json(weather));
+    window.Click("Button3");
+    window.Server().Enqueue(TScriptedResponse::Json(ForecastWith([&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (QJsonValueRef step : list) {
+            QJsonObject object = step.toObject();
+            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"), markup);
+            conditions.replace(0, condition);
+            object.insert(QStringLiteral("weather"), conditions);
+            step = object;
+        }
+        answer.insert(QStringLiteral("list"), list);
+    })));
+    window.Click("btnProxHoras");
+    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
+                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
+    window.Click("btnBuscarCiudad");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    QList<QLabel *> labels{window.Widget<QLabel>("lblCiudad"), window.Widget<QLabel>("lblNuves")};
+    for (const auto &[name, frame] : window.Form().HourFrames())
+        labels.append(frame->lblNuves);
+    QCOMPARE(labels.size(), 2 + 16);
+    for (QLabel *label : std::as_const(labels)) {
+        QCOMPARE(label->text(), markup);
+        // One line as wide as its characters: no link, table, picture or bold type.
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(qAbs(label->width() - metrics.horizontalAdvance(markup)) <= 4,
+                 qPrintable(QStringLiteral("%1 is %2 wide").arg(label->objectName()).arg(label->width())));
+        QVERIFY2(label->height() < 2 * metrics.height(), qPrintable(label->objectName()));
+    }
+    QCOMPARE(window.View().cities.first(), markup + QStringLiteral(", ES"));
+}
+
+// ---- Answers whose readable text is too long to show -----------------------------------------
+
+void TestFaultsAnswers::readableTextTooLongToShow_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("start"); // of the memo
+    const QString deepStart = QStringLiteral("[\n  [\n    [\n      [");
+    QTest::newRow("500 lists deep") << Shapes[0] << false << deepStart;
+    QTest::newRow("a list of numbers") << Shapes[1] << false << QStringLiteral("[\n  0,\n  0,\n");
+    QTest::newRow("one long string") << Shapes[2] << true << QStringLiteral("[\n  \"xxxxxxxx");
+}
+
+// Answers within the test's size limit whose readable text is far longer than the memo shows:
+// the memo shows its start and the line that says the rest is left out, FResponse holds the
+// whole answer, and the window goes on, also when a failed request shows the answer again.
+void TestFaultsAnswers::readableTextTooLongToShow()
+{
+    QFETCH(QString, shape);
+    QFETCH(bool, document);
+    QFETCH(QString, start);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray answer = AnswerOfShape(shape, AnswerLimitBytes);
+    window.Server().Enqueue(TScriptedResponse::Json(answer));
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    const QString cutLine = u'\n' + ReadableTextCutLine();
+    QString memo = window.View().memo;
+    QVERIFY2(memo.startsWith(start), qPrintable(memo.left(40)));
+    QVERIFY2(memo.endsWith(cutLine), qPrintable(memo.right(100)));
+    // Whole lines of the readable text up to the limit, cut inside the last one.
+    QVERIFY(memo.size() - cutLine.size() <= MaxReadableLength);
+    QVERIFY(memo.size() - cutLine.size() >= MaxReadableLength - memo.count(u'\n'));
+    QCOMPARE(window.Form().LastResponse(), QString::fromLatin1(answer));
+    QCOMPARE(window.Form().ParsedAnswer() != nullptr, document);
+    QCOMPARE(window.View().city, QString());
+    // Wrapping a word of a million letters at word boundaries would take minutes.
+    auto *memoBox = window.Widget<QPlainTextEdit>("mmData");
+    QCOMPARE(memoBox->wordWrapMode(), shape == Shapes[2] ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    window.Server().Enqueue(TScriptedResponse::Make(404, "Not Found", {}, {}));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList{ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found"))});
+    QCOMPARE(window.View().memo, memo);
+    QCOMPARE(window.Form().LastResponse(), QString::fromLatin1(answer));
+    window.Dialogs().boxes.clear();
+
+    ExpectGoodRequestWorks(window);
+    QCOMPARE(memoBox->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TestFaultsAnswers::largestAnswersInMemory_data()
+{
+    QTest::addColumn<QString>("shape");
+    for (const QString &shape : Shapes)
+        QTest::newRow(qPrintable(shape)) << shape;
+}
+
+// The same with answers as large as the program's own limit, in a child process whose peak
+// resident memory tells what one answer costs at most.
+void TestFaultsAnswers::largestAnswersInMemory()
+{
+    QFETCH(QString, shape);
+    const QStringList findings = RunChildScenario(shape, QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString notFound = ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found"));
+    const qint64 cutLength = MaxReadableLength + 1 + ReadableTextCutLine().size();
+    QCOMPARE(findings.mid(0, 10),
+             (QStringList{QStringLiteral("shown: boxes="), QStringLiteral("shown: memo-cut=yes"),
+                          QStringLiteral("shown: memo-length=%1").arg(Finding(findings, QStringLiteral("shown: memo-length"))),
+                          QStringLiteral("shown: response-whole=yes"),
+                          QStringLiteral("shown: document=%1").arg(shape == Shapes[2] ? "yes" : "no"),
+                          QStringLiteral("again: boxes=") + notFound, QStringLiteral("again: memo-cut=yes"),
+                          QStringLiteral("again: memo-length=%1").arg(Finding(findings, QStringLiteral("shown: memo-length"))),
+                          QStringLiteral("again: response-whole=yes"),
+                          QStringLiteral("again: document=%1").arg(shape == Shapes[2] ? "yes" : "no")}));
+    QVERIFY(Finding(findings, QStringLiteral("shown: memo-length")).toLongLong() <= cutLength);
+    QCOMPARE(Finding(findings, QStringLiteral("then: boxes")), notFound);
+    QCOMPARE(Finding(findings, QStringLiteral("then: city")), QStringLiteral("Toledo"));
+
+    const qint64 answerBytes = Finding(findings, QStringLiteral("answer-bytes")).toLongLong();
+    const qint64 before = Finding(findings, QStringLiteral("before-kib")).toLongLong();
+    const qint64 peak = Finding(findings, QStringLiteral("peak-kib")).toLongLong();
+    qInfo("%s, %lld bytes: resident %lld KiB before the request, peak %lld KiB", qPrintable(shape), answerBytes,
+          before, peak);
+    QVERIFY(answerBytes > TServiceSettings().maxAnswerBytes - 4 && answerBytes <= TServiceSettings().maxAnswerBytes);
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    QVERIFY(before > 0 && peak > 0);
+    QVERIFY2(peak - before < 512 * 1024, "one answer took more than 512 MiB");
+}
+
+// Texts far longer than a label shows are not remembered once replaced: round after round of
+// them, the peak memory stays where the first rounds put it.
+void TestFaultsAnswers::longDescriptionsLeaveNothingBehind()
+{
+    const QStringList findings = RunChildScenario(QStringLiteral("long descriptions"), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString length = QString::number(LongDescriptionLength + 4);
+    for (int round = 1; round <= LongDescriptionRounds; ++round)
+        QCOMPARE(Finding(findings, QStringLiteral("round %1: frames").arg(round)), QStringLiteral("16 first=") + length);
+    QCOMPARE(findings.last(), QStringLiteral("boxes="));
+    const auto peak = [&](int round) { return Finding(findings, QStringLiteral("round %1: peak-kib").arg(round)).toLongLong(); };
+    qInfo("peak resident memory after round 2: %lld KiB, after round %d: %lld KiB", peak(2), LongDescriptionRounds,
+          peak(LongDescriptionRounds));
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    // Each round shows 8 MiB of descriptions; kept, they would add that much each time.
+    QVERIFY2(peak(LongDescriptionRounds) - peak(2) < 12 * 1024, "the long descriptions stay in memory");
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (!ChildScenario().isEmpty())
+        return RunChild();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFaultsAnswers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_faults_answers.moc"

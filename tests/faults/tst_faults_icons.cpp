@@ -3,6 +3,7 @@
 // it, a display that cannot show its icon ends in the standard failure box, and the window goes on.
 
 #include "FaultHarness.h"
+#include "FrameHoras.h"
 #include "UMain.h"
 
 #include <QApplication>
@@ -10,7 +11,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMap>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -27,8 +33,7 @@ Q_DECLARE_METATYPE(TCacheSetup)
 namespace {
 
 const QString Icon = QStringLiteral("03d");
-const QByteArray ChildVariable = "BRISORA_FAULTS_CHILD";
-const QByteArray FolderVariable = "BRISORA_FAULTS_FOLDER";
+const QString FolderVariable = QStringLiteral("BRISORA_FAULTS_FOLDER");
 
 QByteArray WeatherWithIcon(const QByteArray &jsonCode)
 {
@@ -63,6 +68,14 @@ void WriteFile(const QString &path, const QByteArray &content)
 QString DecoderBox()
 {
     return FailureBox(QStringLiteral("Unable to read image data."));
+}
+
+// The box of a picture larger than any icon.
+QString TooLargeBox(int width, int height)
+{
+    return FailureBox(QStringLiteral("La imagen mide %1 \u00D7 %2 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.")
+                          .arg(width)
+                          .arg(height));
 }
 
 QString OpenFailureBox(const QString &path, const QString &reason)
@@ -100,45 +113,64 @@ QStringList UnwritableFolderScenario(const QString &folder)
             QStringLiteral("cities=") + window.View().cities.join(u';')};
 }
 
-int RunChild()
+// ---- A full disk ------------------------------------------------------------------------------
+
+// Shows the current weather twice with an icon folder on a full file system, then runs a city
+// search; what the window did, one "key=value" per line.
+QStringList FullDiskScenario(const QString &folder)
 {
-    const QString folder = qEnvironmentVariable(FolderVariable.constData());
-    std::printf("ready\n");
-    for (QString line : UnwritableFolderScenario(folder))
-        std::printf("%s\n", qPrintable(line.replace(u'\n', QStringLiteral("\\n"))));
-    std::fflush(stdout);
-    return 0;
+    TFaultWindow window(TFaultWindow::TOptions{{}, folder});
+    window.Click("Button3");
+    window.Click("Button3");
+    window.Click("btnBuscarCiudad");
+    return {QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // ")),
+            QStringLiteral("icon-requests=%1").arg(window.RequestsTo("/img/w/")),
+            QStringLiteral("entries=") + EntriesBelow(folder).join(u','),
+            QStringLiteral("cities=") + window.View().cities.join(u';')};
 }
 
-// Runs the scenario in a child process; empty when the child could not start as it should.
-QStringList RunChildScenario(const QString &program, const QStringList &arguments, const QString &folder)
+// ---- Large pictures -----------------------------------------------------------------------------
+
+// One code for the panel and one for each of the 16 hour frames, all different.
+QByteArray CitiesWithIcon(const QByteArray &code)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("unwritable-folder"));
-    environment.insert(QString::fromLatin1(FolderVariable), folder);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    child.setProcessEnvironment(environment);
-    child.start(program, arguments);
-    if (!child.waitForStarted(10000) || !child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return {};
+    return Replaced(CitiesAnswer(), "\"icon\": \"02d\"", "\"icon\": \"" + code + '"');
+}
+
+// City data with seventeen different icons, each a PNG of 5700 x 5700 pixels that Qt's own limit
+// lets through; the peak resident memory of the command.
+QStringList LargePicturesScenario()
+{
+    TFaultWindow window;
+    QByteArray forecast = ForecastAnswer();
+    int step = 0;
+    for (qsizetype at = forecast.indexOf("\"icon\":\""); at >= 0 && step < 16; at = forecast.indexOf("\"icon\":\"", at + 1))
+        forecast.replace(at + 8, 3, QByteArray("g") + QByteArray::number(step++).rightJustified(2, '0'));
+    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesWithIcon("g16")));
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
+    QByteArray picture = IconPng(QSize(5700, 5700));
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, picture));
+    const qsizetype pictureBytes = picture.size();
+    picture.clear();
+    ResetPeakResident();
+    const qint64 before = PeakResidentKiB();
+    window.Click("Button2");
+    return {QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // ")),
+            QStringLiteral("icon-requests=%1").arg(window.RequestsTo("/img/w/")),
+            QStringLiteral("entries=") + EntriesBelow(window.IconFolder()).join(u','),
+            QStringLiteral("picture-bytes=%1").arg(pictureBytes), QStringLiteral("before-kib=%1").arg(before),
+            QStringLiteral("peak-kib=%1").arg(PeakResidentKiB())};
+}
+
+int RunChild()
+{
+    if (ChildScenario() == QLatin1String("full disk"))
+        return RunAsChild([] { return FullDiskScenario(qEnvironmentVariable(qPrintable(FolderVariable))); });
+    if (ChildScenario() == QLatin1String("large pictures")) {
+        CapAddressSpace();
+        return RunAsChild(LargePicturesScenario);
     }
-    QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty() || lines.first() != QLatin1String("ready")) {
-        qInfo("%s could not run the child: %s", qPrintable(program),
-              qPrintable(QString::fromLocal8Bit(child.readAllStandardError()).trimmed()));
-        return {};
-    }
-    lines.removeFirst();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        lines.append(QStringLiteral("child-exit=%1 %2").arg(child.exitCode()).arg(QString::fromLocal8Bit(child.readAllStandardError())));
-    for (QString &line : lines)
-        line.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return lines;
+    return RunAsChild([] { return UnwritableFolderScenario(qEnvironmentVariable(qPrintable(FolderVariable))); });
 }
 
 } // namespace
@@ -156,8 +188,12 @@ private slots:
     void whatTheCacheHolds();
     void imageServerFails_data();
     void imageServerFails();
-    void imageServerSendsNoPicture();
+    void imageServerSendsNoIcon_data();
+    void imageServerSendsNoIcon();
     void folderThatCannotBeWritten();
+    void fullDisk();
+    void iconsDecodedOncePerView();
+    void largePicturesForEveryIcon();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -229,8 +265,10 @@ void TestFaultsIcons::whatTheCacheHolds_data()
                                    << QString() << QByteArray() << TCacheSetup();
     QTest::newRow("an HTML page") << cacheFile("<html>404</html>") << QStringLiteral("<decoder>") << 0 << cached
                                   << QString() << QByteArray() << TCacheSetup();
-    QTest::newRow("decompression bomb") << cacheFile(DecompressionBombPng()) << QStringLiteral("<decoder>") << 0
+    QTest::newRow("decompression bomb") << cacheFile(DecompressionBombPng()) << TooLargeBox(60000, 60000) << 0
                                         << cached << QString() << QByteArray() << TCacheSetup();
+    QTest::newRow("a picture of 513 x 40") << cacheFile(IconPng(QSize(513, 40))) << TooLargeBox(513, 40) << 0
+                                           << cached << QString() << QByteArray() << TCacheSetup();
 
     const QStringList outside{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera"),
                               QStringLiteral("fuera/secreto.txt")};
@@ -260,7 +298,7 @@ void TestFaultsIcons::whatTheCacheHolds_data()
        << TCacheSetup([](TFaultWindow &window) { QVERIFY(QFile::remove(window.IconFolder())); });
     QTest::newRow("a folder where the icon file should be") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.CachePath(Icon));
-    }) << QStringLiteral("<is a directory>") << 1 << cached << QString() << QByteArray() << TCacheSetup();
+    }) << QStringLiteral("<is a directory>") << 0 << cached << QString() << QByteArray() << TCacheSetup();
 }
 
 // A cache file that exists counts as the icon whatever it holds: it is never fetched again, and
@@ -285,7 +323,7 @@ void TestFaultsIcons::whatTheCacheHolds()
     else if (box == QLatin1String("<not a directory>"))
         box = OpenFailureBox(path, qt_error_string(ENOTDIR));
     else if (box == QLatin1String("<is a directory>"))
-        box = OpenFailureBox(path, QStringLiteral("file to open is a directory"));
+        box = OpenFailureBox(path, qt_error_string(EISDIR));
 
     window.Click("Button3");
 
@@ -326,6 +364,8 @@ void TestFaultsIcons::imageServerFails_data()
     TScriptedResponse silence;
     silence.neverAnswer = true;
     QTest::newRow("never answers") << silence;
+    QTest::newRow("sends its icon one byte at a time")
+        << Trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2000\r\n\r\n", "p");
     QTest::newRow("body over the size limit")
         << TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, QByteArray(AnswerLimitBytes + 1, 'p'));
 }
@@ -356,20 +396,43 @@ void TestFaultsIcons::imageServerFails()
     QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
 }
 
-// A successful answer is the icon, whatever its body: it is stored, and fails to load from then on.
-void TestFaultsIcons::imageServerSendsNoPicture()
+void TestFaultsIcons::imageServerSendsNoIcon_data()
 {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("a captive portal's page") << QByteArray("text/html") << QByteArray("<html>Portal cautivo</html>")
+                                             << DecoderBox();
+    // One host for data and icons, and an answer the server sent unasked on a kept-alive
+    // connection: the next request gets the answer meant for the one before.
+    QTest::newRow("the weather answer") << QByteArray("application/json") << WeatherAnswer() << DecoderBox();
+    QTest::newRow("an empty body") << QByteArray("image/png") << QByteArray() << DecoderBox();
+    QTest::newRow("half a PNG") << QByteArray("image/png") << IconPng().left(IconPng().size() / 2) << DecoderBox();
+    QTest::newRow("a picture of 600 x 600") << QByteArray("image/png") << IconPng(QSize(600, 600))
+                                           << TooLargeBox(600, 600);
+}
+
+// A successful answer becomes the icon only when it is one: otherwise the display fails with the
+// decoder's reason, nothing is stored, and the next display fetches it again.
+void TestFaultsIcons::imageServerSendsNoIcon()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, box);
     TFaultWindow &window = *FWindow;
-    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}},
-                                                             "<html>Portal cautivo</html>"));
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body));
     window.Click("Button3");
+    ExpectPanelStoppedAtTheIcon(window.View());
     window.Click("Button3");
 
-    QCOMPARE(window.Boxes(), (QStringList{DecoderBox(), DecoderBox()}));
-    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
-    QCOMPARE(ReadAll(window.CachePath(Icon)), QByteArray("<html>Portal cautivo</html>"));
+    QCOMPARE(window.Boxes(), (QStringList{box, box}));
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 2);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
+
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
-    ExpectGoodRequestWorks(window, "04d");
+    ExpectGoodRequestWorks(window);
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 3);
+    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
 }
 
 // File modes do not stop root: then the folder is tried by an unprivileged user in a child
@@ -401,19 +464,19 @@ void TestFaultsIcons::folderThatCannotBeWritten()
         const QString self = QCoreApplication::applicationFilePath();
         if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
             how = QStringLiteral("as user 65534 through setpriv");
-            observed = RunChildScenario(QStringLiteral("setpriv"),
+            observed = RunChildScenario(QStringLiteral("unwritable-folder"), QStringLiteral("setpriv"),
                                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                          QStringLiteral("--clear-groups"), QStringLiteral("--"), self},
-                                        folder);
+                                        {{FolderVariable, folder}});
         }
         if (observed.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
             how = QStringLiteral("under a read-only bind mount through unshare -m");
             observed = RunChildScenario(
-                QStringLiteral("unshare"),
+                QStringLiteral("unwritable-folder"), QStringLiteral("unshare"),
                 {QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                  QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\""),
                  QStringLiteral("sh"), folder, self},
-                folder);
+                {{FolderVariable, folder}});
         }
         if (observed.isEmpty())
             QSKIP("This process writes into a folder of mode 0555 (root), and neither setpriv nor unshare -m "
@@ -429,10 +492,103 @@ void TestFaultsIcons::folderThatCannotBeWritten()
     QCOMPARE(EntriesBelow(folder), QStringList());
 }
 
+// The icon that cannot be stored for want of room says so, and the window goes on. The folder
+// is a full file system of its own, in a mount namespace of the child's.
+void TestFaultsIcons::fullDisk()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.filePath(QStringLiteral("Temporal"));
+    QVERIFY(QDir().mkdir(folder));
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("unshare (util-linux) is missing: no file system of its own to fill");
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString fill = QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && "
+                                        "{ head -c 1048576 /dev/zero > \"$1/relleno\" 2>/dev/null; exec \"$2\"; }");
+    QStringList observed;
+    for (const QStringList &unshare : {QStringList{QStringLiteral("-m")}, QStringList{QStringLiteral("-r"), QStringLiteral("-m")}}) {
+        observed = RunChildScenario(QStringLiteral("full disk"), QStringLiteral("unshare"),
+                                    unshare + QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                          fill, QStringLiteral("sh"), folder, self},
+                                    {{FolderVariable, folder}});
+        if (!observed.isEmpty())
+            break;
+    }
+    if (observed.isEmpty())
+        QSKIP("neither unshare -m nor unshare -r -m could mount a small file system here");
+
+    const QString box = FailureBox(QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
+                                       .arg(folder + QStringLiteral("/03d.png"), qt_error_string(ENOSPC)));
+    QCOMPARE(observed, (QStringList{QStringLiteral("boxes=") + box + QStringLiteral(" // ") + box,
+                                    QStringLiteral("icon-requests=2"), QStringLiteral("entries=relleno"),
+                                    QStringLiteral("cities=Valencia, ES;Valencia, VE")}));
+}
+
+// Within one view each code is decoded once and its picture shared by the frames that show it;
+// the next view decodes the file again.
+void TestFaultsIcons::iconsDecodedOncePerView()
+{
+    TFaultWindow &window = *FWindow;
+    window.Click("btnProxHoras");
+    const auto pictures = [&] {
+        QMap<QString, QSet<qint64>> byCode;
+        const QJsonArray steps = QJsonDocument::fromJson(ForecastAnswer()).object().value(QStringLiteral("list")).toArray();
+        const auto &frames = window.Form().HourFrames();
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QString code = steps.at(i)[QStringLiteral("weather")][0][QStringLiteral("icon")].toString();
+            byCode[code].insert(frames.at(i).second->imgTiempo->pixmap().cacheKey());
+        }
+        return byCode;
+    };
+    const QMap<QString, QSet<qint64>> first = pictures();
+    QCOMPARE(first.size(), 8); // the first 16 steps of the recorded forecast show 8 codes
+    QSet<qint64> all;
+    for (const QSet<qint64> &keys : first) {
+        QCOMPARE(keys.size(), 1);
+        all += keys;
+    }
+    QCOMPARE(all.size(), first.size());
+    QCOMPARE(window.Boxes(), QStringList());
+
+    // A picture changed on disk shows in the next view.
+    WriteFile(window.CachePath(QStringLiteral("10n")), IconPng(QSize(30, 20)));
+    window.Click("btnProxHoras");
+    const QMap<QString, QSet<qint64>> second = pictures();
+    QCOMPARE(second.keys(), first.keys());
+    for (auto it = second.begin(); it != second.end(); ++it)
+        QVERIFY(!it.value().intersects(first.value(it.key())));
+    for (const auto &[name, frame] : window.Form().HourFrames()) {
+        if (second.value(QStringLiteral("10n")).contains(frame->imgTiempo->pixmap().cacheKey()))
+            QCOMPARE(frame->imgTiempo->pixmap().size(), QSize(30, 20));
+    }
+}
+
+// Seventeen legal but absurdly large pictures cost no memory: the first is refused before it is
+// unpacked and ends the command, and is not kept.
+void TestFaultsIcons::largePicturesForEveryIcon()
+{
+    const QStringList findings = RunChildScenario(QStringLiteral("large pictures"), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    QCOMPARE(findings.mid(0, 3), (QStringList{QStringLiteral("boxes=") + TooLargeBox(5700, 5700),
+                                              QStringLiteral("icon-requests=1"), QStringLiteral("entries=")}));
+    const auto number = [&](const QString &key) {
+        for (const QString &finding : findings)
+            if (finding.startsWith(key + u'='))
+                return finding.mid(key.size() + 1).toLongLong();
+        return qint64(-1);
+    };
+    qInfo("a PNG of 5700 x 5700 in %lld bytes for each icon: peak resident %lld KiB, %lld KiB before the command",
+          number(QStringLiteral("picture-bytes")), number(QStringLiteral("peak-kib")), number(QStringLiteral("before-kib")));
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    QVERIFY(number(QStringLiteral("before-kib")) > 0);
+    QVERIFY(number(QStringLiteral("peak-kib")) - number(QStringLiteral("before-kib")) < 64 * 1024);
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(ChildVariable.constData()))
+    if (!ChildScenario().isEmpty())
         return RunChild();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFaultsIcons test;

@@ -65,6 +65,7 @@ QByteArray EndlessChunks()
 const QString SizeLimitMessage = QStringLiteral("La respuesta supera el tama\u00F1o m\u00E1ximo de 1 MiB.");
 const QString CutMessage = QStringLiteral("La conexi\u00F3n se cort\u00F3 antes de recibir la respuesta completa.");
 const QString StallMessage = QStringLiteral("El servidor dej\u00F3 de responder durante 1 s.");
+const QString OverdueMessage = QStringLiteral("La respuesta no lleg\u00F3 completa en 2 s.");
 const QString NotHttpMessage = QStringLiteral("La respuesta del servidor no es HTTP.");
 const QString OtherSchemeMessage =
     QStringLiteral("La redirecci\u00F3n lleva a una direcci\u00F3n que no es http ni https.");
@@ -149,11 +150,30 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
     QTest::newRow("body shorter than its Content-Length, connection left open")
         << Answer(Raw(longerThanSent, weather)) << ErrorBox(StallMessage) << int(EarlierAnswer) << QString();
     const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: " + json + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("two Content-Length headers that disagree")
+        << Answer(Raw("HTTP/1.1 200 OK\r\nContent-Type: " + json + "\r\nContent-Length: 40\r\nContent-Length: "
+                          + QByteArray::number(weather.size()) + "\r\n\r\n",
+                      weather))
+        << ErrorBox(QStringLiteral("La respuesta declara dos longitudes distintas (Content-Length).")) << int(EarlierAnswer)
+        << QString();
     QTest::newRow("chunk size that is no hexadecimal number")
         << Answer(Raw(chunkedHead, "zz\r\n{}\r\n0\r\n\r\n")) << ErrorBox(CutMessage) << int(EarlierAnswer) << QString();
     QTest::newRow("chunk longer than its size")
         << Answer(Raw(chunkedHead, "2\r\n{\"cod\":200}\r\n0\r\n\r\n")) << ErrorBox(CutMessage) << int(EarlierAnswer)
         << QString();
+
+    // Servers that trickle: each piece comes within the stall limit, the answer never ends.
+    const QByteArray okHead = "HTTP/1.1 200 OK\r\nContent-Type: " + json + "\r\n";
+    QTest::newRow("one body byte at a time")
+        << Answer(Trickle(okHead + "Content-Length: 100000\r\n\r\n", " ")) << ErrorBox(OverdueMessage)
+        << int(EarlierAnswer) << QString();
+    QTest::newRow("one header line at a time") << Answer(Trickle(okHead, "X-Relleno: 1\r\n")) << ErrorBox(OverdueMessage)
+                                               << int(EarlierAnswer) << QString();
+    QTest::newRow("a 100 Continue at a time") << Answer(Trickle({}, "HTTP/1.1 100 Continue\r\n\r\n"))
+                                              << ErrorBox(OverdueMessage) << int(EarlierAnswer) << QString();
+    QTest::newRow("a 1-byte chunk at a time")
+        << Answer(Trickle(okHead + "Transfer-Encoding: chunked\r\n\r\n", "1\r\n \r\n")) << ErrorBox(OverdueMessage)
+        << int(EarlierAnswer) << QString();
 
     // Redirects.
     QTest::newRow("3xx without Location")
@@ -200,6 +220,15 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
                       + TScriptedResponse::Json(WeatherAnswerFor("Cuenca", "12.5")).head,
                       WeatherAnswerFor("Cuenca", "12.5")))
         << QString() << int(NewAnswer) << QStringLiteral("Cuenca");
+    QTest::newRow("a flood of interim answers")
+        << Answer(Raw(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(20000), {}, true))
+        << ErrorBox(QStringLiteral("El servidor envi\u00F3 m\u00E1s de 16 respuestas provisionales (1xx) sin llegar a responder."))
+        << int(EarlierAnswer) << QString();
+    QTest::newRow("interim answers whose headers add up beyond the limit")
+        << Answer(Raw(("HTTP/1.1 103 Early Hints\r\nLink: <" + QByteArray(30 * 1024, 'a') + ">\r\n\r\n").repeated(10)
+                      + TScriptedResponse::Json(weather).head, weather))
+        << ErrorBox(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.")) << int(EarlierAnswer)
+        << QString();
     QTest::newRow("an answer that is no HTTP") << Answer(Raw("SSH-2.0-OpenSSH_9.2\r\n", {}, true)) << ErrorBox(NotHttpMessage)
                                                << int(EarlierAnswer) << QString();
     QTest::newRow("status line without a code") << Answer(Raw("HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\n{}", {}, true))

@@ -37,6 +37,7 @@ private slots:
     void chunkedBodyIsChunkEncoded();
     void closeAfterBodyBytesCutsTheBody();
     void delayedAnswerWaits();
+    void trickledAnswerComesInTimedPieces();
     void destructionDoesNotWaitForHeldConnections();
     void curlReusesTheConnectionAndDecodesChunks();
     void largeBodyArrivesWhole();
@@ -176,6 +177,35 @@ void TScriptedServerTest::delayedAnswerWaits()
     QVERIFY(client.Send(Get("/")));
     QCOMPARE(BodyOf(client.ReadResponse()), QByteArray("late"));
     QVERIFY2(timer.elapsed() >= 290, QByteArray::number(timer.elapsed()));
+}
+
+// The head and body at once, then one piece per interval; the close waits for the last piece.
+void TScriptedServerTest::trickledAnswerComesInTimedPieces()
+{
+    TScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n";
+    response.pieces = {"a", "b", "c"};
+    response.pieceIntervalMs = 150;
+    response.closeAfter = true;
+    FServer->Route("/", response);
+
+    TRawClient client(FServer->Port());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(client.Send(Get("/")));
+    QCOMPARE(client.ReadUntil("\r\n\r\n"), response.head);
+    QByteArrayList arrivals;
+    QList<qint64> times;
+    for (int i = 0; i < 3; ++i) {
+        arrivals << client.ReadExactly(1);
+        times << timer.elapsed();
+    }
+    QCOMPARE(arrivals, QByteArrayList({"a", "b", "c"}));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(times[i] >= 150 * (i + 1) - 10, QByteArray::number(times[i]));
+    bool closed = false;
+    QVERIFY(client.ReadToEnd(&closed).isEmpty());
+    QVERIFY(closed);
 }
 
 void TScriptedServerTest::destructionDoesNotWaitForHeldConnections()

@@ -1,12 +1,14 @@
 #include "HttpClient.h"
 #include "OpenSslServer.h"
 #include "ServiceTestSupport.h"
+#include "TransferWait.h"
 
 #include <QStringDecoder>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,6 +36,27 @@ QString FailureOf(THttpClient &client, const QString &address)
     return QStringLiteral("<no failure>");
 }
 
+// The calling thread's transfer wait for as long as it lives: each turn runs `turn`, whose
+// result says whether the transfer goes on.
+class TScopedWait final : public ITransferWait {
+public:
+    explicit TScopedWait(std::function<bool()> turn) : FTurn(std::move(turn)), FOuter(SetTransferWait(this)) {}
+    ~TScopedWait() override { SetTransferWait(FOuter); }
+    TScopedWait(const TScopedWait &) = delete;
+    TScopedWait &operator=(const TScopedWait &) = delete;
+
+    bool KeepWaiting() override
+    {
+        ++turns;
+        return FTurn();
+    }
+    int turns = 0;
+
+private:
+    std::function<bool()> FTurn;
+    ITransferWait *FOuter;
+};
+
 } // namespace
 
 class THttpClientTest : public QObject {
@@ -55,6 +78,7 @@ private slots:
     void failureStatusGivesTheStatusLineAsReceived_data();
     void failureStatusGivesTheStatusLineAsReceived();
     void refusedConnectionGivesSocketError();
+    void eachFailureTellsItsOwnSystemError();
     void connectionKeptAliveAndCookiesSentBack();
     void connectionOutlivesTheClientForTheNextOne();
 
@@ -72,6 +96,16 @@ private slots:
     void answerDecodedByItsContentType();
 
     void silentServerHitsTheStallLimit();
+    void waitRunsWhileTheAnswerIsAwaited();
+    void waitGivesTheTransferUp_data();
+    void waitGivesTheTransferUp();
+    void requestOfTheSameClientDuringTheWaitIsRefused();
+    void trickleHitsTheTransferLimit_data();
+    void trickleHitsTheTransferLimit();
+    void interimAnswersAreBounded_data();
+    void interimAnswersAreBounded();
+    void contentLengthsThatDisagreeFail_data();
+    void contentLengthsThatDisagreeFail();
     void answerOverTheSizeLimitFails_data();
     void answerOverTheSizeLimitFails();
     void hugeHeaderFailsWithAClearMessage_data();
@@ -226,6 +260,43 @@ void THttpClientTest::refusedConnectionGivesSocketError()
     THttpClient client;
     QCOMPARE(FailureOf(client, port.BaseUrl() + "/data/2.5/find?&q=Madrid&APPID=" + FakeKey),
              QStringLiteral("Socket Error # %1\n%2").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+}
+
+void THttpClientTest::eachFailureTellsItsOwnSystemError()
+{
+    // libcurl keeps the system error of a handle's last failure through later transfers, and the
+    // window keeps one client for its life.
+    const auto socketError = [](int error) {
+        return QStringLiteral("Socket Error # %1\n%2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    const QString nothing = QStringLiteral("El servidor cerró la conexión sin responder.");
+    TRefusingPort refusing;
+    TScriptedResponse answer = TScriptedResponse::Json("{}");
+    answer.closeAfter = true; // each failure below on a connection of its own, as libcurl retries a kept one
+    TScriptedResponse empty;
+    empty.closeAfter = true;
+    TScriptedResponse reset;
+    reset.reset = true;
+    TScriptedResponse brokenChunk = TScriptedResponse::Make(200, "OK", {{"Transfer-Encoding", "chunked"}}, {});
+    brokenChunk.body = "zz\r\nabc\r\n0\r\n\r\n";
+    brokenChunk.closeAfter = true;
+    for (const TScriptedResponse &response : {answer, empty, reset, empty, reset, brokenChunk, empty})
+        FServer->Enqueue(response);
+
+    THttpClient client;
+    const QString address = FServer->BaseUrl() + "/data/2.5/weather?q=Madrid";
+    QCOMPARE(FailureOf(client, refusing.BaseUrl() + "/data/2.5/weather?q=Madrid"), socketError(ECONNREFUSED));
+    QCOMPARE(client.Get(address), QStringLiteral("{}"));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, address), socketError(ECONNRESET));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, address), socketError(ECONNRESET));
+    const QString chunkFailure = FailureOf(client, address); // libcurl's receive error of another kind
+    QVERIFY2(!chunkFailure.startsWith(QStringLiteral("Socket Error")) && chunkFailure != QStringLiteral("<no failure>"),
+             qPrintable(chunkFailure));
+    QCOMPARE(FailureOf(client, address), nothing);
+    QCOMPARE(FailureOf(client, refusing.BaseUrl() + "/data/2.5/weather?q=Madrid"), socketError(ECONNREFUSED));
+    QCOMPARE(FServer->RequestCount(), 7);
 }
 
 void THttpClientTest::connectionKeptAliveAndCookiesSentBack()
@@ -425,6 +496,194 @@ void THttpClientTest::silentServerHitsTheStallLimit()
     // The client recovers on a new connection.
     FServer->Enqueue(TScriptedResponse::Json("viva"));
     QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("viva"));
+}
+
+void THttpClientTest::waitRunsWhileTheAnswerIsAwaited()
+{
+    THttpClientOptions options;
+    options.stallTimeoutMs = 10000; // ends the test should the wait never run
+    THttpClient client(options);
+    TScriptedResponse first = TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc123; Path=/"}}, "uno");
+    first.untilReleased = true;
+    FServer->Enqueue(first);
+    FServer->Enqueue(TScriptedResponse::Json("dos"));
+
+    // The answer comes only once the wait, running while it is awaited, lets it go.
+    int turnsWithTheRequestOut = 0;
+    {
+        const TScopedWait wait([&] {
+            if (FServer->RequestCount() == 1 && ++turnsWithTheRequestOut == 3)
+                FServer->Release();
+            return true;
+        });
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/find?q=a"), QStringLiteral("uno"));
+        QVERIFY(turnsWithTheRequestOut >= 3);
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=b"), QStringLiteral("dos"));
+    }
+
+    // Byte for byte the requests of a client without a wait, on one connection, the cookie sent back.
+    const QByteArray accept = "text/html, */*";
+    QCOMPARE(FServer->Requests(), (QList<QByteArray>{
+        ExpectedHead("/data/2.5/find?q=a", FServer->Port(), accept, true),
+        ExpectedHead("/data/2.5/weather?q=b", FServer->Port(), accept, true)
+            .replace("\r\nAccept: ", "\r\nCookie: sesion=abc123\r\nAccept: ")}));
+    QCOMPARE(FServer->ConnectionCount(), 1);
+}
+
+void THttpClientTest::waitGivesTheTransferUp_data()
+{
+    QTest::addColumn<bool>("requestOut");
+    QTest::newRow("before the request goes out") << false;
+    QTest::newRow("while the answer is awaited") << true;
+}
+
+void THttpClientTest::waitGivesTheTransferUp()
+{
+    QFETCH(bool, requestOut);
+    THttpClient client;
+    FServer->Enqueue(TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + "/primera");
+    if (requestOut) {
+        TScriptedResponse late = TScriptedResponse::Json("tarde");
+        late.untilReleased = true;
+        FServer->Enqueue(late);
+    }
+    FServer->Enqueue(TScriptedResponse::Json("siguiente"));
+    {
+        const TScopedWait wait([&] { return requestOut && FServer->RequestCount() < 2; });
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/lenta"), QStringLiteral("Operación cancelada."));
+    }
+    QCOMPARE(FServer->RequestCount(), requestOut ? 2 : 1);
+    // The answer to the given-up request arrives too late for anyone: the next request does not
+    // read it, it goes out on a connection of its own.
+    FServer->Release();
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("siguiente"));
+    QCOMPARE(FServer->ConnectionCount(), requestOut ? 2 : 1);
+}
+
+void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
+{
+    THttpClient client;
+    TScriptedResponse held = TScriptedResponse::Json("primera");
+    held.untilReleased = true;
+    FServer->Enqueue(held);
+    QString nestedFailure;
+    {
+        const TScopedWait wait([&] {
+            if (FServer->RequestCount() == 1 && nestedFailure.isEmpty()) {
+                nestedFailure = FailureOf(client, FServer->BaseUrl() + "/otra");
+                FServer->Release();
+            }
+            return true;
+        });
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/primera"), QStringLiteral("primera"));
+    }
+    QCOMPARE(nestedFailure, QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+    QCOMPARE(FServer->RequestCount(), 1);
+}
+
+void THttpClientTest::trickleHitsTheTransferLimit_data()
+{
+    QTest::addColumn<TScriptedResponse>("first"); // the answer to the request
+    QTest::addColumn<int>("redirects");           // answered first by this many slow redirects
+
+    const auto trickle = [](const QByteArray &head, const QByteArray &piece) {
+        TScriptedResponse response;
+        response.head = head;
+        response.pieces = QList<QByteArray>(200, piece);
+        response.pieceIntervalMs = 50;
+        return response;
+    };
+    QTest::newRow("one body byte at a time")
+        << trickle("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", "x") << 0;
+    QTest::newRow("one header line at a time") << trickle("HTTP/1.1 200 OK\r\n", "X-Relleno: 1\r\n") << 0;
+    QTest::newRow("one 100 Continue at a time") << trickle({}, "HTTP/1.1 100 Continue\r\n\r\n") << 0;
+    QTest::newRow("one 1-byte chunk at a time")
+        << trickle("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n") << 0;
+    TScriptedResponse slowRedirect = TScriptedResponse::Redirect(302, "/otra");
+    slowRedirect.delayMs = 150;
+    QTest::newRow("redirects each within the limit, together beyond it") << slowRedirect << 5;
+}
+
+// However the answer dribbles in, the fetch ends when its time is up, long before the silence
+// limit or the end of what the server would send.
+void THttpClientTest::trickleHitsTheTransferLimit()
+{
+    QFETCH(TScriptedResponse, first);
+    QFETCH(int, redirects);
+    THttpClientOptions options;
+    options.stallTimeoutMs = 5000;
+    options.transferTimeoutMs = 500;
+    THttpClient client(options);
+    for (int i = 0; i < std::max(1, redirects); ++i)
+        FServer->Enqueue(first);
+    FServer->Route("/otra", TScriptedResponse::Json("{}"));
+
+    QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/lenta"), QStringLiteral("La respuesta no lleg\u00F3 completa en 500 ms."));
+    QVERIFY(FServer->RequestCount() <= std::max(1, redirects));
+
+    FServer->Enqueue(TScriptedResponse::Json("viva"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/despues"), QStringLiteral("viva"));
+}
+
+void THttpClientTest::interimAnswersAreBounded_data()
+{
+    QTest::addColumn<int>("interim");
+    QTest::addColumn<int>("headerBytes"); // of each interim answer
+    QTest::addColumn<QString>("expected"); // empty: the answer arrives
+    const QString tooMany = QStringLiteral("El servidor envi\u00F3 m\u00E1s de 16 respuestas provisionales (1xx) sin llegar a responder.");
+    QTest::newRow("16 interim answers") << 16 << 0 << QString();
+    QTest::newRow("17 interim answers") << 17 << 0 << tooMany;
+    QTest::newRow("a flood of interim answers") << 5000 << 0 << tooMany;
+    QTest::newRow("interim headers adding up beyond the header limit")
+        << 10 << 30 * 1024 << QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.");
+}
+
+void THttpClientTest::interimAnswersAreBounded()
+{
+    QFETCH(int, interim);
+    QFETCH(int, headerBytes);
+    QFETCH(QString, expected);
+    const QByteArray filler = headerBytes > 0 ? "X-Relleno: " + QByteArray(headerBytes, 'h') + "\r\n" : QByteArray();
+    QByteArray head;
+    for (int i = 0; i < interim; ++i)
+        head += "HTTP/1.1 103 Early Hints\r\n" + filler + "\r\n";
+    TScriptedResponse response = TScriptedResponse::Json("{\"cod\":200}");
+    response.head.prepend(head);
+    FServer->Enqueue(response);
+    THttpClient client;
+    if (expected.isEmpty())
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/pronto"), QStringLiteral("{\"cod\":200}"));
+    else
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/pronto"), expected);
+}
+
+void THttpClientTest::contentLengthsThatDisagreeFail_data()
+{
+    QTest::addColumn<QByteArray>("lengths"); // header lines
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("two headers, shorter first") << QByteArray("Content-Length: 4\r\nContent-Length: 11\r\n") << true;
+    QTest::newRow("two headers, longer first") << QByteArray("Content-Length: 11\r\nContent-Length: 4\r\n") << true;
+    QTest::newRow("one header with a list that disagrees") << QByteArray("Content-Length: 11, 4\r\n") << true;
+    QTest::newRow("two headers that agree") << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << false;
+    QTest::newRow("one header with a list that agrees") << QByteArray("Content-Length: 11, 11\r\n") << false;
+}
+
+void THttpClientTest::contentLengthsThatDisagreeFail()
+{
+    QFETCH(QByteArray, lengths);
+    QFETCH(bool, fails);
+    TScriptedResponse response;
+    response.head = "HTTP/1.1 200 OK\r\n" + lengths + "\r\n";
+    response.body = "{\"cod\":200}";
+    response.closeAfter = true;
+    FServer->Enqueue(response);
+    THttpClient client;
+    if (fails)
+        QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/dos"),
+                 QStringLiteral("La respuesta declara dos longitudes distintas (Content-Length)."));
+    else
+        QCOMPARE(client.Get(FServer->BaseUrl() + "/dos"), QStringLiteral("{\"cod\":200}"));
 }
 
 void THttpClientTest::answerOverTheSizeLimitFails_data()

@@ -1,6 +1,7 @@
 #include "IconCache.h"
 #include "ServiceTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,10 @@ private slots:
     void existingFileThatIsNoPngFailsWithoutRequest_data();
     void existingFileThatIsNoPngFailsWithoutRequest();
     void decompressionBombFailsCleanly();
+    void pictureLargerThanAnIconIsRefused_data();
+    void pictureLargerThanAnIconIsRefused();
+    void downloadKeepsOnlyAnIcon_data();
+    void downloadKeepsOnlyAnIcon();
     void badIconCodeMakesNoRequestAndNoFile_data();
     void badIconCodeMakesNoRequestAndNoFile();
     void folderOfTheIconsNameIsNoFile();
@@ -219,6 +224,73 @@ void TIconCacheTest::decompressionBombFailsCleanly()
     QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));
 }
 
+void TIconCacheTest::pictureLargerThanAnIconIsRefused_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("512 x 512") << QSize(512, 512) << false;
+    QTest::newRow("513 x 1") << QSize(513, 1) << true;
+    QTest::newRow("1 x 513") << QSize(1, 513) << true;
+}
+
+void TIconCacheTest::pictureLargerThanAnIconIsRefused()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, refused);
+    const QString path = FTemp->filePath(QStringLiteral("grande.png"));
+    QVERIFY(WriteFile(path, PngBytes(QImage(size, QImage::Format_RGB32))));
+    QString failure;
+    try {
+        QCOMPARE(LoadPngIntoBitmap(path).size(), size);
+    } catch (const EIconLoadError &error) {
+        failure = error.Message();
+    }
+    QCOMPARE(failure, refused ? QStringLiteral("La imagen mide %1 \u00D7 %2 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                              : QString());
+}
+
+void TIconCacheTest::downloadKeepsOnlyAnIcon_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notKept"); // "<decoder>": the decoder's message for the body
+    QTest::newRow("an icon") << PngBytes(SampleIcon()) << QString();
+    QTest::newRow("a page") << QByteArray("<html>Portal cautivo</html>") << QStringLiteral("<decoder>");
+    QTest::newRow("a JSON answer") << QByteArray(R"({"cod":200})") << QStringLiteral("<decoder>");
+    QTest::newRow("half an icon") << PngBytes(SampleIcon()).left(100) << QStringLiteral("<decoder>");
+    QTest::newRow("a picture larger than an icon")
+        << PngBytes(QImage(QSize(1000, 20), QImage::Format_RGB32))
+        << QStringLiteral("La imagen mide 1000 \u00D7 20 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.");
+}
+
+void TIconCacheTest::downloadKeepsOnlyAnIcon()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notKept);
+    if (notKept == QLatin1String("<decoder>")) {
+        QBuffer buffer(&body);
+        QImageReader decoder(&buffer, "png");
+        QVERIFY(decoder.read().isNull());
+        notKept = decoder.errorString();
+    }
+    FServer->Route("/img/w/", PngResponse(body));
+    const QString path = Folder() + QStringLiteral("/07d.png");
+    QString why = QStringLiteral("<untouched>");
+    DownloadFile(FCache->IconAddress(QStringLiteral("07d")), path,
+                 THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())), &why);
+    QCOMPARE(FServer->RequestCount(), 1);
+    if (notKept.isEmpty()) {
+        QCOMPARE(why, QStringLiteral("<untouched>"));
+        QCOMPARE(ReadFile(path), body);
+    } else {
+        QCOMPARE(why, notKept);
+        QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+        QCOMPARE(LoadFailure(*FCache, QStringLiteral("07d")), notKept);
+        QCOMPARE(FServer->RequestCount(), 2);
+    }
+}
+
 void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile_data()
 {
     QTest::addColumn<QString>("code");
@@ -245,11 +317,17 @@ void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile()
 
 void TIconCacheTest::folderOfTheIconsNameIsNoFile()
 {
-    QVERIFY(QDir().mkpath(FCache->CachePath(QStringLiteral("02d"))));
-    const QString message = LoadFailure(*FCache, QStringLiteral("02d"));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot open file \"")), qPrintable(message));
-    QCOMPARE(FServer->RequestCount(), 1); // a folder is not the icon, so the download was tried
-    QVERIFY(QFileInfo(FCache->CachePath(QStringLiteral("02d"))).isDir());
+    // A folder is not the icon, and no icon file can be made in its place: nothing is fetched.
+    const QString path = FCache->CachePath(QStringLiteral("02d"));
+    QVERIFY(QDir().mkpath(path));
+    const QString message = QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(EISDIR));
+    QCOMPARE(LoadFailure(*FCache, QStringLiteral("02d")), message);
+    QCOMPARE(LoadFailure(*FCache, QStringLiteral("02d")), message);
+    DownloadFile(FCache->IconAddress(QStringLiteral("02d")), path,
+                 THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
+    QCOMPARE(FServer->RequestCount(), 0);
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"02d.png"});
 }
 
 void TIconCacheTest::missingParentFoldersAreCreated()

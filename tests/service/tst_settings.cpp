@@ -30,7 +30,7 @@ void TServiceSettingsTest::init()
     QVERIFY(FConfigHome.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
     for (const char *name : {"BRISORA_SERVICE_URL", "BRISORA_SERVICE_KEY", "BRISORA_ICON_URL",
-                             "BRISORA_CONNECT_TIMEOUT_MS", "BRISORA_STALL_TIMEOUT_MS"})
+                             "BRISORA_CONNECT_TIMEOUT_MS", "BRISORA_STALL_TIMEOUT_MS", "BRISORA_TRANSFER_TIMEOUT_MS"})
         qunsetenv(name);
     QFile::remove(TServiceSettings::ConfigFilePath());
 }
@@ -105,10 +105,13 @@ void TServiceSettingsTest::timeLimitsFromTheEnvironment()
 {
     QCOMPARE(TServiceSettings::Load().connectTimeoutMs, 15000);
     QCOMPARE(TServiceSettings::Load().stallTimeoutMs, 30000);
+    QCOMPARE(TServiceSettings::Load().transferTimeoutMs, 60000);
     qputenv("BRISORA_CONNECT_TIMEOUT_MS", "250");
     qputenv("BRISORA_STALL_TIMEOUT_MS", "-5");
+    qputenv("BRISORA_TRANSFER_TIMEOUT_MS", "4000");
     QCOMPARE(TServiceSettings::Load().connectTimeoutMs, 250);
     QCOMPARE(TServiceSettings::Load().stallTimeoutMs, 30000);
+    QCOMPARE(TServiceSettings::Load().transferTimeoutMs, 4000);
 }
 
 void TServiceSettingsTest::startupWarnings_data()

@@ -211,6 +211,27 @@ void TWeatherRequestsTest::readableJson_data()
     QTest::newRow("truncated document") << QStringLiteral("{\"cod\":200,\"name\":") << QString();
     QTest::newRow("object") << QStringLiteral(" {\"cod\":200,\"list\":[1,\"a\"]}")
                             << QStringLiteral("{\r\n  \"cod\":200,\r\n  \"list\":[\r\n    1,\r\n    \"a\"\r\n  ]\r\n}");
+
+    // A list of one string: "[", a line break and an indent, the quoted string, a line break, "]".
+    const qsizetype around = 10;
+    const QString fitting(MaxReadableLength - around, u'x');
+    QTest::newRow("readable text of exactly the limit") << QStringLiteral("[\"%1\"]").arg(fitting)
+                                                      << QStringLiteral("[\r\n  \"%1\"\r\n]").arg(fitting);
+    QTest::newRow("readable text one character over the limit")
+        << QStringLiteral("[\"%1y\"]").arg(fitting)
+        << QStringLiteral("[\r\n  \"%1y\"\r\n").arg(fitting) + QStringLiteral("\r\n") + ReadableTextCutLine();
+    // 500 lists deep, each line indented by its depth: the text would be hundreds of times the answer.
+    const QString deep = QStringLiteral("[").repeated(500) + QStringLiteral("1,").repeated(200000)
+                         + QStringLiteral("1") + QStringLiteral("]").repeated(500);
+    QString deepShown;
+    for (int depth = 0; depth < 500; ++depth)
+        deepShown += (depth == 0 ? QString() : QStringLiteral("\r\n") + QString(2 * depth, u' ')) + u'[';
+    while (deepShown.size() < MaxReadableLength)
+        deepShown += QStringLiteral("\r\n") + QString(1000, u' ') + QStringLiteral("1,");
+    deepShown.truncate(MaxReadableLength);
+    QTest::newRow("500 lists deep around 200000 numbers")
+        << deep << deepShown + QStringLiteral("\r\n") + ReadableTextCutLine();
+    QTest::newRow("broken after the limit") << deep.chopped(1) << QString();
 }
 
 void TWeatherRequestsTest::readableJson()

@@ -110,7 +110,19 @@ struct TConnection {
     bool holding = false;       // a neverAnswer request: stay silent
     std::optional<TScriptedResponse> delayed;
     TClock::time_point delayedDue;
+    bool awaitingRelease = false; // `delayed` goes once a Release() after `heldAt` has come
+    int heldAt = 0;
+    QList<QByteArray> pieces;   // still to send, one at each pieceDue
+    int pieceIntervalMs = 0;
+    TClock::time_point pieceDue;
+    bool closeAfterPieces = false;
 };
+
+int MillisecondsUntil(TClock::time_point due, TClock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    return int(std::max<qint64>(0, left.count()));
+}
 
 } // namespace
 
@@ -159,6 +171,8 @@ struct TScriptedHttpServer::TImpl {
     std::vector<std::pair<QByteArray, TScriptedResponse>> routes;
     QList<QByteArray> requests;
     int connectionCount = 0;
+    int releases = 0;
+    int releasesAtLastChoice = 0; // the count of Release() calls when the latest request arrived
 
     std::vector<TConnection> connections; // server thread only
 
@@ -168,12 +182,14 @@ struct TScriptedHttpServer::TImpl {
     bool Serve(TConnection &connection);  // answers complete requests; false: finished
     bool Send(TConnection &connection, const TScriptedResponse &response);
     bool Flush(TConnection &connection);
+    bool SendNextPiece(TConnection &connection);
     TScriptedResponse Choose(const QByteArray &head);
 };
 
 TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
 {
     std::lock_guard lock(mutex);
+    releasesAtLastChoice = releases;
     requests.append(head);
     requestArrived.notify_all();
     if (!queue.empty()) {
@@ -232,7 +248,8 @@ bool TScriptedHttpServer::TImpl::Read(TConnection &connection)
 
 bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
 {
-    while (!connection.draining && !connection.holding && !connection.delayed && connection.output.isEmpty()) {
+    while (!connection.draining && !connection.holding && !connection.delayed && connection.output.isEmpty()
+           && connection.pieces.isEmpty()) {
         const qsizetype headEnd = connection.input.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return true;
@@ -243,9 +260,21 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
         connection.input.remove(0, head.size() + bodyLength);
 
         const TScriptedResponse response = Choose(head);
+        if (response.reset) {
+            // Lingering for no time turns the close into a reset.
+            const linger abort{1, 0};
+            ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            return false;
+        }
         if (response.neverAnswer) {
             connection.holding = true;
             connection.input.clear();
+            return true;
+        }
+        if (response.untilReleased) {
+            connection.delayed = response;
+            connection.awaitingRelease = true;
+            connection.heldAt = releasesAtLastChoice;
             return true;
         }
         if (response.delayMs > 0) {
@@ -269,6 +298,22 @@ bool TScriptedHttpServer::TImpl::Send(TConnection &connection, const TScriptedRe
         connection.output += response.body;
         connection.closeWhenFlushed = response.closeAfter;
     }
+    if (!response.pieces.isEmpty()) {
+        connection.pieces = response.pieces;
+        connection.pieceIntervalMs = response.pieceIntervalMs;
+        connection.pieceDue = TClock::now() + std::chrono::milliseconds(response.pieceIntervalMs);
+        connection.closeAfterPieces = connection.closeWhenFlushed;
+        connection.closeWhenFlushed = false;
+    }
+    return Flush(connection);
+}
+
+bool TScriptedHttpServer::TImpl::SendNextPiece(TConnection &connection)
+{
+    connection.output = connection.pieces.takeFirst();
+    connection.pieceDue = TClock::now() + std::chrono::milliseconds(connection.pieceIntervalMs);
+    if (connection.pieces.isEmpty())
+        connection.closeWhenFlushed = connection.closeAfterPieces;
     return Flush(connection);
 }
 
@@ -311,17 +356,33 @@ void TScriptedHttpServer::TImpl::Run()
             if (!connection.output.isEmpty())
                 events |= POLLOUT;
             fds.push_back({connection.fd, events, 0});
-            if (connection.delayed) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.delayedDue - now);
-                const int leftMs = int(std::max<qint64>(0, left.count()));
+            std::optional<TClock::time_point> due;
+            if (connection.delayed && !connection.awaitingRelease)
+                due = connection.delayedDue;
+            else if (!connection.pieces.isEmpty() && connection.output.isEmpty())
+                due = connection.pieceDue;
+            if (due) {
+                const int leftMs = MillisecondsUntil(*due, now);
                 timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
             }
         }
         const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs);
         if (ready < 0 && errno != EINTR)
             return;
-        if (fds[0].revents)
-            return;
+        if (fds[0].revents) {
+            // 'r' from Release(), anything else: stop.
+            char signal = 0;
+            bool stop = false;
+            while (::read(wakeRead, &signal, 1) == 1)
+                stop = stop || signal != 'r';
+            if (stop)
+                return;
+        }
+        int released = 0;
+        {
+            std::lock_guard lock(mutex);
+            released = releases;
+        }
         if (fds[1].revents & POLLIN)
             Accept();
 
@@ -336,11 +397,17 @@ void TScriptedHttpServer::TImpl::Run()
                 alive = Read(connection);
             if (alive && (revents & POLLOUT))
                 alive = Flush(connection);
-            if (alive && connection.delayed && TClock::now() >= connection.delayedDue) {
+            const bool due = connection.awaitingRelease ? released > connection.heldAt
+                                                        : TClock::now() >= connection.delayedDue;
+            if (alive && connection.delayed && due) {
                 const TScriptedResponse response = *connection.delayed;
                 connection.delayed.reset();
+                connection.awaitingRelease = false;
                 alive = Send(connection, response);
             }
+            if (alive && !connection.pieces.isEmpty() && connection.output.isEmpty()
+                && TClock::now() >= connection.pieceDue)
+                alive = SendNextPiece(connection);
             if (alive)
                 alive = Serve(connection);
             finished[i] = !alive;
@@ -424,6 +491,17 @@ void TScriptedHttpServer::ClearRoutes()
 {
     std::lock_guard lock(FImpl->mutex);
     FImpl->routes.clear();
+}
+
+void TScriptedHttpServer::Release()
+{
+    {
+        std::lock_guard lock(FImpl->mutex);
+        ++FImpl->releases;
+    }
+    const char release = 'r';
+    while (::write(FImpl->wakeWrite, &release, 1) < 0 && errno == EINTR) {
+    }
 }
 
 QList<QByteArray> TScriptedHttpServer::Requests() const

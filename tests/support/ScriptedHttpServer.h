@@ -13,8 +13,14 @@ struct TScriptedResponse {
     QByteArray body;            // sent after the head (already chunk-encoded when chunked)
     int delayMs = 0;            // wait before sending anything
     bool neverAnswer = false;   // read the request and send nothing until the server stops
+    bool untilReleased = false; // read the request and send the answer once Release() is called
     bool closeAfter = false;    // close the connection after sending
+    bool reset = false;         // read the request, then abort the connection (TCP RST) unanswered
     qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
+    // Sent after head and body, one piece every pieceIntervalMs: a server that trickles its
+    // answer. Closing (closeAfter) waits for the last piece.
+    QList<QByteArray> pieces;
+    int pieceIntervalMs = 0;
 
     // A complete answer with Content-Length (or chunked encoding when `chunked`).
     static TScriptedResponse Make(int status, const QByteArray &reason,
@@ -40,6 +46,8 @@ public:
     void Enqueue(const TScriptedResponse &response);
     void Route(const QByteArray &pathPrefix, const TScriptedResponse &response);
     void ClearRoutes();
+    // Sends the answers held back (untilReleased) for the requests that have arrived so far.
+    void Release();
 
     QList<QByteArray> Requests() const;      // raw request heads, in order
     QList<QByteArray> RequestLines() const;  // first line of each, without CR LF

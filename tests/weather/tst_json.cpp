@@ -21,6 +21,10 @@ private slots:
     void nestingLimit_data();
     void nestingLimit();
     void deepestDocumentHasReadableText();
+    void readableTextCutAtAnyLength_data();
+    void readableTextCutAtAnyLength();
+    void valueLimit_data();
+    void valueLimit();
 
     void content_data();
     void content();
@@ -67,6 +71,9 @@ void TestJson::readableText()
     const auto document = TJsonDocument::Parse(input);
     QVERIFY(document);
     QCOMPARE(JsonReadableText(document->Root()), expected);
+    bool complete = false;
+    QCOMPARE(JsonReadableTextOf(input, expected.size(), &complete), expected);
+    QVERIFY(complete);
 }
 
 void TestJson::readableTextOfNothingIsEmpty()
@@ -126,6 +133,7 @@ void TestJson::parseSkipsLeadingAndIgnoresTrailing()
     const auto document = TJsonDocument::Parse(input);
     QVERIFY(document);
     QCOMPARE(JsonReadableText(document->Root()), expected);
+    QCOMPARE(JsonReadableTextOf(input, expected.size()), expected);
 }
 
 void TestJson::parseRejects_data()
@@ -156,6 +164,9 @@ void TestJson::parseRejects()
 {
     QFETCH(QString, input);
     QVERIFY(!TJsonDocument::Parse(input));
+    bool complete = false;
+    QCOMPARE(JsonReadableTextOf(input, 1 << 20, &complete), QString());
+    QVERIFY(complete);
 }
 
 void TestJson::nestingLimit_data()
@@ -182,6 +193,7 @@ void TestJson::nestingLimit()
                          + close.repeated(depth - 1);
     const auto document = TJsonDocument::Parse(text);
     QCOMPARE(bool(document), parses);
+    QCOMPARE(!JsonReadableTextOf(text, 1 << 30).isEmpty(), parses);
 }
 
 void TestJson::deepestDocumentHasReadableText()
@@ -196,6 +208,61 @@ void TestJson::deepestDocumentHasReadableText()
     QVERIFY(text.contains(QStringLiteral("\r\n") + QString(2 * (depth - 1), QLatin1Char(' ')) + QStringLiteral("[]\r\n")));
     QVERIFY(text.startsWith(QStringLiteral("[\r\n  [\r\n    [")));
     QVERIFY(text.endsWith(QStringLiteral("]\r\n  ]\r\n]")));
+}
+
+void TestJson::readableTextCutAtAnyLength_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("nested objects and lists") << QStringLiteral(R"({"a":{"b":[1,{"c":null}],"d":true},"e":[],"f":"x"})");
+    QTest::newRow("escapes and a character outside the BMP")
+        << QString::fromUtf8(R"(["q\"s/\u0001 é\ud83d\ude00z",{"\ud83d\ude00":-2.5E-7}])");
+}
+
+// Cut anywhere, the text is the start of the whole readable text; never half a surrogate pair.
+void TestJson::readableTextCutAtAnyLength()
+{
+    QFETCH(QString, input);
+    const auto document = TJsonDocument::Parse(input);
+    QVERIFY(document);
+    const QString whole = JsonReadableText(document->Root());
+    for (qsizetype limit = 0; limit <= whole.size() + 1; ++limit) {
+        bool complete = false;
+        const QString cut = JsonReadableTextOf(input, limit, &complete);
+        QString expected = whole.left(limit);
+        if (limit < whole.size() && expected.size() > 0 && expected.back().isHighSurrogate())
+            expected.chop(1);
+        QCOMPARE(cut, expected);
+        QCOMPARE(complete, limit >= whole.size());
+    }
+}
+
+void TestJson::valueLimit_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("list of numbers") << QStringLiteral("[") << QStringLiteral("0") << QStringLiteral("]");
+    QTest::newRow("object of empty lists") << QStringLiteral("{") << QStringLiteral(R"("a":[])") << QStringLiteral("}");
+}
+
+// The root and its elements count; one value more than the limit gives no document, while the
+// start of the readable text is still there.
+void TestJson::valueLimit()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, element);
+    QFETCH(QString, close);
+    const auto text = [&](size_t elements) {
+        return open + (element + u',').repeated(qsizetype(elements) - 1) + element + close;
+    };
+    const QString atTheLimit = text(TJsonDocument::MaxValues - 1);
+    const auto document = TJsonDocument::Parse(atTheLimit);
+    QVERIFY(document);
+    QCOMPARE(size_t(document->Root()->Count() + document->Root()->Members().size()), TJsonDocument::MaxValues - 1);
+
+    const QString beyond = text(TJsonDocument::MaxValues);
+    QVERIFY(!TJsonDocument::Parse(beyond));
+    QCOMPARE(JsonReadableTextOf(beyond, 100), JsonReadableText(document->Root()).left(100));
 }
 
 void TestJson::content_data()

@@ -473,7 +473,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString readable = JsonReadableText(root);
     FUZZ_CHECK(document ? !readable.isEmpty() : readable.isEmpty(), "readable text exactly of a document");
-    FUZZ_CHECK(GetReadableJSON(text) == readable, "GetReadableJSON is the readable text of the parse");
+    const QString memo = GetReadableJSON(text);
+    if (!document) {
+        // A text of more values than a document takes still shows the start of its readable text.
+        FUZZ_CHECK(memo.isEmpty() || memo.endsWith(ReadableTextCutLine()), "no document, no readable text unless cut");
+    } else if (readable.size() <= MaxReadableLength) {
+        FUZZ_CHECK(memo == readable, "GetReadableJSON is the readable text of the parse");
+    } else {
+        QString shown = readable.left(MaxReadableLength);
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        FUZZ_CHECK(memo == shown + QStringLiteral("\r\n") + ReadableTextCutLine(),
+                   "GetReadableJSON is the readable text of the parse up to its limit, then the cut line");
+    }
 
     if (document) {
         const TWalk walk = CheckDocument(root);

@@ -39,10 +39,24 @@ QByteArray WithoutKey(QByteArray target)
     return QString::fromLatin1(target).replace(key, QStringLiteral("\\1(hidden)")).toUtf8();
 }
 
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    default:
+        return "Unknown";
+    }
+}
+
 } // namespace
 
-TSampleServer::TSampleServer(QHash<QByteArray, TResource> resources, bool verbose)
-    : FResources(std::move(resources)), FVerbose(verbose)
+TSampleServer::TSampleServer(TSampleWeather weather, QHash<QByteArray, TResource> resources, bool verbose)
+    : FWeather(std::move(weather)), FResources(std::move(resources)), FVerbose(verbose)
 {
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -204,9 +218,13 @@ QByteArray TSampleServer::Answer(const QByteArray &head, bool *closeAfter)
     const QByteArray target = parts.value(1);
     const QByteArray protocol = parts.value(2);
     QByteArray path = target;
-    for (const char end : {'?', '#'})
-        if (const qsizetype at = path.indexOf(end); at >= 0)
-            path.truncate(at);
+    if (const qsizetype at = path.indexOf('#'); at >= 0)
+        path.truncate(at);
+    QByteArray query;
+    if (const qsizetype at = path.indexOf('?'); at >= 0) {
+        query = path.mid(at + 1);
+        path.truncate(at);
+    }
 
     const QByteArray connectionHeader = HeaderValue(head, "Connection").toLower();
     *closeAfter = connectionHeader == "close" || (protocol == "HTTP/1.0" && connectionHeader != "keep-alive");
@@ -223,6 +241,10 @@ QByteArray TSampleServer::Answer(const QByteArray &head, bool *closeAfter)
         status = 405;
         reason = "Method Not Allowed";
         resource = {"application/json; charset=utf-8", R"({"cod":"405","message":"only GET is served"})"};
+    } else if (const std::optional<TSampleWeather::TReply> reply = FWeather.Answer(path, query)) {
+        status = reply->status;
+        reason = ReasonPhrase(status);
+        resource = {"application/json; charset=utf-8", reply->body};
     } else if (const auto found = FResources.constFind(path); found != FResources.constEnd()) {
         resource = *found;
     } else {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "SampleWeather.h"
+
 #include <QByteArray>
 #include <QHash>
 
 #include <vector>
 
-// A small keep-alive HTTP/1.1 server on 127.0.0.1 that answers GET and HEAD requests from a fixed
-// table of paths. Runs on the calling thread until Stop() is called (also from a signal handler).
+// A small keep-alive HTTP/1.1 server on 127.0.0.1 that answers GET and HEAD requests: the weather
+// service's paths by their query, others from a fixed table of paths. Runs on the calling thread
+// until Stop() is called (also from a signal handler).
 class TSampleServer {
 public:
     struct TResource {
@@ -14,7 +17,7 @@ public:
         QByteArray body;
     };
 
-    TSampleServer(QHash<QByteArray, TResource> resources, bool verbose);
+    TSampleServer(TSampleWeather weather, QHash<QByteArray, TResource> resources, bool verbose);
     ~TSampleServer();
     TSampleServer(const TSampleServer &) = delete;
     TSampleServer &operator=(const TSampleServer &) = delete;
@@ -41,6 +44,7 @@ private:
     bool Flush(TConnection &connection);
     QByteArray Answer(const QByteArray &head, bool *closeAfter);
 
+    TSampleWeather FWeather;
     QHash<QByteArray, TResource> FResources;
     bool FVerbose = false;
     int FListenFd = -1;

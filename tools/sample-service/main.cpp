@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -30,15 +31,26 @@ void PrintUsage(std::FILE *to)
                to);
 }
 
-bool AddFixture(QHash<QByteArray, TSampleServer::TResource> &resources, const QByteArray &path,
-                const QString &fixture)
+// The recorded answers compiled in, each of the city its name gives.
+const char *const FindAnswers[] = {"find_madrid_es.json", "find_valencia_es.json", "find_vallclara_es.json",
+                                   "find_hospitalet_es.json"};
+const char *const WeatherAnswers[] = {"weather_madrid_es.json", "weather_valencia_es.json", "weather_valencia_ve.json",
+                                      "weather_vallclara_es.json", "weather_hospitalet_es.json"};
+const char *const ForecastAnswers[] = {"forecast_madrid_es_40.json", "forecast_valencia_es_40.json",
+                                       "forecast_valencia_ve_40.json", "forecast_vallclara_es_40.json",
+                                       "forecast_hospitalet_es_40.json"};
+
+bool AddRecordings(TSampleWeather &weather, bool (TSampleWeather::*add)(const QByteArray &, QString *),
+                   std::span<const char *const> names)
 {
-    QFile file(QStringLiteral(":/fixtures/") + fixture);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "sample-service: recorded answer %s is missing\n", qPrintable(fixture));
-        return false;
+    for (const char *name : names) {
+        QFile file(QStringLiteral(":/fixtures/") + QLatin1String(name));
+        QString why = QStringLiteral("it is missing");
+        if (!file.open(QIODevice::ReadOnly) || !(weather.*add)(file.readAll(), &why)) {
+            std::fprintf(stderr, "sample-service: recorded answer %s: %s\n", name, qPrintable(why));
+            return false;
+        }
     }
-    resources.insert(path, {"application/json; charset=utf-8", file.readAll()});
     return true;
 }
 
@@ -69,15 +81,16 @@ int main(int argc, char **argv)
         }
     }
 
-    QHash<QByteArray, TSampleServer::TResource> resources;
-    if (!AddFixture(resources, "/data/2.5/find", QStringLiteral("find_valencia_es.json"))
-        || !AddFixture(resources, "/data/2.5/weather", QStringLiteral("weather_madrid_es.json"))
-        || !AddFixture(resources, "/data/2.5/forecast", QStringLiteral("forecast_madrid_es_40.json")))
+    TSampleWeather weather;
+    if (!AddRecordings(weather, &TSampleWeather::AddFind, FindAnswers)
+        || !AddRecordings(weather, &TSampleWeather::AddWeather, WeatherAnswers)
+        || !AddRecordings(weather, &TSampleWeather::AddForecast, ForecastAnswers))
         return 1;
+    QHash<QByteArray, TSampleServer::TResource> resources;
     for (const QString &code : WeatherIcons::Codes())
         resources.insert("/img/w/" + code.toLatin1() + ".png", {"image/png", WeatherIcons::DrawPng(code)});
 
-    TSampleServer server(std::move(resources), verbose);
+    TSampleServer server(std::move(weather), std::move(resources), verbose);
     if (!server.Listen(quint16(port)))
         return 1;
 

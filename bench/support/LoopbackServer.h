@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,7 +12,7 @@
 // A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks: GET only, connections
 // kept alive, each answer (head and body) sent in one write on a TCP_NODELAY socket so that no
 // request waits for a delayed acknowledgement. The answer is that of the longest route that
-// begins the request's path, else 404.
+// begins the request's path, else 404; it goes out once the answer delay has passed.
 class TLoopbackServer {
 public:
     struct TResource {
@@ -26,6 +27,8 @@ public:
 
     std::string BaseUrl() const; // "http://127.0.0.1:<port>"
     int RequestCount() const { return FRequests.load(); }
+    // How long each answer is held back after its request has arrived (none at first).
+    void SetAnswerDelay(std::chrono::milliseconds delay) { FAnswerDelayMs = int(delay.count()); }
 
 private:
     void AcceptLoop();
@@ -37,6 +40,7 @@ private:
     uint16_t FPort = 0;
     std::atomic<bool> FStopping{false};
     std::atomic<int> FRequests{0};
+    std::atomic<int> FAnswerDelayMs{0};
     std::thread FAcceptThread;
     std::mutex FMutex;
     std::vector<int> FConnections;

@@ -104,6 +104,9 @@ void TLoopbackServer::Serve(int connection)
         const size_t pathStart = request.find(' ') + 1;
         const size_t pathEnd = request.find(' ', pathStart);
         const std::string answer = AnswerFor(request.substr(pathStart, pathEnd - pathStart));
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAnswerDelayMs.load());
+        while (!FStopping && std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) != ssize_t(answer.size()))
             break;
     }

@@ -1,0 +1,19 @@
+#include "TransferWait.h"
+
+namespace {
+
+thread_local ITransferWait *gTransferWait = nullptr;
+
+} // namespace
+
+ITransferWait *TransferWait()
+{
+    return gTransferWait;
+}
+
+ITransferWait *SetTransferWait(ITransferWait *wait)
+{
+    ITransferWait *previous = gTransferWait;
+    gTransferWait = wait;
+    return previous;
+}

@@ -1,0 +1,313 @@
+// The window while an answer is awaited: input is held until the command ends, one command runs
+// at a time, Esc gives the waiting transfer up and closing the window ends the command quietly.
+// Input goes in at the window, as the platform delivers the user's.
+#include "FaultHarness.h"
+
+#include "UMain.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Faults;
+
+namespace {
+
+// Far beyond any wait here: only Esc, a close or a release ends the transfers that never answer.
+constexpr int PatientStallLimitMs = 120000;
+
+TFaultWindow::TOptions Patient()
+{
+    TFaultWindow::TOptions options;
+    options.stallLimitMs = PatientStallLimitMs;
+    options.transferLimitMs = PatientStallLimitMs;
+    return options;
+}
+
+// An answer the server holds back until Release(), or for good.
+TScriptedResponse HeldBack(TScriptedResponse response)
+{
+    response.untilReleased = true;
+    return response;
+}
+
+TScriptedResponse NeverAnswered()
+{
+    TScriptedResponse response;
+    response.neverAnswer = true;
+    return response;
+}
+
+// Runs `action` from the event loop once `ready` holds, while the window waits for an answer.
+class TDuringTheWait {
+public:
+    TDuringTheWait(std::function<bool()> ready, std::function<void()> action)
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this, ready = std::move(ready), action = std::move(action)] {
+            if (!ready())
+                return;
+            FTimer.stop();
+            action();
+            FDone = true;
+        });
+        FTimer.start(1);
+    }
+    bool Done() const { return FDone; }
+
+private:
+    QTimer FTimer;
+    bool FDone = false;
+};
+
+// True once the server has had `count` requests in all.
+std::function<bool()> Requests(TFaultWindow &window, int count)
+{
+    return [&window, count] { return window.Server().RequestCount() >= count; };
+}
+
+QWindow *WindowOf(TFaultWindow &window)
+{
+    return window.Form().windowHandle();
+}
+
+// A click at the centre of a control, delivered to the window as the mouse's is.
+void ClickAt(TFaultWindow &window, const char *name)
+{
+    QWidget *control = window.Widget(name);
+    QTest::mouseClick(WindowOf(window), Qt::LeftButton, {}, control->mapTo(&window.Form(), control->rect().center()));
+}
+
+void PressKey(TFaultWindow &window, Qt::Key key)
+{
+    QTest::keyClick(WindowOf(window), key);
+}
+
+QByteArray RequestTarget(const QByteArray &requestLine)
+{
+    return requestLine.split(' ').value(1);
+}
+
+QList<QByteArray> DataRequestTargets(TScriptedHttpServer &server)
+{
+    QList<QByteArray> targets;
+    for (const QByteArray &line : server.RequestLines())
+        if (line.contains(" /data/"))
+            targets.append(RequestTarget(line));
+    return targets;
+}
+
+const QString CancelledBox = ErrorBox(QStringLiteral("Operación cancelada."));
+
+// Counts the Esc presses that reach a control.
+class TEscapeCounter final : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestFaultsWaiting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void inputDuringTheWaitIsHandledAfterTheCommandInOrder();
+    void commandAskedForDuringTheWaitRunsAfterTheFirst_data();
+    void commandAskedForDuringTheWaitRunsAfterTheFirst();
+    void escapeGivesUpTheWaitingRequest();
+    void escapeGivesUpAnIconDownload();
+    void escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirst();
+    void closingDuringTheWaitEndsTheCommandQuietly();
+
+private:
+    std::unique_ptr<TFaultWindow> FWindow;
+};
+
+void TestFaultsWaiting::init()
+{
+    FWindow = std::make_unique<TFaultWindow>(Patient());
+}
+
+void TestFaultsWaiting::cleanup()
+{
+    FWindow.reset();
+}
+
+void TestFaultsWaiting::inputDuringTheWaitIsHandledAfterTheCommandInOrder()
+{
+    TFaultWindow &window = *FWindow;
+    auto *city = window.Widget<QLineEdit>("edtCiudad");
+    window.Server().Enqueue(HeldBack(TScriptedResponse::Json(CitiesAnswer())));
+
+    QString textDuringTheWait;
+    QWidget *focusDuringTheWait = nullptr;
+    TDuringTheWait during(Requests(window, 1), [&] {
+        // A click into the city box, then a key: after the search, the list has the focus.
+        QTest::mouseClick(WindowOf(window), Qt::LeftButton, {},
+                          city->mapTo(&window.Form(), QPoint(city->width() - 4, city->height() / 2)));
+        QTest::keyClick(WindowOf(window), Qt::Key_Z);
+        textDuringTheWait = city->text();
+        focusDuringTheWait = window.Form().focusWidget();
+        window.Server().Release();
+    });
+    ClickAt(window, "btnBuscarCiudad");
+
+    QVERIFY(during.Done());
+    QCOMPARE(textDuringTheWait, QStringLiteral("Vallclara,ES"));
+    QCOMPARE(focusDuringTheWait, window.Widget("btnBuscarCiudad"));
+    QCOMPARE(window.View().cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
+    // The list took the focus at the end of the search; the click then gave it to the city box,
+    // which took the key.
+    QTRY_COMPARE(city->text(), QStringLiteral("Vallclara,ESz"));
+    QCOMPARE(window.Form().focusWidget(), city);
+    QCOMPARE(window.Boxes(), QStringList());
+    QCOMPARE(window.RequestsTo("/data/2.5/find"), 1);
+}
+
+void TestFaultsWaiting::commandAskedForDuringTheWaitRunsAfterTheFirst_data()
+{
+    QTest::addColumn<std::function<void(TFaultWindow &)>>("askForTheSearch");
+    QTest::newRow("click on its button")
+        << std::function<void(TFaultWindow &)>([](TFaultWindow &window) { ClickAt(window, "btnBuscarCiudad"); });
+    QTest::newRow("Enter in the city box") << std::function<void(TFaultWindow &)>([](TFaultWindow &window) {
+        window.Widget("edtCiudad")->setFocus();
+        PressKey(window, Qt::Key_Return);
+    });
+    // As an accessibility tool presses a button: no input event at all.
+    QTest::newRow("button pressed from code") << std::function<void(TFaultWindow &)>(
+        [](TFaultWindow &window) { window.Widget<QPushButton>("btnBuscarCiudad")->click(); });
+}
+
+void TestFaultsWaiting::commandAskedForDuringTheWaitRunsAfterTheFirst()
+{
+    QFETCH(std::function<void(TFaultWindow &)>, askForTheSearch);
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(HeldBack(TScriptedResponse::Json(CitiesAnswer())));
+
+    int requestsDuringTheWait = -1;
+    TDuringTheWait during(Requests(window, 1), [&] {
+        askForTheSearch(window);
+        requestsDuringTheWait = window.Server().RequestCount();
+        window.Server().Release();
+    });
+    ClickAt(window, "Button2");
+
+    QVERIFY(during.Done());
+    QCOMPARE(requestsDuringTheWait, 1);
+    // The city data command to its end, its next-hours request included, then the search.
+    const QByteArray query = "?&q=Vallclara,ES";
+    const QByteArray key = "&APPID=" + FakeKey.toLatin1();
+    const QList<QByteArray> expected{"/data/2.5/find" + query + "&units=metric&lang=es" + key,
+                                     "/data/2.5/forecast" + query + "&units=metric&lang=es" + key,
+                                     "/data/2.5/find" + query + "&type=like" + key};
+    QTRY_COMPARE(DataRequestTargets(window.Server()), expected);
+    QTRY_COMPARE(window.View().page, 3);
+    const TWindowView view = window.View();
+    QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
+    QCOMPARE(view.hours.size(), 16);
+    QCOMPARE(view.city, QStringLiteral("Valencia"));
+    QCOMPARE(window.Boxes(), QStringList());
+}
+
+void TestFaultsWaiting::escapeGivesUpTheWaitingRequest()
+{
+    TFaultWindow &window = *FWindow;
+    window.ShowEarlierData();
+    const TWindowView earlier = window.View();
+    window.Server().Enqueue(NeverAnswered());
+
+    TDuringTheWait during(Requests(window, window.Server().RequestCount() + 1),
+                          [&] { PressKey(window, Qt::Key_Escape); });
+    window.Click("Button3");
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
+    QCOMPARE(window.View(), earlier);
+    ExpectGoodRequestWorks(window);
+
+    // With no command running, Esc reaches the control with the focus as before.
+    TEscapeCounter counter;
+    QWidget *focus = window.Form().focusWidget();
+    QVERIFY(focus);
+    focus->installEventFilter(&counter);
+    PressKey(window, Qt::Key_Escape);
+    QCOMPARE(counter.presses, 1);
+    QCOMPARE(window.Boxes().size(), 1);
+}
+
+void TestFaultsWaiting::escapeGivesUpAnIconDownload()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3", "50n")));
+    window.Server().Route("/img/w/50n", NeverAnswered());
+
+    TDuringTheWait during(Requests(window, 2), [&] { PressKey(window, Qt::Key_Escape); });
+    window.Click("Button3");
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.RequestsTo("/img/w/50n.png"), 1);
+    QCOMPARE(window.Boxes(), QStringList{MissingIconBox(window.CachePath("50n"))});
+    QVERIFY(!QFileInfo::exists(window.CachePath("50n")));
+    QCOMPARE(QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsWaiting::escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirst()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/forecast", NeverAnswered());
+
+    TDuringTheWait during([&] { return window.RequestsTo("/data/2.5/forecast") == 1; },
+                          [&] { PressKey(window, Qt::Key_Escape); });
+    ClickAt(window, "Button2");
+
+    QVERIFY(during.Done());
+    // The next-hours command goes on with the city answer, whose entries name no icon.
+    QCOMPARE(window.Boxes(), (QStringList{CancelledBox, MissingIconBox(window.CachePath(QString()))}));
+    const TWindowView view = window.View();
+    QCOMPARE(view.city, QStringLiteral("Valencia"));
+    QCOMPARE(view.temp, QStringLiteral("20 \u00BA"));
+    QVERIFY(view.iconShown);
+    QCOMPARE(view.memo, MemoTextOf(CitiesAnswer()));
+    QCOMPARE(window.RequestsTo("/data/2.5/forecast"), 1);
+}
+
+void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(NeverAnswered());
+
+    TDuringTheWait during(Requests(window, 1), [&] {
+        // What a window manager's close button does.
+        WindowOf(window)->close();
+    });
+    ClickAt(window, "Button2");
+
+    QVERIFY(during.Done());
+    QVERIFY(!window.Form().isVisible());
+    // Neither the cancelled request nor anything after it shows a box, and nothing more is fetched:
+    // no icon, no forecast.
+    QCOMPARE(window.Boxes(), QStringList());
+    QCOMPARE(window.Server().RequestCount(), 1);
+}
+
+QTEST_MAIN(TestFaultsWaiting)
+#include "tst_faults_waiting.moc"
