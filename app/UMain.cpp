@@ -2,6 +2,7 @@
 #include "ui_UMain.h"
 
 #include "AccessibleNames.h"
+#include "AnswerMemo.h"
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "Formats.h"
@@ -56,21 +57,6 @@ bool IsEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Wrapping a line at word boundaries takes time that grows with the square of its longest word;
-// beyond this length the memo wraps anywhere instead.
-constexpr qsizetype LongestWordWrappedAtItsEnds = 4096;
-
-bool HasWordLongerThan(const QString &text, qsizetype length)
-{
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > length)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
@@ -104,6 +90,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // The arrow keys move the hour list on by one hour.
     ui->sbHoras->SetLineStep(TfrHoras::DesignHeight);
     ui->lbCiudades->setUniformItemSizes(true);
+    FAnswerMemo = new TAnswerMemo(ui->mmData);
     new TPagePicture(ui->imgHumedad, QStringLiteral(":/pictures/humedad"));
     new TPagePicture(ui->imgPresure, QStringLiteral(":/pictures/presion"));
     new TPagePicture(ui->imgViento, QStringLiteral(":/pictures/viento"));
@@ -388,7 +375,12 @@ void TForm1::btnProxHorasClick()
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
-    RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), *this);
+    TRequestResult result = RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), FResponse);
+    if (result.failure)
+        FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
+    FResponse = std::move(result.answer);
+    objResp = std::move(result.document);
+    FAnswerMemo->SetSource([this] { return MemoText(); });
 }
 
 THttpClient &TForm1::IdHTTP()
@@ -400,27 +392,15 @@ THttpClient &TForm1::IdHTTP()
     return *FIdHTTP;
 }
 
-void TForm1::SetMemoText(const QString &text)
-{
-    ui->mmData->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds)
-                                    ? QTextOption::WrapAnywhere
-                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    ui->mmData->setPlainText(text);
-}
-
-void TForm1::SetParsedAnswer(std::unique_ptr<TJsonDocument> document)
-{
-    objResp = std::move(document);
-}
-
-void TForm1::ShowRequestError(const QString &text)
-{
-    FDialogs.ShowError(text);
-}
-
 QString TForm1::GetReadableJSON(const QString &text) const
 {
     return ::GetReadableJSON(text);
+}
+
+// The readable text of the latest answer, read from its parse rather than parsed again.
+QString TForm1::MemoText() const
+{
+    return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
 }
 
 const TJsonValue *TForm1::ParsedRoot() const
@@ -478,10 +458,14 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 {
     ui->lbCiudades->clear();
     const qsizetype count = std::clamp<qsizetype>(cities.cont, 0, cities.ciudades.size());
+    QStringList entries;
+    entries.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const TCiudad &city = cities.ciudades[i];
-        ui->lbCiudades->addItem(city.nombre + QStringLiteral(", ") + city.pais);
+        entries.append(city.nombre + QStringLiteral(", ") + city.pais);
     }
+    // In one insertion: the list lays itself out once, not once per city.
+    ui->lbCiudades->addItems(entries);
     SetActivePage(PageCities);
     // No current item either: the first arrow key selects the first city.
     ui->lbCiudades->setCurrentIndex(QModelIndex());

@@ -19,6 +19,7 @@
 #include <memory>
 
 class IDialogs;
+class TAnswerMemo;
 class QLabel;
 class QLineSeries;
 class QValueAxis;
@@ -33,7 +34,7 @@ class Form1;
 
 // The program's one window: five weather commands, the current conditions panel, the hour
 // frames with their chart, the raw answer and the city list, and the skin box.
-class TForm1 : public QWidget, public IRequestTarget {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -49,12 +50,6 @@ public:
     const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
     QLineSeries *TemperatureSeries() const { return Series1; }
     QValueAxis *TemperatureAxis() const;
-
-    // IRequestTarget
-    QString &Response() override { return FResponse; }
-    void SetMemoText(const QString &text) override;
-    void SetParsedAnswer(std::unique_ptr<TJsonDocument> document) override;
-    void ShowRequestError(const QString &text) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -83,6 +78,7 @@ private:
     void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
     THttpClient &IdHTTP();
     QString GetReadableJSON(const QString &text) const;
+    QString MemoText() const;
     const TJsonValue *ParsedRoot() const;
     bool ReadCurrentWeather(TTiempoStruct &record);
     bool ReadCityWeather(TTiempoStruct &record);
@@ -124,6 +120,8 @@ private:
 
     QString FResponse;
     std::unique_ptr<TJsonDocument> objResp;
+    // The memo's text, made when it is looked at.
+    TAnswerMemo *FAnswerMemo = nullptr;
     int32_t errCode = 0;
     QString errMsg;
     QList<QPair<QString, TfrHoras *>> FrameHorasList;

@@ -61,14 +61,31 @@ QString GetReadableJSON(const QString &text)
     return readable;
 }
 
-void RunRequest(THttpClient &client, const QString &address, IRequestTarget &target)
+QString ReadableTextOf(const QString &answer, const TJsonDocument *document)
 {
+    if (!document)
+        return GetReadableJSON(answer);
+    bool complete = true;
+    QString readable = JsonReadableText(document->Root(), MaxReadableLength, &complete);
+    if (!complete)
+        readable += QStringLiteral("\r\n") + ReadableTextCutLine();
+    return readable;
+}
+
+QString TRequestResult::ReadableText() const
+{
+    return ReadableTextOf(answer, document.get());
+}
+
+TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
+{
+    TRequestResult result;
     try {
-        QString answer = client.Get(address);
-        target.Response() = std::move(answer);
+        result.answer = client.Get(address);
     } catch (const EBrisoraError &error) {
-        target.ShowRequestError(QStringLiteral("Error:") + error.Message());
+        result.answer = earlierAnswer;
+        result.failure = error.Message();
     }
-    target.SetMemoText(GetReadableJSON(target.Response()));
-    target.SetParsedAnswer(TJsonDocument::Parse(target.Response()));
+    result.document = TJsonDocument::Parse(result.answer);
+    return result;
 }

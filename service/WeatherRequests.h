@@ -1,12 +1,12 @@
 #pragma once
 
 #include "HttpClient.h"
+#include "Json.h"
 #include "Settings.h"
 
 #include <QString>
 #include <memory>
-
-class TJsonDocument;
+#include <optional>
 
 enum class TWeatherRequest { CitySearch, CityData, CurrentByCoords, CurrentByCity, NextHours };
 
@@ -26,17 +26,25 @@ QString ReadableTextCutLine();
 // characters the rest is left out, and a line break and ReadableTextCutLine() follow.
 QString GetReadableJSON(const QString &text);
 
-// What a request writes: the window implements it with FResponse, mmData, objResp and its box.
-class IRequestTarget {
-public:
-    virtual ~IRequestTarget() = default;
-    virtual QString &Response() = 0;
-    virtual void SetMemoText(const QString &text) = 0;
-    virtual void SetParsedAnswer(std::unique_ptr<TJsonDocument> document) = 0;
-    // Modal box titled "Error" with the error icon and one OK button.
-    virtual void ShowRequestError(const QString &text) = 0;
+// What a request produced: the window stores the answer in FResponse, the document in objResp,
+// shows the readable text in mmData and the failure in its box.
+struct TRequestResult {
+    // The answer text; the earlier one when the fetch failed.
+    QString answer;
+    // The answer parsed (Parse of `answer`), or none.
+    std::unique_ptr<TJsonDocument> document;
+    // The failed fetch's message, which the box shows after "Error:"; none when it succeeded.
+    std::optional<QString> failure;
+
+    // The readable text of the answer, as GetReadableJSON gives it, from the document when there
+    // is one: made when asked for, since the memo shows it only when it is looked at.
+    QString ReadableText() const;
 };
 
-// Fetch, store the answer, write its readable text, parse it. A failed fetch shows "Error:" +
-// message and the request goes on with the earlier answer.
-void RunRequest(THttpClient &client, const QString &address, IRequestTarget &target);
+// The readable text that GetReadableJSON gives of `answer`, read from `document`, its parse,
+// when there is one; from the text itself when it has no document.
+QString ReadableTextOf(const QString &answer, const TJsonDocument *document);
+
+// Fetches the address and parses the answer, or, when the fetch fails, the earlier answer again.
+// Failures other than the fetch's are not caught.
+TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);

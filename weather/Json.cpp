@@ -11,32 +11,76 @@
 
 // ---- Values ------------------------------------------------------------------------------------
 
+namespace {
+
+uint32_t TextLength(const char16_t *chars)
+{
+    uint32_t length;
+    std::memcpy(&length, chars - 2, sizeof length);
+    return length;
+}
+
+bool SameText(const char16_t *chars, uint32_t length, QStringView name)
+{
+    return qsizetype(length) == name.size()
+           && std::memcmp(chars, name.utf16(), size_t(length) * sizeof(char16_t)) == 0;
+}
+
+} // namespace
+
 const TJsonValue *TJsonValue::Field(QStringView name) const
 {
-    for (const auto &member : FMembers)
-        if (member.first.size() == name.size() && QStringView(member.first) == name)
-            return member.second;
-    return nullptr;
+    const int index = IndexOfName(name);
+    return index < 0 ? nullptr : &FMembers[index].value;
 }
 
 int TJsonValue::IndexOfName(QStringView name) const
 {
-    for (size_t i = 0; i < FMembers.size(); ++i)
-        if (QStringView(FMembers[i].first) == name)
+    if (FKind != Kind::Object)
+        return -1;
+    for (uint32_t i = 0; i < FSize; ++i) {
+        const char16_t *member = FMembers[i].name;
+        if (SameText(member, TextLength(member), name))
             return int(i);
+    }
     return -1;
 }
 
 int TJsonValue::Count() const
 {
-    return FKind == Kind::List ? int(FElements.size()) : 0;
+    return FKind == Kind::List ? int(FSize) : 0;
 }
 
 const TJsonValue *TJsonValue::Child(int index) const
 {
-    if (FKind != Kind::List || index < 0 || size_t(index) >= FElements.size())
+    if (FKind != Kind::List || index < 0 || uint32_t(index) >= FSize)
         return nullptr;
-    return FElements[size_t(index)];
+    return &FElements[index];
+}
+
+int TJsonValue::MemberCount() const
+{
+    return FKind == Kind::Object ? int(FSize) : 0;
+}
+
+QStringView TJsonValue::MemberName(int index) const
+{
+    if (FKind != Kind::Object || index < 0 || uint32_t(index) >= FSize)
+        return {};
+    const char16_t *name = FMembers[index].name;
+    return QStringView(name, qsizetype(TextLength(name)));
+}
+
+const TJsonValue *TJsonValue::MemberValue(int index) const
+{
+    if (FKind != Kind::Object || index < 0 || uint32_t(index) >= FSize)
+        return nullptr;
+    return &FMembers[index].value;
+}
+
+QStringView TJsonValue::Text() const
+{
+    return FKind == Kind::String ? QStringView(FChars, qsizetype(FSize)) : QStringView();
 }
 
 TJsonContent TJsonValue::Content() const
@@ -49,7 +93,7 @@ TJsonContent TJsonValue::Content() const
         break;
     case Kind::String:
         content.type = TJsonContent::Type::Text;
-        content.text = FText;
+        content.text = Text().toString();
         break;
     case Kind::Boolean:
         content.type = TJsonContent::Type::Boolean;
@@ -65,24 +109,99 @@ TJsonContent TJsonValue::Content() const
 
 // ---- Document storage --------------------------------------------------------------------------
 
-// Values live in blocks owned by the document; no value owns another, so destroying a document
-// of any depth destroys the blocks one after the other.
+static_assert(sizeof(TJsonValue) == 16, "a value takes 16 bytes");
+static_assert(sizeof(TJsonMember) == 24, "a member takes 24 bytes");
+
+// Values, members and texts live in blocks owned by the document that never move; no value owns
+// another, so destroying a document of any depth frees the blocks one after the other.
 struct TJsonDocument::TStorage {
-    std::vector<std::unique_ptr<TJsonValue[]>> blocks;
-    size_t usedInLast = 0;
+    static constexpr size_t FirstBlock = 4096;
+    static constexpr size_t LargestBlock = 1024 * 1024;
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::byte *next = nullptr;
+    size_t left = 0;
     size_t lastSize = 0;
     const TJsonValue *root = nullptr;
 
-    TJsonValue *NewValue()
+    // Room for `size` bytes aligned to 8; a request that a block would hardly hold gets one of
+    // its own, so a block's unused end stays small.
+    std::byte *Allocate(size_t size)
     {
-        if (usedInLast == lastSize) {
-            lastSize = lastSize == 0 ? 64 : std::min<size_t>(lastSize * 2, 8192);
-            blocks.emplace_back(new TJsonValue[lastSize]);
-            usedInLast = 0;
+        size = (size + 7) & ~size_t(7);
+        if (size > left) {
+            if (size > LargestBlock / 4) {
+                blocks.emplace_back(new std::byte[size]);
+                return blocks.back().get();
+            }
+            lastSize = std::max(size, lastSize == 0 ? FirstBlock : std::min(lastSize * 2, LargestBlock));
+            blocks.emplace_back(new std::byte[lastSize]);
+            next = blocks.back().get();
+            left = lastSize;
         }
-        return &blocks.back()[usedInLast++];
+        std::byte *at = next;
+        next += size;
+        left -= size;
+        return at;
     }
+
+    // Gives back the end of the latest allocation when it came from the current block.
+    void Shrink(std::byte *allocation, size_t allocated, size_t used)
+    {
+        allocated = (allocated + 7) & ~size_t(7);
+        used = (used + 7) & ~size_t(7);
+        if (allocation + allocated == next) {
+            next -= allocated - used;
+            left += allocated - used;
+        }
+    }
+
+    // A text of UTF-8 bytes as UTF-16 code units after their length.
+    const char16_t *Text(const char *bytes, size_t size, uint32_t &length);
 };
+
+namespace {
+
+// UTF-8 that the parser has checked (well-formed, no surrogates, nothing beyond U+10FFFF) as
+// UTF-16; never more code units than bytes. Byte order marks are characters like any other.
+size_t DecodeUtf8(const unsigned char *in, size_t size, char16_t *out)
+{
+    char16_t *start = out;
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            *out++ = c;
+            ++i;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *out++ = char16_t(((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t point = (char32_t(c & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12)
+                                   | (char32_t(in[i + 2] & 0x3F) << 6) | char32_t(in[i + 3] & 0x3F);
+            *out++ = char16_t(0xD800 + ((point - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((point - 0x10000) & 0x3FF));
+            i += 4;
+        }
+    }
+    return size_t(out - start);
+}
+
+} // namespace
+
+const char16_t *TJsonDocument::TStorage::Text(const char *bytes, size_t size, uint32_t &length)
+{
+    const size_t allocated = sizeof(uint32_t) + size * sizeof(char16_t);
+    std::byte *at = Allocate(allocated);
+    auto *chars = reinterpret_cast<char16_t *>(at + sizeof(uint32_t));
+    length = uint32_t(DecodeUtf8(reinterpret_cast<const unsigned char *>(bytes), size, chars));
+    std::memcpy(at, &length, sizeof length);
+    Shrink(at, allocated, sizeof(uint32_t) + size_t(length) * sizeof(char16_t));
+    return chars;
+}
 
 TJsonDocument::TJsonDocument() : FStorage(std::make_unique<TStorage>()) {}
 
@@ -109,47 +228,57 @@ QString TextFromUtf8(const char *data, size_t size)
     return QString(qsizetype(marks), QChar(0xFEFF)) + QString::fromUtf8(data + marks * 3, qsizetype(size - marks * 3));
 }
 
-// Member names (and short texts) repeat across the elements of a list; one shared QString per
-// distinct byte sequence spares an allocation and a UTF-8 decoding per occurrence.
+// Member names (and short texts) repeat across the elements of a list; one text in the document
+// per distinct byte sequence spares the room and the decoding of each occurrence. It holds a
+// bounded number of them: a text of many distinct names costs no more than one without the pool.
+template <class TStore>
 class TTextPool {
 public:
-    static constexpr size_t MaxPooledSize = 12;
+    static constexpr size_t MaxPooledSize = 32;
+    static constexpr size_t MaxEntries = 4096;
 
-    TTextPool() : FSlots(64) {}
+    explicit TTextPool(TStore &storage) : FStorage(storage), FSlots(64) {}
 
-    QString Get(const std::string &bytes)
+    const char16_t *Get(const std::string &bytes, uint32_t &length)
     {
+        if (bytes.size() > MaxPooledSize)
+            return FStorage.Text(bytes.data(), bytes.size(), length);
         const uint64_t hash = Hash(bytes);
         size_t mask = FSlots.size() - 1;
         size_t index = size_t(hash) & mask;
-        while (FSlots[index].used) {
+        while (FSlots[index].text) {
             const TSlot &slot = FSlots[index];
-            if (slot.hash == hash && slot.bytes == bytes)
+            if (slot.hash == hash && slot.bytes == bytes) {
+                length = slot.length;
                 return slot.text;
+            }
             index = (index + 1) & mask;
         }
+        const char16_t *text = FStorage.Text(bytes.data(), bytes.size(), length);
+        if (FCount == MaxEntries)
+            return text;
         if ((FCount + 1) * 4 > FSlots.size() * 3) {
             Grow();
             mask = FSlots.size() - 1;
             index = size_t(hash) & mask;
-            while (FSlots[index].used)
+            while (FSlots[index].text)
                 index = (index + 1) & mask;
         }
         TSlot &slot = FSlots[index];
-        slot.used = true;
         slot.hash = hash;
         slot.bytes = bytes;
-        slot.text = TextFromUtf8(bytes.data(), bytes.size());
+        slot.text = text;
+        slot.length = length;
         ++FCount;
-        return slot.text;
+        return text;
     }
 
 private:
     struct TSlot {
-        bool used = false;
         uint64_t hash = 0;
         std::string bytes;
-        QString text;
+        const char16_t *text = nullptr; // null: the slot is free
+        uint32_t length = 0;
     };
 
     // Eight bytes at a time; names are short, so this is a handful of multiplications.
@@ -176,15 +305,16 @@ private:
         old.swap(FSlots);
         const size_t mask = FSlots.size() - 1;
         for (TSlot &slot : old) {
-            if (!slot.used)
+            if (!slot.text)
                 continue;
             size_t index = size_t(slot.hash) & mask;
-            while (FSlots[index].used)
+            while (FSlots[index].text)
                 index = (index + 1) & mask;
             FSlots[index] = std::move(slot);
         }
     }
 
+    TStore &FStorage;
     std::vector<TSlot> FSlots;
     size_t FCount = 0;
 };
@@ -200,19 +330,23 @@ struct TSaxTypes {
 
 } // namespace
 
-// Receives the parser's events (nlohmann's SAX interface) and builds the document's values.
+// Receives the parser's events (nlohmann's SAX interface) and builds the document's values. The
+// children of the containers still open wait on two stacks; when a container closes, they move
+// together into the document, and the container, a value like any other, joins its parent's.
 class TJsonBuilder : public TSaxTypes {
 public:
+    // Strings of up to this many bytes share their text; longer ones are rarely repeated.
+    static constexpr size_t MaxPooledStringSize = 16;
 
-    explicit TJsonBuilder(TJsonDocument::TStorage &storage) : FStorage(storage) {}
+    explicit TJsonBuilder(TJsonDocument::TStorage &storage) : FStorage(storage), FPool(storage) {}
 
-    bool null() { return Attach(FStorage.NewValue()); }
+    bool null() { return Attach(TJsonValue()); }
 
     bool boolean(bool value)
     {
-        TJsonValue *v = FStorage.NewValue();
-        v->FKind = TJsonValue::Kind::Boolean;
-        v->FBoolean = value;
+        TJsonValue v;
+        v.FKind = TJsonValue::Kind::Boolean;
+        v.FBoolean = value;
         return Attach(v);
     }
 
@@ -222,11 +356,10 @@ public:
 
     bool string(string_t &value)
     {
-        TJsonValue *v = FStorage.NewValue();
-        v->FKind = TJsonValue::Kind::String;
-        v->FText = value.size() <= TTextPool::MaxPooledSize
-                       ? FPool.Get(value)
-                       : TextFromUtf8(value.data(), value.size());
+        TJsonValue v;
+        v.FKind = TJsonValue::Kind::String;
+        v.FChars = value.size() <= MaxPooledStringSize ? FPool.Get(value, v.FSize)
+                                                               : FStorage.Text(value.data(), value.size(), v.FSize);
         return Attach(v);
     }
 
@@ -236,7 +369,8 @@ public:
 
     bool key(string_t &name)
     {
-        FPendingName = FPool.Get(name);
+        uint32_t length;
+        FPendingName = FPool.Get(name, length);
         return true;
     }
 
@@ -244,10 +378,18 @@ public:
     {
         const TOpen open = FOpen.back();
         FOpen.pop_back();
-        auto first = FMemberScratch.begin() + std::ptrdiff_t(open.scratchStart);
-        open.value->FMembers.assign(std::make_move_iterator(first), std::make_move_iterator(FMemberScratch.end()));
-        FMemberScratch.erase(first, FMemberScratch.end());
-        return true;
+        TJsonValue v;
+        v.FKind = TJsonValue::Kind::Object;
+        v.FSize = uint32_t(FMemberScratch.size() - open.scratchStart);
+        if (v.FSize > 0) {
+            auto *members = reinterpret_cast<TJsonMember *>(FStorage.Allocate(v.FSize * sizeof(TJsonMember)));
+            std::memcpy(static_cast<void *>(members), FMemberScratch.data() + open.scratchStart,
+                        v.FSize * sizeof(TJsonMember));
+            v.FMembers = members;
+        }
+        FMemberScratch.resize(open.scratchStart);
+        FPendingName = open.name;
+        return Attach(v);
     }
 
     bool start_array(std::size_t) { return Open(TJsonValue::Kind::List); }
@@ -256,10 +398,18 @@ public:
     {
         const TOpen open = FOpen.back();
         FOpen.pop_back();
-        auto first = FElementScratch.begin() + std::ptrdiff_t(open.scratchStart);
-        open.value->FElements.assign(first, FElementScratch.end());
-        FElementScratch.erase(first, FElementScratch.end());
-        return true;
+        TJsonValue v;
+        v.FKind = TJsonValue::Kind::List;
+        v.FSize = uint32_t(FElementScratch.size() - open.scratchStart);
+        if (v.FSize > 0) {
+            auto *elements = reinterpret_cast<TJsonValue *>(FStorage.Allocate(v.FSize * sizeof(TJsonValue)));
+            std::memcpy(static_cast<void *>(elements), FElementScratch.data() + open.scratchStart,
+                        v.FSize * sizeof(TJsonValue));
+            v.FElements = elements;
+        }
+        FElementScratch.resize(open.scratchStart);
+        FPendingName = open.name;
+        return Attach(v);
     }
 
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
@@ -268,41 +418,46 @@ public:
 
 private:
     struct TOpen {
-        TJsonValue *value;
+        bool object;
         size_t scratchStart;
+        const char16_t *name; // the container's own name in its parent, when that is an object
     };
 
     bool Number(double value)
     {
-        TJsonValue *v = FStorage.NewValue();
-        v->FKind = TJsonValue::Kind::Number;
-        v->FNumber = value;
+        TJsonValue v;
+        v.FKind = TJsonValue::Kind::Number;
+        v.FNumber = value;
         return Attach(v);
     }
 
+    // A container counts as a value when it opens; it joins its parent when it closes.
     bool Open(TJsonValue::Kind kind)
     {
-        if (FOpen.size() >= size_t(TJsonDocument::MaxDepth))
+        if (FOpen.size() >= size_t(TJsonDocument::MaxDepth) || !Count())
             return false;
-        TJsonValue *v = FStorage.NewValue();
-        v->FKind = kind;
-        if (!Attach(v))
+        if (FOpen.empty() && FStorage.root)
             return false;
-        // The container's own children start after whatever its parent has collected so far.
-        FOpen.push_back({v, kind == TJsonValue::Kind::Object ? FMemberScratch.size() : FElementScratch.size()});
+        const bool object = kind == TJsonValue::Kind::Object;
+        FOpen.push_back({object, object ? FMemberScratch.size() : FElementScratch.size(), FPendingName});
         return true;
     }
 
-    bool Attach(TJsonValue *v)
+    bool Count() { return ++FValues <= TJsonDocument::MaxValues; }
+
+    bool Attach(const TJsonValue &v)
     {
-        if (++FValues > TJsonDocument::MaxValues)
+        const bool container = v.FKind == TJsonValue::Kind::Object || v.FKind == TJsonValue::Kind::List;
+        if (!container && !Count())
             return false;
         if (FOpen.empty()) {
             if (FStorage.root)
                 return false;
-            FStorage.root = v;
-        } else if (FOpen.back().value->FKind == TJsonValue::Kind::Object) {
-            FMemberScratch.emplace_back(std::move(FPendingName), v);
+            auto *root = reinterpret_cast<TJsonValue *>(FStorage.Allocate(sizeof(TJsonValue)));
+            std::memcpy(static_cast<void *>(root), &v, sizeof v);
+            FStorage.root = root;
+        } else if (FOpen.back().object) {
+            FMemberScratch.push_back({FPendingName, v});
         } else {
             FElementScratch.push_back(v);
         }
@@ -311,17 +466,18 @@ private:
 
     TJsonDocument::TStorage &FStorage;
     size_t FValues = 0;
-    TTextPool FPool;
-    QString FPendingName;
+    TTextPool<TJsonDocument::TStorage> FPool;
+    const char16_t *FPendingName = nullptr;
     std::vector<TOpen> FOpen;
-    std::vector<std::pair<QString, const TJsonValue *>> FMemberScratch;
-    std::vector<const TJsonValue *> FElementScratch;
+    std::vector<TJsonMember> FMemberScratch;
+    std::vector<TJsonValue> FElementScratch;
 };
 
 namespace {
 
 // Feeds the first JSON value of a text to a SAX handler, as Parse reads a text; true when the
-// value is complete and the handler took all of it.
+// value is complete and the handler took all of it. Running out of memory on the way is a failure
+// like any other.
 template <class THandler>
 bool ParseFirstValue(const QString &text, THandler &handler)
 {
@@ -336,9 +492,9 @@ bool ParseFirstValue(const QString &text, THandler &handler)
     if (rest.isEmpty() || rest.front() == QChar(0xFEFF))
         return false;
 
-    const QByteArray utf8 = rest.toUtf8();
     bool ok = false;
     try {
+        const QByteArray utf8 = rest.toUtf8();
         ok = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &handler,
                                        nlohmann::json::input_format_t::json, /*strict=*/false);
     } catch (const std::exception &) {
@@ -352,9 +508,13 @@ bool ParseFirstValue(const QString &text, THandler &handler)
 std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
 {
     std::unique_ptr<TJsonDocument> document(new TJsonDocument);
-    TJsonBuilder builder(*document->FStorage);
-    if (!ParseFirstValue(text, builder))
+    try {
+        TJsonBuilder builder(*document->FStorage);
+        if (!ParseFirstValue(text, builder))
+            return nullptr;
+    } catch (const std::bad_alloc &) {
         return nullptr;
+    }
     return document;
 }
 
@@ -401,9 +561,9 @@ public:
         FLength += size;
     }
 
-    void PutString(const QString &text)
+    void PutString(QStringView text)
     {
-        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *in = text.utf16();
         const qsizetype size = text.size();
         Put(u'"');
         qsizetype runStart = 0;
@@ -615,7 +775,7 @@ public:
         char buffer[40];
         FSink.PutAscii(buffer, FormatNumber(value, buffer));
     }
-    void String(const QString &text)
+    void String(QStringView text)
     {
         BeginValue();
         FSink.PutString(text);
@@ -628,7 +788,7 @@ public:
         FOpen.push_back({object, 0});
     }
     // A member's name; its value follows.
-    void Name(const QString &name)
+    void Name(QStringView name)
     {
         BeginChild();
         FSink.PutString(name);
@@ -691,7 +851,7 @@ void WriteScalar(TReadableWriter &writer, const TJsonValue &value)
 
 size_t ChildCount(const TJsonValue &value)
 {
-    return value.IsObject() ? value.Members().size() : value.IsList() ? value.Elements().size() : 0;
+    return size_t(value.IsObject() ? value.MemberCount() : value.Count());
 }
 
 // Writes the readable text straight from the parser's events, building no document. Once the
@@ -782,8 +942,10 @@ QString JsonNumberText(double value)
     return QString::fromLatin1(buffer, FormatNumber(value, buffer));
 }
 
-QString JsonReadableText(const TJsonValue *value)
+QString JsonReadableText(const TJsonValue *value, qsizetype maxLength, bool *complete)
 {
+    if (complete)
+        *complete = true;
     if (!value)
         return QString();
 
@@ -792,7 +954,7 @@ QString JsonReadableText(const TJsonValue *value)
         size_t next;
     };
     std::vector<TFrame> open;
-    TTextSink sink;
+    TTextSink sink(std::max<qsizetype>(0, maxLength));
     TReadableWriter writer(sink);
 
     // Writes the start of a value: a whole scalar, or the opening bracket of a container whose
@@ -807,7 +969,8 @@ QString JsonReadableText(const TJsonValue *value)
     };
 
     begin(*value);
-    while (!open.empty()) {
+    // Once the text is cut, nothing more of it is written.
+    while (!open.empty() && !sink.Full()) {
         TFrame &frame = open.back();
         const TJsonValue &container = *frame.container;
         if (frame.next == ChildCount(container)) {
@@ -817,15 +980,16 @@ QString JsonReadableText(const TJsonValue *value)
         }
         const TJsonValue *child;
         if (container.IsObject()) {
-            const auto &member = container.Members()[frame.next];
-            writer.Name(member.first);
-            child = member.second;
+            writer.Name(container.MemberName(int(frame.next)));
+            child = container.MemberValue(int(frame.next));
         } else {
-            child = container.Elements()[frame.next];
+            child = container.Child(int(frame.next));
         }
         ++frame.next;
         begin(*child); // may grow `open`; `frame` is not used after this
     }
+    if (complete)
+        *complete = !sink.Full();
     return sink.TakeText();
 }
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstdint>
+#include <limits>
 #include <memory>
-#include <utility>
-#include <vector>
 
 // What a value holds for the readers: every number is a float64; objects and lists hold Null.
 struct TJsonContent {
@@ -15,10 +15,13 @@ struct TJsonContent {
     bool boolean = false;
 };
 
-// One value of a parsed document. Values are owned by their TJsonDocument and live as long as it.
+struct TJsonMember;
+
+// One value of a parsed document: 16 bytes, its texts and children kept by the document. Values
+// are owned by their TJsonDocument and live as long as it.
 class TJsonValue {
 public:
-    enum class Kind { Null, Boolean, Number, String, Object, List };
+    enum class Kind : uint8_t { Null, Boolean, Number, String, Object, List };
 
     Kind kind() const { return FKind; }
     bool IsObject() const { return FKind == Kind::Object; }
@@ -33,25 +36,35 @@ public:
     int Count() const;
     // Element of a list by position; nullptr outside 0..Count()-1 or when this is not a list.
     const TJsonValue *Child(int index) const;
-    // Members of an object in text order (empty for other values).
-    const std::vector<std::pair<QString, const TJsonValue *>> &Members() const { return FMembers; }
-    // Elements of a list (empty for other values).
-    const std::vector<const TJsonValue *> &Elements() const { return FElements; }
+    // Number of members of an object (0 for other values), and each member in text order.
+    int MemberCount() const;
+    QStringView MemberName(int index) const;
+    const TJsonValue *MemberValue(int index) const;
 
     TJsonContent Content() const;
-    double Number() const { return FNumber; }
-    bool Boolean() const { return FBoolean; }
-    const QString &Text() const { return FText; }
+    double Number() const { return FKind == Kind::Number ? FNumber : 0; }
+    bool Boolean() const { return FKind == Kind::Boolean && FBoolean; }
+    // A string's text (empty for other values).
+    QStringView Text() const;
 
 private:
-    friend class TJsonDocument;
     friend class TJsonBuilder;
     Kind FKind = Kind::Null;
     bool FBoolean = false;
-    double FNumber = 0;
-    QString FText;
-    std::vector<std::pair<QString, const TJsonValue *>> FMembers;
-    std::vector<const TJsonValue *> FElements;
+    // A list's elements, an object's members or a string's UTF-16 code units.
+    uint32_t FSize = 0;
+    union {
+        double FNumber = 0;
+        const char16_t *FChars;
+        const TJsonValue *FElements;
+        const TJsonMember *FMembers;
+    };
+};
+
+// A member of an object: its name (UTF-16, its length in the two code units before it) and value.
+struct TJsonMember {
+    const char16_t *name;
+    TJsonValue value;
 };
 
 // A parsed answer. Destruction is flat (no recursion), whatever the nesting.
@@ -59,8 +72,10 @@ class TJsonDocument {
 public:
     // Nesting deeper than this gives no document.
     static constexpr int MaxDepth = 512;
-    // Nor does a text of more values than this (their cost in memory is some hundred bytes each).
-    static constexpr size_t MaxValues = 256 * 1024;
+    // Nor does a text of more values than this (members' names aside): values take 16 bytes
+    // each, 24 as members, so a document holds at most 96 MiB of them. Real answers have a value
+    // for every 13 to 25 bytes: this lets all of them through up to the answer size limit.
+    static constexpr size_t MaxValues = 4 * 1024 * 1024;
 
     // nullptr for an empty text, a text that does not begin with a JSON value (after characters
     // up to code 32 and a leading "ï»¿"), or any failure inside it. Text after the first value
@@ -78,8 +93,10 @@ private:
 };
 
 // Readable text of a value (two-blank indents, CR LF line breaks, no line break at the end);
-// an empty text for nullptr.
-QString JsonReadableText(const TJsonValue *value);
+// an empty text for nullptr. At most maxLength characters of it; `complete` (when given) tells
+// whether all of it fit.
+QString JsonReadableText(const TJsonValue *value, qsizetype maxLength = std::numeric_limits<qsizetype>::max(),
+                         bool *complete = nullptr);
 // The readable text of the first JSON value of a text, at most maxLength characters of it: the
 // text is read as TJsonDocument::Parse reads it, however many values it holds, and no document
 // is built. `complete` (when given) tells whether all of it fit. Empty when the text holds no

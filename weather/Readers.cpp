@@ -45,8 +45,9 @@ int32_t RequiredInteger(const TJsonValue &object, QStringView name)
 QString RequiredString(const TJsonValue &object, QStringView name)
 {
     const TJsonValue &member = Required(object, name);
-    // Texts are shared, not copied; the general route through the content gives the same value.
-    return member.kind() == TJsonValue::Kind::String ? member.Text() : ValueToString(member.Content());
+    // A string's text straight from the document; the general route through the content gives
+    // the same value.
+    return member.kind() == TJsonValue::Kind::String ? member.Text().toString() : ValueToString(member.Content());
 }
 
 void ReadCondition(const TJsonValue &element, TWeather &weather)

@@ -2,6 +2,7 @@
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
 #include "FrameHoras.h"
+#include "MemoText.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
 #include "StyleManager.h"
@@ -118,6 +119,9 @@ private slots:
     void currentWeatherByCity_data();
     void currentWeatherByCity();
     void coordinatesCommandShowsOnlyTheMemo();
+    void memoTextMadeWhenLookedAt();
+    void memoOnScreenTakesEachAnswerAtOnce();
+    void memoTextMadeForScreenReaders();
     void nextHours_data();
     void nextHours();
     void hourFrameTexts();
@@ -301,7 +305,7 @@ void TestMainWindow::startState()
     QCOMPARE(pages->geometry(), QRect(0, 328, 546, 343));
 
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
-    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QVERIFY(MemoText(*FForm).isEmpty());
     QVERIFY(FForm->HourFrames().isEmpty());
     QVERIFY(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().isEmpty());
     QCOMPARE(FForm->TemperatureSeries()->count(), 0);
@@ -383,7 +387,7 @@ void TestMainWindow::citySearch()
     QVERIFY(list->selectedItems().isEmpty());
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
     QCOMPARE(FForm->focusWidget(), list);
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(MemoText(*FForm), MemoTextOf(answer));
     QCOMPARE(FForm->LastResponse(), QString::fromUtf8(answer));
 }
 
@@ -457,7 +461,7 @@ void TestMainWindow::cityDataCommand()
 
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(FForm->HourFrames().size(), 16);
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+    QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
     QVERIFY(FDialogs.boxes.isEmpty());
 }
@@ -508,12 +512,73 @@ void TestMainWindow::coordinatesCommandShowsOnlyTheMemo()
     QTest::keyClick(FForm.get(), Qt::Key_A, Qt::AltModifier);
 
     QCOMPARE(DataRequests(), QStringList{"GET /data/2.5/weather?lat=41.359669&lon=2.10028&units=metric&lang=es HTTP/1.1"});
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+    QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
     QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 0);
     QCOMPARE(FServer->RequestsTo("/img/w/"), 0);
+}
+
+// The memo's text is made when its page is shown, not with each answer; it is the readable text
+// of the latest answer, and showing the page again without a new answer leaves the memo as the
+// user left it.
+void TestMainWindow::memoTextMadeWhenLookedAt()
+{
+    QAccessible::setActive(false);
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    Widget<QPushButton>("Button3")->click();
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_several.json"))));
+    Widget<QPushButton>("btnBuscarCiudad")->click();
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
+    QVERIFY(memo->toPlainText().isEmpty());
+
+    ClickTab(2);
+    const QString shown = memo->toPlainText();
+    QCOMPARE(shown, MemoTextOf(ReadFixture(QStringLiteral("find_several.json"))));
+    QCOMPARE(memo->textCursor().position(), 0);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    const int end = memo->textCursor().position();
+    QVERIFY(end > 0);
+
+    ClickTab(0);
+    ClickTab(2);
+    QCOMPARE(memo->toPlainText(), shown);
+    QCOMPARE(memo->textCursor().position(), end);
+    QCOMPARE(MemoText(*FForm), shown);
+}
+
+// With its page in front, the memo shows each answer as it comes.
+void TestMainWindow::memoOnScreenTakesEachAnswerAtOnce()
+{
+    QAccessible::setActive(false);
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    ClickTab(2);
+    QVERIFY(memo->isVisible());
+    QTest::keyClick(FForm.get(), Qt::Key_A, Qt::AltModifier);
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 2);
+    QCOMPARE(memo->toPlainText(), MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
+}
+
+// While a screen reader is about, the hidden memo holds the answer's text as soon as it comes;
+// one that starts later finds it made too.
+void TestMainWindow::memoTextMadeForScreenReaders()
+{
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    const QString expected = MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json")));
+    QAccessible::setActive(false);
+    Widget<QPushButton>("Button3")->click();
+    QVERIFY(memo->toPlainText().isEmpty());
+    QAccessible::setActive(true);
+    QCOMPARE(memo->toPlainText(), expected);
+
+    memo->clear();
+    Widget<QPushButton>("Button3")->click();
+    QAccessible::setActive(false);
+    QCOMPARE(memo->toPlainText(), expected);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(memo);
+    QVERIFY(accessible && accessible->textInterface());
+    QCOMPARE(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()), expected);
 }
 
 // ---- Next hours -----------------------------------------------------------------------------
@@ -740,7 +805,7 @@ void TestMainWindow::memoKeysChangeNothing()
     QFETCH(QKeySequence, keys);
     auto *memo = Widget<QPlainTextEdit>("mmData");
     Widget<QPushButton>("Button1")->click();
-    const QString answer = memo->toPlainText();
+    const QString answer = MemoText(*FForm);
     QVERIFY(!answer.isEmpty());
     Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
     memo->setFocus();
@@ -766,6 +831,7 @@ void TestMainWindow::memoSelectsAndCopiesByKeyboard()
     QTest::keySequence(memo, QKeySequence::SelectAll);
     QTest::keySequence(memo, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), memo->toPlainText());
+    QCOMPARE(QApplication::clipboard()->text(), MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
 }
 
 void TestMainWindow::wheelTurnsNoPage_data()
@@ -997,7 +1063,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
 void TestMainWindow::failedRequestShowsEarlierData()
 {
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
-    const QString earlierMemo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    const QString earlierMemo = MemoText(*FForm);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 
     FServer->Enqueue(TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found"));
@@ -1008,7 +1074,7 @@ void TestMainWindow::failedRequestShowsEarlierData()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
     QCOMPARE(FDialogs.boxes[0].text, QStringLiteral("Error:HTTP/1.1 404 Not Found"));
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), earlierMemo);
+    QCOMPARE(MemoText(*FForm), earlierMemo);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
     QCOMPARE(FForm->LastResponse(), QString::fromUtf8(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
 }
@@ -1028,7 +1094,7 @@ void TestMainWindow::unreachableServiceCitySearch()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
     QVERIFY2(FDialogs.boxes[0].text.startsWith(QStringLiteral("Error:")), qPrintable(FDialogs.boxes[0].text));
-    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QVERIFY(MemoText(*FForm).isEmpty());
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
     QVERIFY(FForm->ParsedAnswer() == nullptr);
@@ -1096,7 +1162,7 @@ void TestMainWindow::statusThatIsNoNumber()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(MemoText(*FForm), MemoTextOf(answer));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
 }
 

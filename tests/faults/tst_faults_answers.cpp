@@ -626,8 +626,9 @@ void TestFaultsAnswers::readableTextTooLongToShow_data()
     QTest::addColumn<bool>("document");
     QTest::addColumn<QString>("start"); // of the memo
     const QString deepStart = QStringLiteral("[\n  [\n    [\n      [");
-    QTest::newRow("500 lists deep") << Shapes[0] << false << deepStart;
-    QTest::newRow("a list of numbers") << Shapes[1] << false << QStringLiteral("[\n  0,\n  0,\n");
+    // Of the test's size limit, each has its document: they hold fewer values than a document may.
+    QTest::newRow("500 lists deep") << Shapes[0] << true << deepStart;
+    QTest::newRow("a list of numbers") << Shapes[1] << true << QStringLiteral("[\n  0,\n  0,\n");
     QTest::newRow("one long string") << Shapes[2] << true << QStringLiteral("[\n  \"xxxxxxxx");
 }
 

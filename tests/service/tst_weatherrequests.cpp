@@ -14,32 +14,12 @@ Q_DECLARE_METATYPE(TWeatherRequest)
 
 namespace {
 
-// What the window does with a request's results, recorded.
-class TRecordingTarget : public IRequestTarget {
-public:
-    QString &Response() override { return FResponse; }
-    void SetMemoText(const QString &text) override { memo = text; ++memoWrites; }
-    void SetParsedAnswer(std::unique_ptr<TJsonDocument> document) override
-    {
-        parsed = std::move(document);
-        ++parses;
-    }
-    void ShowRequestError(const QString &text) override { errors.append(text); }
-
-    QString FResponse;
-    QString memo;
-    int memoWrites = 0;
-    std::unique_ptr<TJsonDocument> parsed;
-    int parses = 0;
-    QStringList errors;
-};
-
 QString NameIn(const TJsonDocument *document)
 {
     if (!document || !document->Root())
         return QStringLiteral("<no document>");
     const TJsonValue *name = document->Root()->Field(u"name");
-    return name ? name->Text() : QStringLiteral("<no name>");
+    return name ? name->Text().toString() : QStringLiteral("<no name>");
 }
 
 } // namespace
@@ -59,7 +39,7 @@ private slots:
     void readableJson_data();
     void readableJson();
 
-    void requestStoresAnswerMemoAndDocument();
+    void requestGivesAnswerReadableTextAndDocument();
     void unreachableServiceWithNoEarlierAnswer();
     void failureGoesOnWithTheEarlierAnswer();
     void answerThatIsNoJsonIsStoredButShowsNothing();
@@ -176,16 +156,20 @@ void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
     FServer->Route("/", TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc; Path=/"}},
                                                 ReadFixture(QStringLiteral("weather_madrid_es.json"))));
     THttpClient client(THttpClientOptions::ForRequests(settings));
-    TRecordingTarget target;
+    QStringList failures;
     for (const TWeatherRequest kind : {TWeatherRequest::CitySearch, TWeatherRequest::CityData, TWeatherRequest::CurrentByCoords,
-                                       TWeatherRequest::CurrentByCity, TWeatherRequest::NextHours})
-        RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), target);
+                                       TWeatherRequest::CurrentByCity, TWeatherRequest::NextHours}) {
+        const TRequestResult result =
+            RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), {});
+        if (result.failure)
+            failures << *result.failure;
+    }
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const TIconCache cache(folder.filePath(QStringLiteral("Temporal")), settings);
     for (const QString &code : {QStringLiteral("01d"), QStringLiteral("10n")})
         cache.Load(code);
-    QVERIFY(target.errors.isEmpty());
+    QVERIFY(failures.isEmpty());
 
     const QByteArray key = FakeKey.toLatin1();
     QList<QByteArray> keyed;
@@ -234,27 +218,32 @@ void TWeatherRequestsTest::readableJson_data()
     QTest::newRow("broken after the limit") << deep.chopped(1) << QString();
 }
 
+// The readable text read from the answer's document is the one read from its text.
 void TWeatherRequestsTest::readableJson()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(GetReadableJSON(text), expected);
+    const auto document = TJsonDocument::Parse(text);
+    QCOMPARE(bool(document), !expected.isEmpty());
+    QCOMPARE(ReadableTextOf(text, document.get()), expected);
 }
 
-void TWeatherRequestsTest::requestStoresAnswerMemoAndDocument()
+void TWeatherRequestsTest::requestGivesAnswerReadableTextAndDocument()
 {
     const QByteArray answer = ReadFixture(QStringLiteral("weather_madrid_es.json"));
     FServer->Route("/data/2.5/weather", TScriptedResponse::Json(answer));
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
-    TRecordingTarget target;
 
-    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), target);
-    QVERIFY(target.errors.isEmpty());
-    QCOMPARE(target.FResponse, QString::fromUtf8(answer));
-    QCOMPARE(target.memo, GetReadableJSON(QString::fromUtf8(answer)));
-    QVERIFY(!target.memo.isEmpty());
-    QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
+    const TRequestResult result = RunRequest(
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings),
+        QStringLiteral("{\"name\":\"Antes\"}"));
+    QVERIFY(!result.failure);
+    QCOMPARE(result.answer, QString::fromUtf8(answer));
+    QCOMPARE(result.ReadableText(), GetReadableJSON(QString::fromUtf8(answer)));
+    QVERIFY(!result.ReadableText().isEmpty());
+    QCOMPARE(NameIn(result.document.get()), QStringLiteral("Madrid"));
 }
 
 void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
@@ -262,18 +251,16 @@ void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
     TRefusingPort port;
     const TServiceSettings settings = SettingsFor(port.BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
-    TRecordingTarget target;
-    target.memo = QStringLiteral("texto anterior");
 
-    RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), target);
-    QCOMPARE(target.errors, QStringList{QStringLiteral("Error:Socket Error # %1\n%2")
-                                            .arg(ECONNREFUSED)
-                                            .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))});
-    QCOMPARE(target.FResponse, QString());
-    QCOMPARE(target.memoWrites, 1);
-    QCOMPARE(target.memo, QString());
-    QCOMPARE(target.parses, 1);
-    QVERIFY(!target.parsed);
+    const TRequestResult result =
+        RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), {});
+    QVERIFY(result.failure);
+    QCOMPARE(*result.failure, QStringLiteral("Socket Error # %1\n%2")
+                                  .arg(ECONNREFUSED)
+                                  .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+    QCOMPARE(result.answer, QString());
+    QCOMPARE(result.ReadableText(), QString());
+    QVERIFY(!result.document);
 }
 
 void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
@@ -284,36 +271,30 @@ void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
                                              ReadFixture(QStringLiteral("error_404.json"))));
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
-    TRecordingTarget target;
 
-    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), target);
-    const TJsonDocument *first = target.parsed.get();
-    QVERIFY(first);
-    const QString firstMemo = target.memo;
-
-    target.memo.clear();
-    RunRequest(client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Nada"), {}, settings), target);
-    QCOMPARE(target.errors, QStringList{QStringLiteral("Error:HTTP/1.1 404 Not Found")});
-    QCOMPARE(target.FResponse, QString::fromUtf8(madrid));
-    QCOMPARE(target.memoWrites, 2);
-    QCOMPARE(target.memo, firstMemo);
-    QCOMPARE(target.parses, 2);
-    QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
+    const TRequestResult first = RunRequest(
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), {});
+    QVERIFY(first.document);
+    const TRequestResult second = RunRequest(
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Nada"), {}, settings), first.answer);
+    QCOMPARE(second.failure, std::optional<QString>(QStringLiteral("HTTP/1.1 404 Not Found")));
+    QCOMPARE(second.answer, QString::fromUtf8(madrid));
+    QCOMPARE(second.ReadableText(), first.ReadableText());
+    // A parse of its own of the earlier answer.
+    QVERIFY(second.document && second.document != first.document);
+    QCOMPARE(NameIn(second.document.get()), QStringLiteral("Madrid"));
 }
 
 void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
 {
-    FServer->Enqueue(TScriptedResponse::Json("{\"name\":\"Antes\"}"));
     FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>mantenimiento</html>"));
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
-    TRecordingTarget target;
-    RunRequest(client, FServer->BaseUrl() + "/a", target);
-    RunRequest(client, FServer->BaseUrl() + "/b", target);
-    QVERIFY(target.errors.isEmpty());
-    QCOMPARE(target.FResponse, QStringLiteral("<html>mantenimiento</html>"));
-    QCOMPARE(target.memo, QString());
-    QVERIFY(!target.parsed);
+    const TRequestResult result = RunRequest(client, FServer->BaseUrl() + "/b", QStringLiteral("{\"name\":\"Antes\"}"));
+    QVERIFY(!result.failure);
+    QCOMPARE(result.answer, QStringLiteral("<html>mantenimiento</html>"));
+    QCOMPARE(result.ReadableText(), QString());
+    QVERIFY(!result.document);
 }
 
 QTEST_GUILESS_MAIN(TWeatherRequestsTest)

@@ -25,6 +25,7 @@ private slots:
     void readableTextCutAtAnyLength();
     void valueLimit_data();
     void valueLimit();
+    void largeAnswersHaveTheirDocument();
 
     void content_data();
     void content();
@@ -233,6 +234,10 @@ void TestJson::readableTextCutAtAnyLength()
             expected.chop(1);
         QCOMPARE(cut, expected);
         QCOMPARE(complete, limit >= whole.size());
+        // The document's own readable text is cut the same way.
+        bool documentComplete = false;
+        QCOMPARE(JsonReadableText(document->Root(), limit, &documentComplete), expected);
+        QCOMPARE(documentComplete, complete);
     }
 }
 
@@ -245,8 +250,8 @@ void TestJson::valueLimit_data()
     QTest::newRow("object of empty lists") << QStringLiteral("{") << QStringLiteral(R"("a":[])") << QStringLiteral("}");
 }
 
-// The root and its elements count; one value more than the limit gives no document, while the
-// start of the readable text is still there.
+// The root and its elements count, members' names do not; one value more than the limit gives no
+// document, while the start of the readable text is still there.
 void TestJson::valueLimit()
 {
     QFETCH(QString, open);
@@ -258,11 +263,51 @@ void TestJson::valueLimit()
     const QString atTheLimit = text(TJsonDocument::MaxValues - 1);
     const auto document = TJsonDocument::Parse(atTheLimit);
     QVERIFY(document);
-    QCOMPARE(size_t(document->Root()->Count() + document->Root()->Members().size()), TJsonDocument::MaxValues - 1);
+    QCOMPARE(size_t(document->Root()->Count() + document->Root()->MemberCount()), TJsonDocument::MaxValues - 1);
+    QCOMPARE(JsonReadableText(document->Root(), 100), JsonReadableTextOf(atTheLimit, 100));
 
     const QString beyond = text(TJsonDocument::MaxValues);
     QVERIFY(!TJsonDocument::Parse(beyond));
-    QCOMPARE(JsonReadableTextOf(beyond, 100), JsonReadableText(document->Root()).left(100));
+    QCOMPARE(JsonReadableTextOf(beyond, 100), JsonReadableText(document->Root(), 100));
+}
+
+// Answers far larger than the service's usual ones have their document: 14 000 forecast steps
+// of 35 values each, and a member name of its own for each of 10 000 entries, more than the
+// names the parser shares.
+void TestJson::largeAnswersHaveTheirDocument()
+{
+    const QString step = QStringLiteral(
+        R"({"dt":1485799200,"main":{"temp":16.42,"temp_min":15.1,"temp_max":16.42,"pressure":1019.71,)"
+        R"("sea_level":1034.57,"grnd_level":1019.71,"humidity":69,"temp_kf":1.32},"weather":[{"id":800,)"
+        R"("main":"Clear","description":"cielo claro","icon":"01d"}],"clouds":{"all":0},"wind":)"
+        R"({"speed":2.61,"deg":264.502},"rain":{},"snow":{},"sys":{"pod":"d"},"dt_txt":"2017-01-30 18:00:00"})");
+    const int steps = 14000;
+    const QString forecast = QStringLiteral(R"({"cod":"200","message":0.0036,"cnt":%1,"list":[)").arg(steps)
+                             + (step + u',').repeated(steps - 1) + step + QStringLiteral("]}");
+    const auto document = TJsonDocument::Parse(forecast);
+    QVERIFY(document);
+    const TJsonValue *list = document->Root()->Field(u"list");
+    QCOMPARE(list->Count(), steps);
+    const TJsonValue *last = list->Child(steps - 1);
+    QCOMPARE(last->Field(u"main")->Field(u"temp")->Number(), 16.42);
+    QCOMPARE(last->Field(u"weather")->Child(0)->Field(u"description")->Text(), u"cielo claro");
+    QCOMPARE(last->Field(u"dt_txt")->Text(), u"2017-01-30 18:00:00");
+
+    QString names = QStringLiteral("{");
+    const int entries = 10000;
+    for (int i = 0; i < entries; ++i)
+        names += QStringLiteral(R"("nombre%1":"valor número %1",)").arg(i);
+    names += QStringLiteral(R"("fin":true})");
+    const auto named = TJsonDocument::Parse(names);
+    QVERIFY(named);
+    QCOMPARE(named->Root()->MemberCount(), entries + 1);
+    for (int i : {0, 4095, 4096, entries - 1}) {
+        QCOMPARE(named->Root()->MemberName(i), QStringLiteral("nombre%1").arg(i));
+        QCOMPARE(named->Root()->MemberValue(i)->Text(), QStringLiteral("valor número %1").arg(i));
+        QCOMPARE(named->Root()->IndexOfName(QStringLiteral("nombre%1").arg(i)), i);
+    }
+    QVERIFY(named->Root()->Field(u"fin")->Boolean());
+    QCOMPARE(JsonReadableText(named->Root()), JsonReadableTextOf(names, 1 << 30));
 }
 
 void TestJson::content_data()
@@ -283,6 +328,11 @@ void TestJson::content_data()
     QTest::newRow("fraction") << "[-3.7026]" << int(T::Number) << -3.7026 << QString() << false;
     QTest::newRow("escapes resolved")
         << R"(["a\u00e9\ud83d\ude00\"\/"])" << int(T::Text) << 0.0 << QString::fromUtf8("aé😀\"/") << false;
+    QTest::newRow("raw characters of one to four bytes")
+        << QString::fromUtf8("[\"a\u00e9\u20ac\U0001F600 largo de más de dieciséis bytes\"]") << int(T::Text) << 0.0
+        << QString::fromUtf8("a\u00e9\u20ac\U0001F600 largo de más de dieciséis bytes") << false;
+    QTest::newRow("byte order marks opening a text")
+        << QString::fromUtf8("[\"\uFEFF\uFEFFx\"]") << int(T::Text) << 0.0 << QString(2, QChar(0xFEFF)) + u'x' << false;
     QTest::newRow("embedded NUL kept") << R"(["a\u0000b"])" << int(T::Text) << 0.0 << QStringView(u"a\0b", 3).toString() << false;
     QTest::newRow("true") << "[true]" << int(T::Boolean) << 0.0 << QString() << true;
     QTest::newRow("false") << "[false]" << int(T::Boolean) << 0.0 << QString() << false;
@@ -315,8 +365,8 @@ void TestJson::membersKeepTextOrderAndFirstDuplicateWins()
     QVERIFY(document);
     const TJsonValue *root = document->Root();
     QStringList names;
-    for (const auto &member : root->Members())
-        names << member.first;
+    for (int i = 0; i < root->MemberCount(); ++i)
+        names << root->MemberName(i).toString();
     QCOMPARE(names, QStringList({"z", "a", "z", "Z", "m"}));
     QCOMPARE(root->Field(u"z")->Number(), 1.0);
     QCOMPARE(root->Field(u"Z")->Number(), 4.0);

@@ -137,22 +137,24 @@ TWalk CheckDocument(const TJsonValue *root)
             walk.maxDepth = std::max(walk.maxDepth, depth);
             FUZZ_CHECK(value->IsObject() && !value->IsList(), "object kind");
             FUZZ_CHECK(content.type == TJsonContent::Type::Null, "an object's content is Null");
-            FUZZ_CHECK(value->Count() == 0 && value->Child(0) == nullptr && value->Elements().empty(),
-                       "an object is no list");
-            const auto &members = value->Members();
-            for (size_t i = 0; i < members.size(); ++i) {
-                pending.emplace_back(members[i].second, depth + 1);
+            FUZZ_CHECK(value->Count() == 0 && value->Child(0) == nullptr, "an object is no list");
+            const int members = value->MemberCount();
+            FUZZ_CHECK(value->MemberName(members).isNull() && value->MemberValue(members) == nullptr
+                           && value->MemberValue(-1) == nullptr,
+                       "members outside the object");
+            for (int i = 0; i < members; ++i) {
+                pending.emplace_back(value->MemberValue(i), depth + 1);
                 // Look-ups by name are linear in the number of members: checking them for every
                 // member of a huge object would make this driver, not the program, quadratic.
-                if (i >= 64 && i + 8 < members.size())
+                if (i >= 64 && i + 8 < members)
                     continue;
-                const QString &name = members[i].first;
+                const QString name = value->MemberName(i).toString();
                 const int index = value->IndexOfName(name);
-                FUZZ_CHECK(index >= 0 && size_t(index) <= i, "IndexOfName finds the first of equal names");
-                FUZZ_CHECK(members[size_t(index)].first == name, "IndexOfName points at the name");
-                FUZZ_CHECK(value->Field(name) == members[size_t(index)].second, "Field is the first of equal names");
+                FUZZ_CHECK(index >= 0 && index <= i, "IndexOfName finds the first of equal names");
+                FUZZ_CHECK(value->MemberName(index) == name, "IndexOfName points at the name");
+                FUZZ_CHECK(value->Field(name) == value->MemberValue(index), "Field is the first of equal names");
                 const TJsonContent optional = GetOptionalValue(value, name);
-                const TJsonContent expected = members[size_t(index)].second->Content();
+                const TJsonContent expected = value->MemberValue(index)->Content();
                 FUZZ_CHECK(optional.type == expected.type, "GetOptionalValue gives the member's content");
             }
             // No member of the service's answers has this name, and a text of the document
@@ -167,16 +169,14 @@ TWalk CheckDocument(const TJsonValue *root)
             walk.maxDepth = std::max(walk.maxDepth, depth);
             FUZZ_CHECK(value->IsList() && !value->IsObject(), "list kind");
             FUZZ_CHECK(content.type == TJsonContent::Type::Null, "a list's content is Null");
-            FUZZ_CHECK(value->Members().empty() && value->Field(u"list") == nullptr
-                           && value->IndexOfName(u"list") == -1,
+            FUZZ_CHECK(value->MemberCount() == 0 && value->Field(u"list") == nullptr
+                           && value->IndexOfName(u"list") == -1 && value->MemberValue(0) == nullptr,
                        "a list has no members");
-            const auto &elements = value->Elements();
-            FUZZ_CHECK(value->Count() == int(elements.size()), "Count is the number of elements");
-            FUZZ_CHECK(value->Child(-1) == nullptr && value->Child(value->Count()) == nullptr,
-                       "Child outside the list");
-            for (size_t i = 0; i < elements.size(); ++i) {
-                FUZZ_CHECK(value->Child(int(i)) == elements[i], "Child is the element");
-                pending.emplace_back(elements[i], depth + 1);
+            const int count = value->Count();
+            FUZZ_CHECK(value->Child(-1) == nullptr && value->Child(count) == nullptr, "Child outside the list");
+            for (int i = 0; i < count; ++i) {
+                FUZZ_CHECK(value->Child(i) != nullptr, "Child inside the list");
+                pending.emplace_back(value->Child(i), depth + 1);
             }
             break;
         }
@@ -474,6 +474,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString readable = JsonReadableText(root);
     FUZZ_CHECK(document ? !readable.isEmpty() : readable.isEmpty(), "readable text exactly of a document");
     const QString memo = GetReadableJSON(text);
+    FUZZ_CHECK(ReadableTextOf(text, document.get()) == memo, "the memo's text read from the document is GetReadableJSON's");
     if (!document) {
         // A text of more values than a document takes still shows the start of its readable text.
         FUZZ_CHECK(memo.isEmpty() || memo.endsWith(ReadableTextCutLine()), "no document, no readable text unless cut");

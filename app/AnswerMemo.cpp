@@ -1,0 +1,78 @@
+#include "AnswerMemo.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+
+namespace {
+
+// Wrapping a line at word boundaries takes time that grows with the square of its longest word;
+// beyond this length the memo wraps anywhere instead.
+constexpr qsizetype LongestWordWrappedAtItsEnds = 4096;
+
+bool HasWordLongerThan(const QString &text, qsizetype length)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > length)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TAnswerMemo::TAnswerMemo(QPlainTextEdit *memo) : QObject(memo), FMemo(memo)
+{
+    FMemo->installEventFilter(this);
+    QAccessible::installActivationObserver(this);
+}
+
+TAnswerMemo::~TAnswerMemo()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void TAnswerMemo::SetSource(std::function<QString()> source)
+{
+    FSource = std::move(source);
+    if (FMemo->isVisible() || FScreenReader || QAccessible::isActive())
+        Fill();
+}
+
+void TAnswerMemo::Fill()
+{
+    if (!FSource)
+        return;
+    const std::function<QString()> source = std::move(FSource);
+    FSource = nullptr;
+    Write(source());
+}
+
+QString TAnswerMemo::Text()
+{
+    Fill();
+    return FMemo->toPlainText();
+}
+
+bool TAnswerMemo::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the memo lays out and paints what it shows.
+    if (watched == FMemo && event->type() == QEvent::Show)
+        Fill();
+    return QObject::eventFilter(watched, event);
+}
+
+void TAnswerMemo::accessibilityActiveChanged(bool active)
+{
+    FScreenReader = active;
+    if (active)
+        Fill();
+}
+
+void TAnswerMemo::Write(const QString &text)
+{
+    FMemo->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds) ? QTextOption::WrapAnywhere
+                                                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    FMemo->setPlainText(text);
+}
