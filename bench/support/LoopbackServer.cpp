@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,8 +68,9 @@ void TLoopbackServer::AcceptLoop()
     }
 }
 
-std::string TLoopbackServer::AnswerFor(const std::string &path) const
+TLoopbackServer::TAnswer TLoopbackServer::AnswerFor(const std::string &path) const
 {
+    static const std::string notFound = "not found";
     const TResource *found = nullptr;
     size_t foundLength = 0;
     for (const auto &[prefix, resource] : FRoutes)
@@ -76,13 +78,40 @@ std::string TLoopbackServer::AnswerFor(const std::string &path) const
             found = &resource;
             foundLength = prefix.size();
         }
-    std::string head;
-    const std::string &body = found ? found->body : std::string("not found");
-    head = found ? "HTTP/1.1 200 OK\r\nContent-Type: " + found->contentType + "\r\n"
-                 : std::string("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n");
-    head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    return head + body;
+    TAnswer answer;
+    answer.body = found ? &found->body : &notFound;
+    answer.head = found ? "HTTP/1.1 200 OK\r\nContent-Type: " + found->contentType + "\r\n"
+                        : std::string("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n");
+    answer.head += "Content-Length: " + std::to_string(answer.body->size()) + "\r\n\r\n";
+    return answer;
 }
+
+namespace {
+
+// Head and body in one call, as one write while the socket takes it all; the body is not copied.
+bool SendAll(int connection, const std::string &head, const std::string &body)
+{
+    size_t sent = 0;
+    const size_t total = head.size() + body.size();
+    while (sent < total) {
+        iovec parts[2];
+        int count = 0;
+        if (sent < head.size())
+            parts[count++] = {const_cast<char *>(head.data() + sent), head.size() - sent};
+        const size_t bodySent = sent > head.size() ? sent - head.size() : 0;
+        parts[count++] = {const_cast<char *>(body.data() + bodySent), body.size() - bodySent};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = sendmsg(connection, &message, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
 
 void TLoopbackServer::Serve(int connection)
 {
@@ -103,11 +132,11 @@ void TLoopbackServer::Serve(int connection)
         // "GET <path> HTTP/1.1"
         const size_t pathStart = request.find(' ') + 1;
         const size_t pathEnd = request.find(' ', pathStart);
-        const std::string answer = AnswerFor(request.substr(pathStart, pathEnd - pathStart));
+        const TAnswer answer = AnswerFor(request.substr(pathStart, pathEnd - pathStart));
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAnswerDelayMs.load());
         while (!FStopping && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) != ssize_t(answer.size()))
+        if (!SendAll(connection, answer.head, *answer.body))
             break;
     }
     const std::lock_guard lock(FMutex);

@@ -11,7 +11,7 @@
 
 // A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks: GET only, connections
 // kept alive, each answer (head and body) sent in one write on a TCP_NODELAY socket so that no
-// request waits for a delayed acknowledgement. The answer is that of the longest route that
+// request waits for a delayed acknowledgement; the body is sent from the route's own copy. The answer is that of the longest route that
 // begins the request's path, else 404; it goes out once the answer delay has passed.
 class TLoopbackServer {
 public:
@@ -33,7 +33,11 @@ public:
 private:
     void AcceptLoop();
     void Serve(int connection);
-    std::string AnswerFor(const std::string &path) const;
+    struct TAnswer {
+        std::string head;
+        const std::string *body;
+    };
+    TAnswer AnswerFor(const std::string &path) const;
 
     std::map<std::string, TResource> FRoutes;
     int FListener = -1;

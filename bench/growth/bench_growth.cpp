@@ -1,0 +1,400 @@
+// How the real main window's cost grows with the size of an answer: the next-hours command
+// ("Datos de próximas horas") on forecasts of 40, 400 and 4000 steps and of 1 MB and 10 MB, and
+// the city search ("Buscar ciudades") on lists of 10, 1000 and 10 000 cities, on a private X
+// server (Xvfb), from the click until the window has painted what the command changed.
+//
+// The answers are the recorded forecast's steps and the recorded search's cities repeated, in the
+// compact form the service sends. Each row runs in the same window against an in-process
+// loopback server; the time of the program's own HTTP client fetching the same answer is
+// measured beside it, so that the time from the answer's arrival to the painted window is the
+// click minus the fetch. The peak memory of a row is measured in a process of its own, started
+// afresh so that no earlier answer has grown its heap: its window shows a 40-step forecast first,
+// then its peak resident memory during the row's click (VmHWM, reset before it) less what it
+// held just before is what the answer cost.
+//
+// "Painted": the event loop has run until two rounds in a row deliver no paint event to any
+// widget, then QGuiApplication::sync has made the X server take what was drawn.
+//
+// Usage: bench_growth [runs]      (default 7 per row; the rows of 1 MB and more run 3 times)
+//        bench_growth --peak ROW   (one row's peak memory, in KiB, for the run above)
+
+#include "BenchPrograms.h"
+#include "BenchStatistics.h"
+#include "LoopbackServer.h"
+
+#include "BrisoraApplication.h"
+#include "Dialogs.h"
+#include "HttpClient.h"
+#include "Settings.h"
+#include "StyleManager.h"
+#include "UMain.h"
+#include "WeatherRequests.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Fixture(const char *name)
+{
+    QFile file(QStringLiteral(BRISORA_FIXTURES_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read fixture %s\n", name);
+        std::exit(1);
+    }
+    return file.readAll().toStdString();
+}
+
+std::string IconPng()
+{
+    QImage image(50, 50, QImage::Format_ARGB32);
+    image.fill(QColor(255, 160, 0, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A forecast of `steps` steps: the recorded ones over and over, three hours apart.
+std::string Forecast(const nlohmann::json &recorded, size_t steps)
+{
+    nlohmann::json answer = recorded;
+    const nlohmann::json &from = recorded["list"];
+    nlohmann::json list = nlohmann::json::array();
+    const int64_t start = from[0]["dt"].get<int64_t>();
+    for (size_t i = 0; i < steps; ++i) {
+        nlohmann::json step = from[i % from.size()];
+        step["dt"] = start + int64_t(i) * 10800;
+        list.push_back(std::move(step));
+    }
+    answer["cnt"] = steps;
+    answer["list"] = std::move(list);
+    return answer.dump();
+}
+
+// The number of steps that makes a forecast of about `bytes`.
+size_t StepsFor(const nlohmann::json &recorded, size_t bytes)
+{
+    const size_t small = Forecast(recorded, 40).size();
+    const size_t perStep = (Forecast(recorded, 80).size() - small) / 40;
+    return (bytes - (small - 40 * perStep)) / perStep;
+}
+
+std::string CityList(const nlohmann::json &recorded, size_t cities)
+{
+    nlohmann::json answer = recorded;
+    const nlohmann::json &from = recorded["list"];
+    nlohmann::json list = nlohmann::json::array();
+    for (size_t i = 0; i < cities; ++i)
+        list.push_back(from[i % from.size()]);
+    answer["count"] = cities;
+    answer["list"] = std::move(list);
+    return answer.dump();
+}
+
+// Boxes mean the command did not run as it should; they are counted, never shown.
+class TCountingDialogs final : public IDialogs {
+public:
+    int boxes = 0;
+    QString last;
+    void ShowError(const QString &text) override { Count(text); }
+    void ShowWarning(const QString &text) override { Count(text); }
+    void ShowStyleError(const QString &text) override { Count(text); }
+    void ShowFailure(const QString &, const QString &text) override { Count(text); }
+    void ShowApplicationError(const QString &text) override { Count(text); }
+
+private:
+    void Count(const QString &text)
+    {
+        ++boxes;
+        last = text;
+    }
+};
+
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TPaintCounter *gPaints = nullptr;
+
+double UntilPainted(TBenchClock::time_point start)
+{
+    for (int quiet = 0; quiet < 2;) {
+        gPaints->paints = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = gPaints->paints ? 0 : quiet + 1;
+    }
+    QGuiApplication::sync();
+    return MillisecondsSince(start);
+}
+
+// A line of /proc/self/status in kB.
+long StatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::atol(line.c_str() + prefix.size());
+    return -1;
+}
+
+// The kernel counts the peak resident memory afresh from here.
+bool ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+struct TRow {
+    std::string name;
+    QString city;       // the text in the city box that selects the answer
+    std::string answer;
+    bool forecast;      // else a city search
+    size_t entries;
+};
+
+std::vector<TRow> Rows()
+{
+    const nlohmann::json forecast = nlohmann::json::parse(Fixture("forecast_madrid_es_40.json"));
+    const nlohmann::json cities = nlohmann::json::parse(Fixture("find_several.json"));
+    std::vector<TRow> rows;
+    for (size_t steps : {40, 400, 4000})
+        rows.push_back({std::to_string(steps) + " steps", {}, {}, true, steps});
+    for (size_t megabytes : {1, 10}) {
+        const size_t steps = StepsFor(forecast, megabytes * 1000 * 1000);
+        rows.push_back({std::to_string(megabytes) + " MB (" + std::to_string(steps) + " steps)", {}, {}, true, steps});
+    }
+    for (size_t count : {10, 1000, 10000})
+        rows.push_back({std::to_string(count) + " cities", {}, {}, false, count});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].city = QStringLiteral("Fila%1").arg(i);
+        rows[i].answer = rows[i].forecast ? Forecast(forecast, rows[i].entries) : CityList(cities, rows[i].entries);
+    }
+    return rows;
+}
+
+std::string RoutePath(const TRow &row)
+{
+    return (row.forecast ? "/data/2.5/forecast?&q=" : "/data/2.5/find?&q=") + row.city.toStdString() + "&";
+}
+
+// The main window against a loopback server that serves the rows' answers and an icon.
+struct TBench {
+    TCountingDialogs dialogs;
+    TLoopbackServer server;
+    QTemporaryDir iconFolder;
+    TServiceSettings settings;
+    TStyleManager styles;
+    std::unique_ptr<TForm1> form;
+    QLineEdit *cityBox = nullptr;
+    QPushButton *hoursButton = nullptr;
+    QPushButton *searchButton = nullptr;
+    QListWidget *list = nullptr;
+
+    explicit TBench(std::map<std::string, TLoopbackServer::TResource> routes)
+        : server(std::move(routes)),
+          styles(QStringLiteral(":/skins"), [this](const QString &text) { dialogs.ShowStyleError(text); })
+    {
+        if (!iconFolder.isValid())
+            std::exit(1);
+        settings.serviceBaseAddress = QString::fromStdString(server.BaseUrl());
+        settings.iconBaseAddress = settings.serviceBaseAddress;
+        settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+        styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
+        form = std::make_unique<TForm1>(settings, dialogs, styles, iconFolder.path());
+        form->move(0, 0);
+        form->show();
+        UntilPainted(TBenchClock::now());
+        cityBox = form->findChild<QLineEdit *>(QStringLiteral("edtCiudad"));
+        hoursButton = form->findChild<QPushButton *>(QStringLiteral("btnProxHoras"));
+        searchButton = form->findChild<QPushButton *>(QStringLiteral("btnBuscarCiudad"));
+        list = form->findChild<QListWidget *>(QStringLiteral("lbCiudades"));
+        if (!cityBox || !hoursButton || !searchButton || !list) {
+            std::fprintf(stderr, "bench_growth: the window lacks its controls\n");
+            std::exit(1);
+        }
+    }
+
+    // The row's command, until painted; false when the window does not show the row's entries.
+    bool Click(const TRow &row, double &milliseconds)
+    {
+        cityBox->setText(row.city);
+        const auto start = TBenchClock::now();
+        (row.forecast ? hoursButton : searchButton)->click();
+        milliseconds = UntilPainted(start);
+        const size_t shown = row.forecast ? size_t(form->HourFrames().size()) : size_t(list->count());
+        return dialogs.boxes == 0 && shown == (row.forecast ? std::min<size_t>(16, row.entries) : row.entries);
+    }
+};
+
+// Started as "--peak ROW": the peak memory of the row's click after a 40-step forecast, in KiB.
+int PeakOfRow(size_t index)
+{
+    std::vector<TRow> rows = Rows();
+    if (index >= rows.size())
+        return 1;
+    const TRow row = rows[index];
+    const TRow warmUp = rows[0];
+    rows.clear();
+    TBench bench({{"/img/w/", {"image/png", IconPng()}},
+                  {RoutePath(row), {"application/json; charset=utf-8", row.answer}},
+                  {RoutePath(warmUp), {"application/json; charset=utf-8", warmUp.answer}}});
+    double milliseconds = 0;
+    if (!bench.Click(warmUp, milliseconds) || !bench.Click(warmUp, milliseconds))
+        return 1;
+    const long before = StatusKiB("VmRSS");
+    if (!ResetPeakMemory())
+        return 2;
+    if (!bench.Click(row, milliseconds))
+        return 1;
+    std::printf("%ld\n", StatusKiB("VmHWM") - before);
+    return 0;
+}
+
+// The row's peak memory in MiB from a process of its own; negative when it could not be read.
+double PeakInChild(const char *program, size_t index)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    int error = 0;
+    const pid_t child = SpawnProgram({program, "--peak", std::to_string(index)}, ProcessEnvironment(), error, out[1]);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; child > 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        return -1;
+    return double(std::atol(text.c_str())) / 1024;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool peakRun = argc > 2 && std::string(argv[1]) == "--peak";
+    const int runs = !peakRun && argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // The children show their windows on the parent's server.
+    std::unique_ptr<TPrivateXServer> xServer;
+    if (!peakRun) {
+        xServer = std::make_unique<TPrivateXServer>();
+        if (xServer->Display().empty()) {
+            std::fprintf(stderr, "bench_growth: Xvfb did not start (Debian package xvfb)\n");
+            return 1;
+        }
+        qputenv("DISPLAY", xServer->Display().c_str());
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    InstallFontSubstitutions();
+    QApplication::setCursorFlashTime(0);
+    TPaintCounter paints;
+    gPaints = &paints;
+    application.installEventFilter(&paints);
+    if (peakRun)
+        return PeakOfRow(size_t(std::atol(argv[2])));
+
+    const std::vector<TRow> rows = Rows();
+    std::map<std::string, TLoopbackServer::TResource> routes{{"/img/w/", {"image/png", IconPng()}}};
+    for (const TRow &row : rows)
+        routes[RoutePath(row)] = {"application/json; charset=utf-8", row.answer};
+    TBench bench(std::move(routes));
+    THttpClient client(THttpClientOptions::ForRequests(bench.settings));
+
+    std::printf("answers of growing size, Windows10 Blue, real window on Xvfb %s, loopback HTTP;\n",
+                xServer->Display().c_str());
+    std::printf("click until painted and the program's client fetching the answer alone: medians of %d runs\n", runs);
+    std::printf("(3 for 1 MB and more); after = click - fetch; peak: resident memory added by the click, in a\n");
+    std::printf("process of its own\n");
+    std::printf("%-26s %10s %10s %9s %10s %10s %8s\n", "answer", "bytes", "click ms", "fetch ms", "after ms", "peak MiB",
+                "x size");
+    bool filled = true;
+    double tenMegabytesAfter = -1, tenMegabytesPeak = -1, tenThousandCities = -1;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const TRow &row = rows[index];
+        const int times = row.answer.size() >= 1000 * 1000 ? 3 : runs;
+        std::vector<double> clicks, fetches;
+        const QString address = BuildRequestAddress(row.forecast ? TWeatherRequest::NextHours : TWeatherRequest::CitySearch,
+                                                    row.city, {}, bench.settings);
+        // A first run unmeasured: the fonts, icons and connections of the row are in place.
+        for (int run = -1; run < times; ++run) {
+            const auto start = TBenchClock::now();
+            const QString fetched = client.Get(address);
+            const double fetch = MillisecondsSince(start);
+            double click = 0;
+            filled = filled && bench.Click(row, click) && size_t(fetched.toUtf8().size()) == row.answer.size();
+            if (run < 0)
+                continue;
+            clicks.push_back(click);
+            fetches.push_back(fetch);
+        }
+        const double click = Median(clicks), fetch = Median(fetches);
+        const double peak = PeakInChild(argv[0], index);
+        const double size = double(row.answer.size()) / (1024 * 1024);
+        std::printf("%-26s %10zu %10.1f %9.1f %10.1f ", row.name.c_str(), row.answer.size(), click, fetch, click - fetch);
+        // Below 100 kB the peak is a matter of the heap's pages, not of the answer.
+        if (peak < 0)
+            std::printf("%10s %8s\n", "-", "-");
+        else if (row.answer.size() < 100 * 1000)
+            std::printf("%10.1f %8s\n", peak, "-");
+        else
+            std::printf("%10.1f %8.1f\n", peak, peak / size);
+        if (row.name.rfind("10 MB", 0) == 0) {
+            tenMegabytesAfter = click - fetch;
+            tenMegabytesPeak = peak < 0 ? -1 : peak / size;
+        }
+        if (row.name == "10000 cities")
+            tenThousandCities = click;
+    }
+    if (!filled) {
+        std::fprintf(stderr, "bench_growth: the commands did not fill the window (%d boxes, last: %s)\n",
+                     bench.dialogs.boxes, qPrintable(bench.dialogs.last));
+        return 1;
+    }
+    std::printf("goals: 10 MB forecast painted <= 1000 ms after its arrival: %s; its peak memory <= 10x its size: %s;"
+                " 10000 cities painted <= 300 ms: %s\n",
+                tenMegabytesAfter <= 1000 ? "met" : "NOT MET",
+                tenMegabytesPeak < 0 ? "NOT MEASURED" : tenMegabytesPeak <= 10 ? "met" : "NOT MET",
+                tenThousandCities <= 300 ? "met" : "NOT MET");
+    return 0;
+}
