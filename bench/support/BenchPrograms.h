@@ -80,7 +80,9 @@ inline std::string StartXvfb(const std::string &screen, pid_t &pid)
     close(displayPipe[0]);
     if (number.find('\n') == std::string::npos)
         return {};
-    return ":" + number.substr(0, number.find('\n'));
+    std::string display = ":";
+    display.append(number, 0, number.find('\n'));
+    return display;
 }
 
 // A private X server started by StartXvfb for as long as the object lives, for a benchmark that
