@@ -7,11 +7,12 @@
 #include <QResizeEvent>
 
 namespace {
-void SetTextColour(QWidget *widget, const QColor &colour)
+// A palette of one colour role: the widget takes every other from its parent.
+QPalette OnlyColour(QPalette::ColorRole role, const QColor &colour)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+    QPalette palette;
+    palette.setBrush(QPalette::All, role, QBrush(colour));
+    return palette;
 }
 } // namespace
 
@@ -36,10 +37,11 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     lblTempMin->setFont(temperatureRangeFont);
     lblTempMax->setFont(temperatureRangeFont);
     lblTemp->setFont(temperatureFont);
-    SetTextColour(lblTempMin, QColor(0, 0, 255));
-    SetTextColour(lblTempMax, QColor(255, 0, 0));
-    QPalette line = Shape1->palette();
-    line.setColor(QPalette::Window, Qt::black);
+    static const QPalette minimum = OnlyColour(QPalette::WindowText, QColor(0, 0, 255));
+    static const QPalette maximum = OnlyColour(QPalette::WindowText, QColor(255, 0, 0));
+    static const QPalette line = OnlyColour(QPalette::Window, Qt::black);
+    lblTempMin->setPalette(minimum);
+    lblTempMax->setPalette(maximum);
     Shape1->setPalette(line);
     Shape1->setAutoFillBackground(true);
     AccessibleNames::NameWeatherIcon(imgTiempo, {});

@@ -31,19 +31,48 @@ void CopyRole(QPalette &palette, QPalette::ColorRole role, const QPalette &from,
         palette.setBrush(group, role, from.brush(group, fromRole));
 }
 
-// The kinds of widget there are in a part, with the tool tips and the context menus of its text
-// fields, which come later.
-QSet<QString> ClassesIn(const QWidget *part)
+TStyleSheetRules::TWidgetKind KindOf(const QWidget *widget)
 {
-    QSet<QString> classes{QStringLiteral("QToolTip"), QStringLiteral("QMenu")};
-    QList<const QWidget *> widgets{part};
-    for (const QWidget *child : part->findChildren<QWidget *>())
-        widgets.append(child);
-    for (const QWidget *widget : std::as_const(widgets))
-        for (const QMetaObject *kind = widget->metaObject(); kind; kind = kind->superClass())
-            classes.insert(QString::fromLatin1(kind->className()));
-    return classes;
+    TStyleSheetRules::TWidgetKind kind;
+    for (const QMetaObject *type = widget->metaObject(); type; type = type->superClass())
+        kind.classes.append(QString::fromLatin1(type->className()));
+    kind.name = widget->objectName();
+    return kind;
 }
+
+// What a sheet set on a part may style: the part and the widgets in it, the tool tips and the
+// context menus it may show later, and the part's ancestors.
+TStyleSheetRules::TPart PartOf(const QWidget *part)
+{
+    TStyleSheetRules::TPart described;
+    described.inside.append(KindOf(part));
+    for (const QWidget *child : part->findChildren<QWidget *>())
+        described.inside.append(KindOf(child));
+    // Under their own names: "qt_edit_menu" for the menu of a text field, none for the others.
+    described.later.append({{QStringLiteral("QToolTip"), QStringLiteral("QTipLabel"), QStringLiteral("QLabel"),
+                             QStringLiteral("QFrame"), QStringLiteral("QWidget"), QStringLiteral("QObject")},
+                            QStringLiteral("qtooltip_label")});
+    const QStringList menu{QStringLiteral("QMenu"), QStringLiteral("QWidget"), QStringLiteral("QObject")};
+    described.later.append({menu, QStringLiteral("qt_edit_menu")});
+    described.later.append({menu, QString()});
+    for (const QWidget *ancestor = part->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+        described.around.append(KindOf(ancestor));
+    return described;
+}
+
+// While sheets are given out: a widget not polished yet gets its look whole when it is polished,
+// so the style change that a sheet set on it or on an ancestor sends it has nothing to redo.
+class TUnpolishedStyleChanges : public QObject {
+public:
+    TUnpolishedStyleChanges() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::StyleChange && watched->isWidgetType()
+               && !static_cast<QWidget *>(watched)->testAttribute(Qt::WA_WState_Polished);
+    }
+};
 
 } // namespace
 
@@ -94,11 +123,19 @@ TSkinScope::~TSkinScope()
 void TSkinScope::SetOwnStyleSheet(QWidget *control, const QString &sheet)
 {
     FOwnSheets.insert(control, sheet);
-    SpreadStyleSheet(control);
+    if (FApplied)
+        SpreadStyleSheet(control);
 }
 
 bool TSkinScope::eventFilter(QObject *watched, QEvent *event)
 {
+    // A part kept hidden so far takes the sheet before it is laid out and painted.
+    if (event->type() == QEvent::Show && FHidden.contains(watched)) {
+        auto *part = static_cast<QWidget *>(watched);
+        FHidden.remove(part);
+        part->removeEventFilter(this);
+        SetStyleSheet(part);
+    }
     if (event->type() == TStyleManager::StyleSheetChange()) {
         if (watched == FParts.window)
             Apply(TStyleManager::CurrentStyleSheet());
@@ -111,6 +148,7 @@ bool TSkinScope::eventFilter(QObject *watched, QEvent *event)
 
 void TSkinScope::Apply(const QString &sheet)
 {
+    FApplied = true;
     FSheet = sheet;
     FRules = TStyleSheetRules(sheet);
     if (!FSheet.isEmpty()) {
@@ -118,13 +156,16 @@ void TSkinScope::Apply(const QString &sheet)
             FStandIn = std::make_unique<TStandIn>(FParts);
             FStandIn->Window.installEventFilter(this);
         }
-        FStandIn->Window.setStyleSheet(FRules.For(ClassesIn(&FStandIn->Window)));
+        FStandIn->Window.setStyleSheet(FRules.For(PartOf(&FStandIn->Window)));
         // One by one: a widget polished before its children came (the pages) does not polish them.
         FStandIn->Window.ensurePolished();
         for (QWidget *part : FStandIn->Window.findChildren<QWidget *>())
             part->ensurePolished();
     }
-    SpreadStyleSheet(FParts.window);
+    {
+        const TUnpolishedStyleChanges quiet;
+        SpreadStyleSheet(FParts.window);
+    }
     DressHolders();
 }
 
@@ -138,7 +179,21 @@ void TSkinScope::SpreadStyleSheet(QWidget *widget)
         }
         return;
     }
-    widget->setStyleSheet(FRules.For(ClassesIn(widget)) + FOwnSheets.value(widget));
+    // A part not on screen (a page in the back, a scroll bar not needed) gets the sheet when it
+    // is shown: the window opens with the sheets of what it shows alone.
+    if (!widget->isVisibleTo(FParts.window)) {
+        if (!FHidden.contains(widget)) {
+            FHidden.insert(widget);
+            widget->installEventFilter(this);
+        }
+        return;
+    }
+    SetStyleSheet(widget);
+}
+
+void TSkinScope::SetStyleSheet(QWidget *part)
+{
+    part->setStyleSheet(FRules.For(PartOf(part)) + FOwnSheets.value(part));
 }
 
 void TSkinScope::DressHolders()

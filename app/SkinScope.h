@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -40,6 +41,7 @@ public:
     ~TSkinScope() override;
 
     // Rules of a control's own, which outrank the skin's: they follow the skin's sheet on it.
+    // Given before Apply, they are set with the skin's.
     void SetOwnStyleSheet(QWidget *control, const QString &sheet);
     // Gives every part its look for the sheet (empty: the platform's own look). The hour frames,
     // those there and those to come, take theirs from their parent.
@@ -55,13 +57,16 @@ private:
     struct TStandIn;
 
     void SpreadStyleSheet(QWidget *widget);
+    void SetStyleSheet(QWidget *part);
     void DressHolders();
 
     THolders FParts;
     QList<QWidget *> FHolders;
     QList<bool> FHolderAutoFill; // each holder's own, for the platform's look
     QHash<const QWidget *, QString> FOwnSheets;
+    QSet<QObject *> FHidden; // parts that take the sheet when they are shown
     QString FSheet;
+    bool FApplied = false;
     TStyleSheetRules FRules; // FSheet's
     std::unique_ptr<TStandIn> FStandIn;
     std::unique_ptr<QStyle> FPagesStyle;

@@ -75,6 +75,18 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     ui->setupUi(this);
     FSkinScope = std::make_unique<TSkinScope>(
         TSkinScope::THolders{this, ui->pcResult, ui->tsHoras, ui->sbHoras});
+    // The panel and the chart are white with dark text in every skin: their own style sheets
+    // outrank the skin's. Given before the skin, each part gets its sheet once.
+    FSkinScope->SetOwnStyleSheet(ui->pnlDatos, QStringLiteral(
+        "QFrame#pnlDatos { background-color: #ffffff; }"
+        "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
+        "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
+        "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
+    FSkinScope->SetOwnStyleSheet(ui->Panel1,
+                                 QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
+    // The fonts before the skin: a font set on a control under a sheet costs a look through the
+    // sheet's rules.
+    SetUpFonts();
     FSkinScope->Apply(TStyleManager::CurrentStyleSheet());
     FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
     FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
@@ -82,7 +94,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // Both "&A" buttons would share Alt+A; the first of them on the window keeps it.
     ui->Button3->setShortcut(QKeySequence());
 
-    SetUpFonts();
+    FitLabelsToTexts();
     SetUpChart();
     // The tab order is the order in which the layout creates the controls; reordering with
     // setTabOrder would cut the pages' controls, the skin box and the search button out of it.
@@ -135,12 +147,10 @@ void TForm1::SetUpFonts()
     ui->lblTemp->setFont(WindowFonts::SegoeUI(48, true));
     ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
     ui->lblTempMax->setFont(WindowFonts::SegoeUI(16));
-    // The panel is white with dark text in every skin; its own style sheet outranks the skin's.
-    FSkinScope->SetOwnStyleSheet(ui->pnlDatos, QStringLiteral(
-        "QFrame#pnlDatos { background-color: #ffffff; }"
-        "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
-        "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
-        "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
+}
+
+void TForm1::FitLabelsToTexts()
+{
     ensurePolished();
     for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax,
                           ui->lblHumedad, ui->lblPresure, ui->lblViento})
@@ -156,8 +166,6 @@ void TForm1::SetUpChart()
     FTemperatureChart = std::make_unique<TTemperatureChart>(ui->Chart1);
     Series1 = FTemperatureChart->Series();
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
-    FSkinScope->SetOwnStyleSheet(ui->Panel1,
-                                 QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
 }
 
 void TForm1::SetUpAccessibleNames()
@@ -482,7 +490,11 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     Series1->clear();
 
     ui->sbHoras->setUpdatesEnabled(false);
-    const TScopeExit redraw([this] {
+    // The points of the hours shown, given to the chart at once: the chart and its name are
+    // worked out once rather than once per point.
+    QList<QPointF> points;
+    const TScopeExit redraw([this, &points] {
+        Series1->replace(points);
         AdaptTemperatureAxis();
         ui->sbHoras->setUpdatesEnabled(true);
     });
@@ -495,7 +507,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         layout->insertWidget(int(i), frame);
         FrameHorasList.append({frame->objectName(), frame});
         FillHourFrame(frame, hour);
-        Series1->append(qreal(Series1->count()), hour.main.temp);
+        points.append(QPointF(qreal(points.size()), hour.main.temp));
     }
 }
 

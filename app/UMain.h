@@ -96,6 +96,7 @@ private:
 
     // Plumbing.
     void SetUpFonts();
+    void FitLabelsToTexts();
     void SetUpChart();
     void SetUpAccessibleNames();
     void BindEvents();

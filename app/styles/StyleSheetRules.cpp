@@ -1,20 +1,59 @@
 #include "StyleSheetRules.h"
 
+#include <algorithm>
+
 namespace {
 
-// The class a selector styles: the type of its last compound selector, empty when it has none.
-QString StyledClass(QString selector)
+bool IsNameCharacter(QChar c)
 {
-    selector = selector.trimmed();
-    const qsizetype lastSpace = std::max(selector.lastIndexOf(QLatin1Char(' ')), selector.lastIndexOf(QLatin1Char('>')));
-    const QString last = selector.mid(lastSpace + 1);
-    qsizetype end = 0;
-    while (end < last.size() && (last.at(end).isLetterOrNumber() || last.at(end) == u'_' || last.at(end) == u'-'))
-        ++end;
-    return last.left(end);
+    return c.isLetterOrNumber() || c == u'_' || c == u'-';
 }
 
 } // namespace
+
+QList<TStyleSheetRules::TCompound> TStyleSheetRules::CompoundsOf(const QString &selector)
+{
+    QList<TStyleSheetRules::TCompound> compounds;
+    qsizetype i = 0;
+    const qsizetype size = selector.size();
+    while (i < size) {
+        while (i < size && (selector.at(i).isSpace() || selector.at(i) == u'>' || selector.at(i) == u'+'
+                            || selector.at(i) == u'~'))
+            ++i;
+        if (i == size)
+            break;
+        TStyleSheetRules::TCompound compound;
+        if (selector.at(i) == u'.' || IsNameCharacter(selector.at(i))) {
+            compound.exactType = selector.at(i) == u'.';
+            const qsizetype start = compound.exactType ? i + 1 : i;
+            qsizetype end = start;
+            while (end < size && IsNameCharacter(selector.at(end)))
+                ++end;
+            compound.type = selector.mid(start, end - start);
+            i = end;
+        } else if (selector.at(i) == u'*') {
+            ++i;
+        }
+        // Names, attributes, states and sub-controls up to the next combinator.
+        while (i < size && !selector.at(i).isSpace() && selector.at(i) != u'>' && selector.at(i) != u'+'
+               && selector.at(i) != u'~') {
+            if (selector.at(i) == u'#') {
+                qsizetype end = i + 1;
+                while (end < size && IsNameCharacter(selector.at(end)))
+                    ++end;
+                compound.id = selector.mid(i + 1, end - i - 1);
+                i = end;
+            } else if (selector.at(i) == u'[') {
+                const qsizetype close = selector.indexOf(u']', i);
+                i = close < 0 ? size : close + 1;
+            } else {
+                ++i;
+            }
+        }
+        compounds.append(compound);
+    }
+    return compounds;
+}
 
 TStyleSheetRules::TStyleSheetRules(const QString &sheet)
 {
@@ -37,7 +76,7 @@ TStyleSheetRules::TStyleSheetRules(const QString &sheet)
             TRule rule;
             rule.Text = sheet.mid(start, i + 1 - start).trimmed();
             for (const QString &selector : sheet.mid(start, selectorEnd - start).split(QLatin1Char(',')))
-                rule.Classes.append(StyledClass(selector));
+                rule.Selectors.append(CompoundsOf(selector));
             FRules.append(rule);
             start = i + 1;
         }
@@ -45,13 +84,39 @@ TStyleSheetRules::TStyleSheetRules(const QString &sheet)
     }
 }
 
-QString TStyleSheetRules::For(const QSet<QString> &classNames) const
+bool TStyleSheetRules::MayMatch(const TCompound &compound, const TWidgetKind &widget)
+{
+    if (!compound.type.isEmpty()) {
+        const bool typeMatches = compound.exactType ? !widget.classes.isEmpty() && widget.classes.first() == compound.type
+                                                    : widget.classes.contains(compound.type);
+        if (!typeMatches)
+            return false;
+    }
+    return compound.id.isEmpty() || widget.anyName || widget.name == compound.id;
+}
+
+bool TStyleSheetRules::MayMatch(const QList<TCompound> &selector, const TPart &part)
+{
+    if (selector.isEmpty())
+        return true;
+    const auto matchesOneOf = [](const TCompound &compound, const QList<TWidgetKind> &widgets) {
+        return std::any_of(widgets.begin(), widgets.end(),
+                           [&](const TWidgetKind &widget) { return MayMatch(compound, widget); });
+    };
+    if (!matchesOneOf(selector.last(), part.inside) && !matchesOneOf(selector.last(), part.later))
+        return false;
+    for (qsizetype i = 0; i + 1 < selector.size(); ++i)
+        if (!matchesOneOf(selector.at(i), part.inside) && !matchesOneOf(selector.at(i), part.around))
+            return false;
+    return true;
+}
+
+QString TStyleSheetRules::For(const TPart &part) const
 {
     QString sheet;
     for (const TRule &rule : FRules) {
-        const bool mayMatch = std::any_of(rule.Classes.begin(), rule.Classes.end(), [&](const QString &name) {
-            return name.isEmpty() || classNames.contains(name);
-        });
+        const bool mayMatch = std::any_of(rule.Selectors.begin(), rule.Selectors.end(),
+                                          [&](const QList<TCompound> &selector) { return MayMatch(selector, part); });
         if (mayMatch) {
             sheet += rule.Text;
             sheet += QLatin1Char('\n');

@@ -16,6 +16,8 @@
 // The four kinds of run alternate in an order that changes from round to round.
 //
 // Usage: bench_citydata [rounds]      (default 101; each round runs each kind once)
+//        bench_citydata --callgrind N  (N warm clicks alone, with callgrind collecting only while
+//                                      they run: valgrind --tool=callgrind --collect-atstart=no)
 
 #include "BenchPrograms.h"
 #include "BenchStatistics.h"
@@ -43,6 +45,7 @@
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -195,7 +198,8 @@ struct TSeries {
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
+    const bool profiling = argc > 2 && std::string(argv[1]) == "--callgrind";
+    const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
     const TPrivateXServer xServer;
     if (xServer.Display().empty()) {
         std::fprintf(stderr, "bench_citydata: Xvfb did not start (Debian package xvfb)\n");
@@ -308,6 +312,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", dialogs.boxes,
                      qPrintable(dialogs.last));
         return 1;
+    }
+
+    if (profiling) {
+        for (int i = 0; i < rounds; ++i) {
+            CALLGRIND_TOGGLE_COLLECT;
+            click(false);
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+        std::printf("%d warm clicks profiled\n", rounds);
+        return dialogs.boxes || !filled ? 1 : 0;
     }
 
     TSeries warm, warmFloor, cold, coldFloor;

@@ -1277,7 +1277,7 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     for (const QWidget *widget : std::as_const(unstyled))
         QVERIFY2(!bySheetEngine(widget), qPrintable(widget->objectName()));
     auto *hoursBox = Widget<QScrollArea>("sbHoras");
-    for (const QWidget *control : {Widget<QWidget>("Button2"), Widget<QWidget>("cbxVclStyles"), Widget<QWidget>("mmData"),
+    for (const QWidget *control : {Widget<QWidget>("Button2"), Widget<QWidget>("cbxVclStyles"),
                                    static_cast<QWidget *>(Widget<QTabWidget>("pcResult")->tabBar()),
                                    static_cast<QWidget *>(hoursBox->verticalScrollBar())})
         QVERIFY2(bySheetEngine(control) == !sheet.isEmpty(), qPrintable(control->objectName()));
@@ -1330,6 +1330,14 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     }
     const QImage shown = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // A page in the back takes the sheet when it comes to the front.
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    if (!changedAfterwards && !sheet.isEmpty())
+        QVERIFY(!bySheetEngine(memo));
+    Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+    QVERIFY(memo->isVisible());
+    QCOMPARE(bySheetEngine(memo), !sheet.isEmpty());
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 

@@ -12,10 +12,32 @@ private slots:
     void carriedSkinsSplitIntoEveryRule();
 };
 
+namespace {
+
+// "QLabel QFrame QWidget#lblTemp": a widget's classes, most derived first, and after "#" its
+// name; "#*" for a widget whose name is not known yet.
+QList<TStyleSheetRules::TWidgetKind> Kinds(const QStringList &widgets)
+{
+    QList<TStyleSheetRules::TWidgetKind> kinds;
+    for (const QString &widget : widgets) {
+        const qsizetype hash = widget.indexOf(u'#');
+        TStyleSheetRules::TWidgetKind kind;
+        kind.classes = widget.left(hash).split(u' ', Qt::SkipEmptyParts);
+        kind.name = hash < 0 ? QString() : widget.mid(hash + 1);
+        kind.anyName = kind.name == QLatin1String("*");
+        kinds.append(kind);
+    }
+    return kinds;
+}
+
+} // namespace
+
 void TStyleSheetRulesTest::keepsTheRulesThatMayMatch_data()
 {
     QTest::addColumn<QString>("sheet");
-    QTest::addColumn<QStringList>("classes");
+    QTest::addColumn<QStringList>("inside");
+    QTest::addColumn<QStringList>("later");
+    QTest::addColumn<QStringList>("around");
     QTest::addColumn<QString>("kept");
 
     const QString sheet = QStringLiteral(
@@ -25,31 +47,55 @@ void TStyleSheetRulesTest::keepsTheRulesThatMayMatch_data()
         "QComboBox QAbstractItemView { color: #111111; }\n"
         "QFrame#pnlDatos #lblTempMin { color: #0000ff; }\n"
         "QScrollBar::up-arrow { image: url(:/skins/arrows/up.png); }\n"
-        "QTabWidget > QLabel { color: #222222; }\n");
-    QTest::newRow("a button") << sheet << QStringList{"QPushButton"}
+        "QTabWidget > QLabel { color: #222222; }\n"
+        "QWidget#Form1 { background: #dbe6f4; }\n"
+        ".QWidget { color: #555555; }\n"
+        "* [flat=\"true\"] { border: none; }\n");
+    const QStringList window{"QWidget QObject#Form1"};
+    QTest::newRow("a button") << sheet << QStringList{"QPushButton QAbstractButton QWidget#Button1"} << QStringList() << window
                               << "QPushButton { color: #000000; }\n"
                                  "QPushButton:hover, QComboBox::drop-down { border: none; }\n"
-                                 "QFrame#pnlDatos #lblTempMin { color: #0000ff; }\n";
-    QTest::newRow("a combo box and its list, by the last part of the selector")
-        << sheet << QStringList{"QComboBox", "QAbstractItemView"}
+                                 "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a combo box and its list")
+        << sheet << QStringList{"QComboBox QWidget#cbxVclStyles", "QListView QAbstractItemView QWidget"} << QStringList() << window
         << "QPushButton:hover, QComboBox::drop-down { border: none; }\n"
            "QComboBox QAbstractItemView { color: #111111; }\n"
-           "QFrame#pnlDatos #lblTempMin { color: #0000ff; }\n";
-    QTest::newRow("a label: only what names no class, and the child selector")
-        << sheet << QStringList{"QLabel"}
+           "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a list view alone: no combo box inside it or around it")
+        << sheet << QStringList{"QListView QAbstractItemView QWidget#lbCiudades"} << QStringList() << window
+        << "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a label by its name, in a frame by its name")
+        << sheet << QStringList{"QFrame QWidget#pnlDatos", "QLabel QFrame QWidget#lblTempMin"} << QStringList() << window
         << "QFrame#pnlDatos #lblTempMin { color: #0000ff; }\n"
-           "QTabWidget > QLabel { color: #222222; }\n";
+           "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a label of another name")
+        << sheet << QStringList{"QFrame QWidget#pnlDatos", "QLabel QFrame QWidget#lblTemp"} << QStringList() << window
+        << "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a label in a page of the tab widget around it")
+        << sheet << QStringList{"QWidget#tsDatosciudad", "QLabel QFrame QWidget#lblHumedad"} << QStringList()
+        << QStringList{"QStackedWidget QFrame QWidget#qt_tabwidget_stackedwidget", "QTabWidget QWidget#pcResult",
+                       "QWidget#Form1"}
+        << "QTabWidget > QLabel { color: #222222; }\n"
+           ".QWidget { color: #555555; }\n"
+           "* [flat=\"true\"] { border: none; }\n";
+    QTest::newRow("a widget shown later may have any name, and holds no other")
+        << sheet << QStringList{"QLabel QFrame QWidget#lblVclStyle"} << QStringList{"QFrame QWidget#*"} << window
+        << "QWidget#Form1 { background: #dbe6f4; }\n"
+           "* [flat=\"true\"] { border: none; }\n";
     QTest::newRow("nested braces and a closing brace in a comment")
         << QStringLiteral("QLabel { color: #333333; /* } */ }\n@media x { QLabel { color: #444444; } }\nQLabel { x: y }")
-        << QStringList{"QLabel"} << "QLabel { color: #333333; /* } */ }\nQLabel { x: y }\n";
+        << QStringList{"QLabel QFrame QWidget#lblTemp"} << QStringList() << window
+        << "QLabel { color: #333333; /* } */ }\nQLabel { x: y }\n";
 }
 
 void TStyleSheetRulesTest::keepsTheRulesThatMayMatch()
 {
     QFETCH(QString, sheet);
-    QFETCH(QStringList, classes);
+    QFETCH(QStringList, inside);
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, around);
     QFETCH(QString, kept);
-    QCOMPARE(TStyleSheetRules(sheet).For(QSet<QString>(classes.begin(), classes.end())), kept);
+    QCOMPARE(TStyleSheetRules(sheet).For({Kinds(inside), Kinds(later), Kinds(around)}), kept);
 }
 
 void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule_data()
@@ -73,11 +119,10 @@ void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule()
 
     static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QSet<QString> everyKind{"QWidget", "QLabel", "QToolTip", "QMessageBox", "QDialog", "QPushButton",
-                                  "QLineEdit", "QComboBox", "QAbstractItemView", "QTabWidget", "QTabBar",
-                                  "QScrollArea", "QListWidget", "QListView", "QPlainTextEdit", "QTextEdit",
-                                  "QScrollBar", "QFrame", "QGraphicsView", "TfrHoras"};
-    QCOMPARE(rules.For(everyKind).remove(space), sheet.remove(comments).remove(space));
+    const QStringList everyKind{"QWidget QLabel QToolTip QMessageBox QDialog QPushButton QLineEdit QComboBox "
+                                "QAbstractItemView QTabWidget QTabBar QScrollArea QListWidget QListView QPlainTextEdit "
+                                "QTextEdit QScrollBar QFrame QGraphicsView TfrHoras#*"};
+    QCOMPARE(rules.For({Kinds(everyKind), {}, {}}).remove(space), sheet.remove(comments).remove(space));
 }
 
 QTEST_MAIN(TStyleSheetRulesTest)
