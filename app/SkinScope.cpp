@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTabWidget>
 
@@ -40,14 +41,28 @@ TStyleSheetRules::TWidgetKind KindOf(const QWidget *widget)
     return kind;
 }
 
-// What a sheet set on a part may style: the part and the widgets in it, the tool tips and the
-// context menus it may show later, and the part's ancestors.
-TStyleSheetRules::TPart PartOf(const QWidget *part)
+// A scroll bar that its scroll area never shows (the chart view's).
+bool NeverShown(const QWidget *widget)
+{
+    const auto *bar = qobject_cast<const QScrollBar *>(widget);
+    const QWidget *container = bar ? bar->parentWidget() : nullptr;
+    const auto *area = container ? qobject_cast<const QAbstractScrollArea *>(container->parentWidget()) : nullptr;
+    return area
+           && (bar->orientation() == Qt::Horizontal ? area->horizontalScrollBarPolicy()
+                                                    : area->verticalScrollBarPolicy())
+                  == Qt::ScrollBarAlwaysOff;
+}
+
+// What a sheet set on a part may style: the part and the widgets in it but the scroll bars it
+// never shows (or none, without withScrollBars), the tool tips and the context menus it may show
+// later, and the part's ancestors.
+TStyleSheetRules::TPart PartOf(const QWidget *part, bool withScrollBars = true)
 {
     TStyleSheetRules::TPart described;
     described.inside.append(KindOf(part));
     for (const QWidget *child : part->findChildren<QWidget *>())
-        described.inside.append(KindOf(child));
+        if (withScrollBars ? !NeverShown(child) : !child->inherits("QScrollBar"))
+            described.inside.append(KindOf(child));
     // Under their own names: "qt_edit_menu" for the menu of a text field, none for the others.
     described.later.append({{QStringLiteral("QToolTip"), QStringLiteral("QTipLabel"), QStringLiteral("QLabel"),
                              QStringLiteral("QFrame"), QStringLiteral("QWidget"), QStringLiteral("QObject")},
@@ -156,7 +171,9 @@ void TSkinScope::Apply(const QString &sheet)
             FStandIn = std::make_unique<TStandIn>(FParts);
             FStandIn->Window.installEventFilter(this);
         }
-        FStandIn->Window.setStyleSheet(FRules.For(PartOf(&FStandIn->Window)));
+        // Only the holders, the pages' frame and a frame are read from the stand-in: its scroll
+        // bars need none of their rules.
+        FStandIn->Window.setStyleSheet(FRules.For(PartOf(&FStandIn->Window, false)));
         // One by one: a widget polished before its children came (the pages) does not polish them.
         FStandIn->Window.ensurePolished();
         for (QWidget *part : FStandIn->Window.findChildren<QWidget *>())
