@@ -28,12 +28,11 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     lblHora = ui->lblHora;
 
     setFixedHeight(DesignHeight);
+    lblTempMin->setFont(WindowFonts::Panel(16));
+    lblTempMax->setFont(WindowFonts::Panel(16));
+    lblTemp->setFont(WindowFonts::Panel(32, true));
     // Set on each label: a skin's style sheet keeps the window's font from reaching new frames.
-    for (QLabel *label : {lblNuves, lblDia, lblHora})
-        label->setFont(WindowFonts::Window());
-    lblTempMin->setFont(WindowFonts::SegoeUI(16));
-    lblTempMax->setFont(WindowFonts::SegoeUI(16));
-    lblTemp->setFont(WindowFonts::SegoeUI(32, true));
+    WindowFonts::GiveWindowFont(this);
     // Colours by palette: a skin's style sheet gives the same ones by rules of its own, and no
     // style sheet of the frame's own makes Qt build a style for every new frame.
     SetTextColour(lblTempMin, QColor(0, 0, 255));

@@ -121,25 +121,21 @@ QValueAxis *TForm1::TemperatureAxis() const
 
 void TForm1::SetUpFonts()
 {
-    // Every control of the window's font gets it as its own: a control that only inherits it falls
-    // back to the toolkit's default font under a skin's style sheet. A change of skin gives some
-    // of them back the font they had when first styled (the pages' controls were styled before
-    // their page joined the window): eventFilter sets it again.
-    FWindowFontControls = {ui->lblVclStyle, ui->Button1, ui->Button2, ui->edtCiudad, ui->Button3,
-                           ui->edtTiempoCiudad, ui->edtLat, ui->edtLon, ui->btnProxHoras, ui->pcResult,
-                           ui->pcResult->findChild<QTabBar *>(), ui->cbxVclStyles, ui->cbxVclStyles->view(),
-                           ui->btnBuscarCiudad, ui->lblHumedad, ui->lblPresure, ui->lblViento, ui->mmData,
-                           ui->lbCiudades};
-    for (QObject *control : std::as_const(FWindowFontControls)) {
-        static_cast<QWidget *>(control)->setFont(WindowFonts::Window());
+    ui->pnlDatos->setFont(WindowFonts::Panel(13));
+    ui->lblNuves->setFont(WindowFonts::Panel(13));
+    ui->lblCiudad->setFont(WindowFonts::Panel(13, true));
+    ui->lblTemp->setFont(WindowFonts::Panel(48, true));
+    ui->lblTempMin->setFont(WindowFonts::Panel(16));
+    ui->lblTempMax->setFont(WindowFonts::Panel(16));
+    // The skin box makes its list at first need; made now, the list gets the font as well.
+    ui->cbxVclStyles->view();
+    // Every other control gets the window's font as its own. A change of skin gives some of them
+    // back the font they had when first styled (the pages' controls were styled before their page
+    // joined the window): eventFilter sets it again.
+    for (QWidget *control : WindowFonts::GiveWindowFont(this)) {
+        FWindowFontControls.append(control);
         control->installEventFilter(this);
     }
-    ui->pnlDatos->setFont(WindowFonts::SegoeUI(13));
-    ui->lblNuves->setFont(WindowFonts::SegoeUI(13));
-    ui->lblCiudad->setFont(WindowFonts::SegoeUI(13, true));
-    ui->lblTemp->setFont(WindowFonts::SegoeUI(48, true));
-    ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
-    ui->lblTempMax->setFont(WindowFonts::SegoeUI(16));
     // The panel is white with dark text in every skin; its own style sheet outranks the skin's.
     ui->pnlDatos->setStyleSheet(QStringLiteral(
         "QFrame#pnlDatos { background-color: #ffffff; }"

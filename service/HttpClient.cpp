@@ -399,10 +399,7 @@ struct THttpClient::TImpl {
 THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &settings)
 {
     THttpClientOptions options;
-    options.connectTimeoutMs = settings.connectTimeoutMs;
-    options.stallTimeoutMs = settings.stallTimeoutMs;
-    options.transferTimeoutMs = settings.transferTimeoutMs;
-    options.maxAnswerBytes = settings.maxAnswerBytes;
+    static_cast<TTransferLimits &>(options) = settings;
     options.caFile = settings.caFile;
     return options;
 }

@@ -21,6 +21,7 @@
 #include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
+#include "WindowFonts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     char *qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     TLoopbackServer server({

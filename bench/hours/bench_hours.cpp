@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WindowFonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
     char *qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
 
     QFile answer(QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json"));
     if (!answer.open(QIODevice::ReadOnly)) {

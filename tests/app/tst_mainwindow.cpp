@@ -170,7 +170,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     FIcon = IconPng();
 }
 

@@ -19,7 +19,7 @@ private slots:
 
 void TestWindowFonts::initTestCase()
 {
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     QFont::insertSubstitutions(QStringLiteral("Brisora Missing Serif"),
                                {QStringLiteral("Brisora Missing Sans"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Liberation Sans")});
@@ -54,8 +54,8 @@ void TestWindowFonts::drawsAsQtSubstitutes_data()
     QTest::addColumn<QString>("designFamily");
 
     QTest::newRow("window") << WindowFonts::Window() << "MS Sans Serif";
-    QTest::newRow("panel, bold") << WindowFonts::SegoeUI(32, true) << "Segoe UI";
-    QTest::newRow("chart") << WindowFonts::Verdana(10) << "Verdana";
+    QTest::newRow("panel, bold") << WindowFonts::Panel(32, true) << "Segoe UI";
+    QTest::newRow("chart") << WindowFonts::Chart(10) << "Verdana";
 }
 
 void TestWindowFonts::drawsAsQtSubstitutes()

@@ -5,6 +5,7 @@
 #include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
+#include "WindowFonts.h"
 
 #include <QBackingStore>
 #include <QBuffer>
@@ -151,7 +152,7 @@ TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
 TFaultWindow::TFaultWindow(const TOptions &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!FRoot.isValid())
         qFatal("TFaultWindow: no temporary folder: %s", qPrintable(FRoot.errorString()));

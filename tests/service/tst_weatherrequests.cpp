@@ -44,7 +44,7 @@ QString NameIn(const TJsonDocument *document)
 
 } // namespace
 
-class TWeatherRequestsTest : public QObject {
+class TestWeatherRequests : public QObject {
     Q_OBJECT
 
 private slots:
@@ -68,17 +68,17 @@ private:
     std::unique_ptr<TScriptedHttpServer> FServer;
 };
 
-void TWeatherRequestsTest::init()
+void TestWeatherRequests::init()
 {
     FServer = std::make_unique<TScriptedHttpServer>();
 }
 
-void TWeatherRequestsTest::cleanup()
+void TestWeatherRequests::cleanup()
 {
     FServer.reset();
 }
 
-void TWeatherRequestsTest::addressAndWire_data()
+void TestWeatherRequests::addressAndWire_data()
 {
     QTest::addColumn<TWeatherRequest>("kind");
     QTest::addColumn<QString>("text");
@@ -138,7 +138,7 @@ void TWeatherRequestsTest::addressAndWire_data()
         << "/data/2.5/find?&q=Ma%0D%0Adrid%00X&units=metric&lang=es" + wireKey;
 }
 
-void TWeatherRequestsTest::addressAndWire()
+void TestWeatherRequests::addressAndWire()
 {
     QFETCH(TWeatherRequest, kind);
     QFETCH(QString, text);
@@ -156,7 +156,7 @@ void TWeatherRequestsTest::addressAndWire()
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
 }
 
-void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
+void TestWeatherRequests::currentWeatherNeverCarriesTheKey()
 {
     const TServiceSettings settings = SettingsFor(QStringLiteral("http://servicio.example"));
     for (const TWeatherRequest kind : {TWeatherRequest::CurrentByCity, TWeatherRequest::CurrentByCoords}) {
@@ -166,7 +166,7 @@ void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
     }
 }
 
-void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
+void TestWeatherRequests::keyGoesOnlyToTheServiceHostInThreeRequests()
 {
     // Everything the program sends in a session: the five requests, then the icons they show.
     TScriptedHttpServer images;
@@ -202,7 +202,7 @@ void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
     }
 }
 
-void TWeatherRequestsTest::readableJson_data()
+void TestWeatherRequests::readableJson_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -234,14 +234,14 @@ void TWeatherRequestsTest::readableJson_data()
     QTest::newRow("broken after the limit") << deep.chopped(1) << QString();
 }
 
-void TWeatherRequestsTest::readableJson()
+void TestWeatherRequests::readableJson()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(GetReadableJSON(text), expected);
 }
 
-void TWeatherRequestsTest::requestStoresAnswerMemoAndDocument()
+void TestWeatherRequests::requestStoresAnswerMemoAndDocument()
 {
     const QByteArray answer = ReadFixture(QStringLiteral("weather_madrid_es.json"));
     FServer->Route("/data/2.5/weather", TScriptedResponse::Json(answer));
@@ -257,7 +257,7 @@ void TWeatherRequestsTest::requestStoresAnswerMemoAndDocument()
     QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
 }
 
-void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
+void TestWeatherRequests::unreachableServiceWithNoEarlierAnswer()
 {
     TRefusingPort port;
     const TServiceSettings settings = SettingsFor(port.BaseUrl());
@@ -276,7 +276,7 @@ void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
     QVERIFY(!target.parsed);
 }
 
-void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
+void TestWeatherRequests::failureGoesOnWithTheEarlierAnswer()
 {
     const QByteArray madrid = ReadFixture(QStringLiteral("weather_madrid_es.json"));
     FServer->Enqueue(TScriptedResponse::Json(madrid));
@@ -301,7 +301,7 @@ void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
     QCOMPARE(NameIn(target.parsed.get()), QStringLiteral("Madrid"));
 }
 
-void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
+void TestWeatherRequests::answerThatIsNoJsonIsStoredButShowsNothing()
 {
     FServer->Enqueue(TScriptedResponse::Json("{\"name\":\"Antes\"}"));
     FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>mantenimiento</html>"));
@@ -316,5 +316,5 @@ void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
     QVERIFY(!target.parsed);
 }
 
-QTEST_GUILESS_MAIN(TWeatherRequestsTest)
+QTEST_GUILESS_MAIN(TestWeatherRequests)
 #include "tst_weatherrequests.moc"

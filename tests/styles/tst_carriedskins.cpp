@@ -158,7 +158,7 @@ void CollectStyleSheetWarnings(QtMsgType type, const QMessageLogContext &, const
 
 } // namespace
 
-class TCarriedSkinsTest : public QObject {
+class TestCarriedSkins : public QObject {
     Q_OBJECT
 
 private slots:
@@ -175,14 +175,14 @@ private slots:
     void dataPanelsStayWhiteWithTheirTemperatureColours();
 };
 
-void TCarriedSkinsTest::init()
+void TestCarriedSkins::init()
 {
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
-void TCarriedSkinsTest::skinIsValidAndNamed()
+void TestCarriedSkins::skinIsValidAndNamed()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, name);
@@ -192,7 +192,7 @@ void TCarriedSkinsTest::skinIsValidAndNamed()
     QVERIFY(!skin.StyleSheet.trimmed().isEmpty());
 }
 
-void TCarriedSkinsTest::paletteTextIsReadable()
+void TestCarriedSkins::paletteTextIsReadable()
 {
     QFETCH(QString, fileName);
     const QPalette palette = TSkin::Load(QStringLiteral(":/skins/") + fileName).Palette;
@@ -231,7 +231,7 @@ void TCarriedSkinsTest::paletteTextIsReadable()
     }
 }
 
-void TCarriedSkinsTest::picturesOfTheStyleSheetExist()
+void TestCarriedSkins::picturesOfTheStyleSheetExist()
 {
     QFETCH(QString, fileName);
     const QString sheet = TSkin::Load(QStringLiteral(":/skins/") + fileName).StyleSheet;
@@ -242,7 +242,7 @@ void TCarriedSkinsTest::picturesOfTheStyleSheetExist()
     }
 }
 
-void TCarriedSkinsTest::styleSheetParses()
+void TestCarriedSkins::styleSheetParses()
 {
     QFETCH(QString, name);
     TWindowLikeTree tree;
@@ -260,7 +260,7 @@ void TCarriedSkinsTest::styleSheetParses()
     QCOMPARE(StyleSheetWarnings, QStringList());
 }
 
-void TCarriedSkinsTest::dataPanelsStayWhiteWithTheirTemperatureColours()
+void TestCarriedSkins::dataPanelsStayWhiteWithTheirTemperatureColours()
 {
     QFETCH(QString, name);
     TWindowLikeTree tree;
@@ -289,5 +289,5 @@ void TCarriedSkinsTest::dataPanelsStayWhiteWithTheirTemperatureColours()
     QCOMPARE(chart.pixelColor(chart.width() / 2, chart.height() / 2), white);
 }
 
-QTEST_MAIN(TCarriedSkinsTest)
-#include "tst_CarriedSkins.moc"
+QTEST_MAIN(TestCarriedSkins)
+#include "tst_carriedskins.moc"

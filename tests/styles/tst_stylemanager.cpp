@@ -46,7 +46,7 @@ QString BaseStyleName()
 
 // Every test starts from the same application look: the "Windows" Qt style, so that a change to
 // the skins' Fusion base and back is visible, with the palette the application has for it.
-class TStyleManagerTest : public QObject {
+class TestStyleManager : public QObject {
     Q_OBJECT
 
 private:
@@ -81,14 +81,14 @@ private slots:
     void missingStartSkinKeepsThePlatformLook();
 };
 
-void TStyleManagerTest::initTestCase()
+void TestStyleManager::initTestCase()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     FOriginalStyleName = QApplication::style()->name();
     FOriginalPalette = QApplication::palette();
 }
 
-void TStyleManagerTest::init()
+void TestStyleManager::init()
 {
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create(FOriginalStyleName));
@@ -96,7 +96,7 @@ void TStyleManagerTest::init()
     FBoxes.clear();
 }
 
-void TStyleManagerTest::listsTheLooksInTheirFixedOrder()
+void TestStyleManager::listsTheLooksInTheirFixedOrder()
 {
     TStyleManager manager;
     const QStringList expected{"Windows",      "Glow",           "Sky",
@@ -105,7 +105,7 @@ void TStyleManagerTest::listsTheLooksInTheirFixedOrder()
     QCOMPARE(manager.StyleNames(), expected);
 }
 
-void TStyleManagerTest::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
+void TestStyleManager::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
 {
     TSkinFolder folder;
     QVERIFY(folder.IsValid());
@@ -117,7 +117,7 @@ void TStyleManagerTest::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
     QCOMPARE(manager.StyleNames(), (QStringList{"Windows", "Glow", "Sky", "Zeta", "Alpha"}));
 }
 
-void TStyleManagerTest::startSkinBecomesActive()
+void TestStyleManager::startSkinBecomesActive()
 {
     TStyleManager manager(QStringLiteral(":/skins"), Recorder());
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Windows"));
@@ -132,7 +132,7 @@ void TStyleManagerTest::startSkinBecomesActive()
     QCOMPARE(qApp->styleSheet(), skin.StyleSheet);
 }
 
-void TStyleManagerTest::namesAreMatchedWithoutCase_data()
+void TestStyleManager::namesAreMatchedWithoutCase_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("active");
@@ -142,7 +142,7 @@ void TStyleManagerTest::namesAreMatchedWithoutCase_data()
     QTest::newRow("platform look in capitals") << "WINDOWS" << "Windows";
 }
 
-void TStyleManagerTest::namesAreMatchedWithoutCase()
+void TestStyleManager::namesAreMatchedWithoutCase()
 {
     QFETCH(QString, asked);
     QFETCH(QString, active);
@@ -154,7 +154,7 @@ void TStyleManagerTest::namesAreMatchedWithoutCase()
     QCOMPARE(FBoxes, QStringList());
 }
 
-void TStyleManagerTest::platformLookRestoresTheOriginalLookAndBack()
+void TestStyleManager::platformLookRestoresTheOriginalLookAndBack()
 {
     TStyleManager manager;
     const TSkin skin = CarriedSkin(QStringLiteral("windows10-blue.skin"));
@@ -173,7 +173,7 @@ void TStyleManagerTest::platformLookRestoresTheOriginalLookAndBack()
     QCOMPARE(qApp->styleSheet(), skin.StyleSheet);
 }
 
-void TStyleManagerTest::replacedStyleIsDeleted()
+void TestStyleManager::replacedStyleIsDeleted()
 {
     TStyleManager manager;
     const QPointer<QStyle> original = QApplication::style();
@@ -185,7 +185,7 @@ void TStyleManagerTest::replacedStyleIsDeleted()
     QVERIFY(skinned.isNull());
 }
 
-void TStyleManagerTest::applyingTheActiveLookChangesNothing_data()
+void TestStyleManager::applyingTheActiveLookChangesNothing_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("again");
@@ -195,7 +195,7 @@ void TStyleManagerTest::applyingTheActiveLookChangesNothing_data()
     QTest::newRow("platform look again") << "Windows" << "windows";
 }
 
-void TStyleManagerTest::applyingTheActiveLookChangesNothing()
+void TestStyleManager::applyingTheActiveLookChangesNothing()
 {
     QFETCH(QString, first);
     QFETCH(QString, again);
@@ -219,7 +219,7 @@ void TStyleManagerTest::applyingTheActiveLookChangesNothing()
     QCOMPARE(qApp->styleSheet(), markedSheet);
 }
 
-void TStyleManagerTest::unknownNameLeavesTheActiveLook_data()
+void TestStyleManager::unknownNameLeavesTheActiveLook_data()
 {
     QTest::addColumn<bool>("showErrorDialog");
     QTest::addColumn<QStringList>("boxes");
@@ -227,7 +227,7 @@ void TStyleManagerTest::unknownNameLeavesTheActiveLook_data()
     QTest::newRow("no box asked for") << false << QStringList{};
 }
 
-void TStyleManagerTest::unknownNameLeavesTheActiveLook()
+void TestStyleManager::unknownNameLeavesTheActiveLook()
 {
     QFETCH(bool, showErrorDialog);
     QFETCH(QStringList, boxes);
@@ -241,7 +241,7 @@ void TStyleManagerTest::unknownNameLeavesTheActiveLook()
     QCOMPARE(qApp->styleSheet(), sheet);
 }
 
-void TStyleManagerTest::setStyleThrowsForAnUnknownName()
+void TestStyleManager::setStyleThrowsForAnUnknownName()
 {
     TStyleManager manager(QStringLiteral(":/skins"), Recorder());
     manager.SetStyle(QStringLiteral("Glow"));
@@ -255,7 +255,7 @@ void TStyleManagerTest::setStyleThrowsForAnUnknownName()
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Glow"));
 }
 
-void TStyleManagerTest::failedSkinsFailTheFirstUseOnly_data()
+void TestStyleManager::failedSkinsFailTheFirstUseOnly_data()
 {
     QTest::addColumn<QStringList>("invalidFiles");
     QTest::addColumn<QStringList>("validSkins"); // file=name pairs, written in this order
@@ -278,7 +278,7 @@ void TStyleManagerTest::failedSkinsFailTheFirstUseOnly_data()
         << "Unable to load styles: b.skin, c.skin" << QStringList{"Windows", "Alpha"};
 }
 
-void TStyleManagerTest::failedSkinsFailTheFirstUseOnly()
+void TestStyleManager::failedSkinsFailTheFirstUseOnly()
 {
     QFETCH(QStringList, invalidFiles);
     QFETCH(QStringList, validSkins);
@@ -307,7 +307,7 @@ void TStyleManagerTest::failedSkinsFailTheFirstUseOnly()
     QCOMPARE(FBoxes, QStringList());
 }
 
-void TStyleManagerTest::missingStartSkinKeepsThePlatformLook()
+void TestStyleManager::missingStartSkinKeepsThePlatformLook()
 {
     TSkinFolder folder;
     QVERIFY(folder.IsValid());
@@ -321,5 +321,5 @@ void TStyleManagerTest::missingStartSkinKeepsThePlatformLook()
     QCOMPARE(qApp->styleSheet(), QString());
 }
 
-QTEST_MAIN(TStyleManagerTest)
-#include "tst_StyleManager.moc"
+QTEST_MAIN(TestStyleManager)
+#include "tst_stylemanager.moc"
