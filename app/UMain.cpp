@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QShowEvent>
@@ -36,18 +37,6 @@ public:
     ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
     TBusyCursor(const TBusyCursor &) = delete;
     TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
-
-// Runs its action when the scope ends, also when a failure leaves it.
-class TScopeExit {
-public:
-    explicit TScopeExit(std::function<void()> action) : FAction(std::move(action)) {}
-    ~TScopeExit() { FAction(); }
-    TScopeExit(const TScopeExit &) = delete;
-    TScopeExit &operator=(const TScopeExit &) = delete;
-
-private:
-    std::function<void()> FAction;
 };
 
 bool IsEnterKey(int key)
@@ -441,7 +430,7 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
-    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
     SetLabelText(ui->lblCiudad, weather.name);
     SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
     SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
@@ -477,7 +466,7 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
-    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
@@ -485,7 +474,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     Series1->clear();
 
     ui->sbHoras->setUpdatesEnabled(false);
-    const TScopeExit redraw([this] {
+    const auto redraw = qScopeGuard([this] {
         AdaptTemperatureAxis();
         ui->sbHoras->setUpdatesEnabled(true);
     });

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Registers the skins carried as resources and applies them to the whole application.
 // "Windows" is the platform's own look: the application's original style and palette.
@@ -13,6 +14,8 @@ public:
     explicit TStyleManager(QString skinFolder = QStringLiteral(":/skins"),
                            std::function<void(const QString &)> showStyleError = {});
     ~TStyleManager();
+    TStyleManager(const TStyleManager &) = delete;
+    TStyleManager &operator=(const TStyleManager &) = delete;
 
     // The program's one instance (carried skins, real boxes); the window sets its box through
     // SetErrorBox.
@@ -31,5 +34,5 @@ public:
 
 private:
     struct TImpl;
-    TImpl *FImpl;
+    std::unique_ptr<TImpl> FImpl;
 };
