@@ -11,7 +11,9 @@
 #include "Readers.h"
 #include "StyleManager.h"
 #include "TemperatureChart.h"
+#include "ViewTexts.h"
 #include "WindowFonts.h"
+#include "WindowRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,13 +24,8 @@
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <algorithm>
 
 namespace {
-
-constexpr int ResultPagesHeight = 343;
-enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
-constexpr int ShownForecastSteps = 16;
 
 // The wait cursor for as long as a command runs.
 class TBusyCursor {
@@ -38,11 +35,6 @@ public:
     TBusyCursor(const TBusyCursor &) = delete;
     TBusyCursor &operator=(const TBusyCursor &) = delete;
 };
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // Wrapping a line at word boundaries takes time that grows with the square of its longest word;
 // beyond this length the memo wraps anywhere instead.
@@ -69,7 +61,10 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FCommands(*this),
       FDialogs(dialogs, [this] { return FCommands.GivingUp(); }),
       FStyles(styles),
-      FIconCache(iconFolder, settings),
+      FIconCache(iconFolder, settings,
+                 [this](const QString &address, const QString &filePath, QString *notKept) {
+                     DownloadFile(address, filePath, notKept);
+                 }),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
@@ -100,11 +95,6 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
 }
 
 TForm1::~TForm1() = default;
-
-QValueAxis *TForm1::TemperatureAxis() const
-{
-    return FTemperatureChart->TemperatureAxis();
-}
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
@@ -264,9 +254,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ui->lblVclStyle->move(width() - FStyleLabelRightGap - ui->lblVclStyle->width(), ui->lblVclStyle->y());
-    ui->cbxVclStyles->move(width() - FStyleBoxRightGap - ui->cbxVclStyles->width(), ui->cbxVclStyles->y());
-    ui->pcResult->setGeometry(0, height() - ResultPagesHeight, width(), ResultPagesHeight);
+    ui->lblVclStyle->move(RightAnchoredLeft(width(), FStyleLabelRightGap, ui->lblVclStyle->width()),
+                          ui->lblVclStyle->y());
+    ui->cbxVclStyles->move(RightAnchoredLeft(width(), FStyleBoxRightGap, ui->cbxVclStyles->width()),
+                           ui->cbxVclStyles->y());
+    ui->pcResult->setGeometry(ResultPagesGeometry(size()));
 }
 
 void TForm1::FormCreate()
@@ -294,7 +286,7 @@ void TForm1::edtCiudadKeyDown(int key, Qt::KeyboardModifiers)
 
 void TForm1::pcResultChange()
 {
-    if (ui->pcResult->currentIndex() == PageHours)
+    if (PageChangeRunsNextHours(ui->pcResult->currentIndex()))
         btnProxHorasClick();
 }
 
@@ -394,11 +386,6 @@ void TForm1::ShowRequestError(const QString &text)
     FDialogs.ShowError(text);
 }
 
-QString TForm1::GetReadableJSON(const QString &text) const
-{
-    return ::GetReadableJSON(text);
-}
-
 const TJsonValue *TForm1::ParsedRoot() const
 {
     return objResp ? objResp->Root() : nullptr;
@@ -431,33 +418,27 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
-    SetLabelText(ui->lblCiudad, weather.name);
-    SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
-    SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
-    SetLabelText(ui->lblTempMax, FormatTemperature(weather.Main.tempmax) + TemperatureSuffix());
+    const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather);
+    SetLabelText(ui->lblCiudad, texts.city);
+    SetLabelText(ui->lblTemp, texts.temperature);
+    SetLabelText(ui->lblTempMin, texts.minimum);
+    SetLabelText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax);
-    if (weather.Weather.isEmpty()) {
-        // An answer without conditions: neither an old description nor an old icon stays.
-        SetLabelText(ui->lblNuves, QString());
-        ui->imgTiempo->clear();
-    } else {
-        SetLabelText(ui->lblNuves, weather.Weather.first().desc);
-        ShowWeatherIcon(weather.Weather.first().icon, ui->imgTiempo);
-    }
+    SetLabelText(ui->lblNuves, texts.description);
+    if (texts.hasCondition)
+        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    else
+        ui->imgTiempo->clear(); // no old icon stays either
     AccessibleNames::NameWeatherIcon(ui->imgTiempo, ui->lblNuves->text());
-    SetLabelText(ui->lblHumedad, FormatHumidity(weather.Main.humidity));
-    SetLabelText(ui->lblPresure, FormatPressure(weather.Main.pressure));
-    SetLabelText(ui->lblViento, FormatWindSpeed(weather.Wind.speed));
+    SetLabelText(ui->lblHumedad, texts.humidity);
+    SetLabelText(ui->lblPresure, texts.pressure);
+    SetLabelText(ui->lblViento, texts.wind);
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
 {
     ui->lbCiudades->clear();
-    const qsizetype count = std::clamp<qsizetype>(cities.cont, 0, cities.ciudades.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        const TCiudad &city = cities.ciudades[i];
-        ui->lbCiudades->addItem(city.nombre + QStringLiteral(", ") + city.pais);
-    }
+    ui->lbCiudades->addItems(CityListItems(cities));
     SetActivePage(PageCities);
     // No current item either: the first arrow key selects the first city.
     ui->lbCiudades->setCurrentIndex(QModelIndex());
@@ -479,7 +460,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         ui->sbHoras->setUpdatesEnabled(true);
     });
     auto *layout = static_cast<QVBoxLayout *>(ui->sbHorasContent->layout());
-    const qsizetype steps = std::min<qsizetype>(ShownForecastSteps, hours.TiempoHora.size());
+    const qsizetype steps = ShownHourCount(hours);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         auto *frame = new TfrHoras(ui->sbHorasContent);
@@ -493,21 +474,22 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 {
+    const THourTexts texts = HourTexts(hour);
     try {
-        ShowWeatherIcon(hour.weather.icon, frame->imgTiempo);
+        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
     } catch (...) {
         // The frame stays with its design texts, sized to them as every filled label is.
         frame->FitLabels();
         throw;
     }
-    SetLabelText(frame->lblNuves, hour.weather.desc);
-    AccessibleNames::NameWeatherIcon(frame->imgTiempo, hour.weather.desc);
-    SetLabelText(frame->lblTemp, FormatWholeTemperature(hour.main.temp) + TemperatureSuffix());
-    SetLabelText(frame->lblTempMin, FormatWholeTemperature(hour.main.tempmin) + TemperatureSuffix());
-    SetLabelText(frame->lblTempMax, FormatWholeTemperature(hour.main.tempmax) + TemperatureSuffix());
+    SetLabelText(frame->lblNuves, texts.description);
+    AccessibleNames::NameWeatherIcon(frame->imgTiempo, texts.description);
+    SetLabelText(frame->lblTemp, texts.temperature);
+    SetLabelText(frame->lblTempMin, texts.minimum);
+    SetLabelText(frame->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax);
-    SetLabelText(frame->lblDia, FormatDay(hour.dt));
-    SetLabelText(frame->lblHora, FormatHour(hour.dt));
+    SetLabelText(frame->lblDia, texts.day);
+    SetLabelText(frame->lblHora, texts.hour);
 }
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
@@ -519,9 +501,9 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
     image->adjustSize();
 }
 
-void TForm1::DownloadFile(const QString &address, const QString &filePath)
+void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)
 {
-    ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings));
+    ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings), notKept);
 }
 
 void TForm1::AdaptTemperatureAxis()

@@ -16,6 +16,7 @@
 
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
+#include "FormReader.h"
 #include "HttpClient.h"
 #include "Settings.h"
 #include "StyleManager.h"
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
         const auto start = Clock::now();
         button->click();
         const double ms = Milliseconds(Clock::now() - start);
-        filled = filled && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
+        filled = filled && HourFrames(form).size() == 16 && TemperatureSeries(form)->count() == 16;
         return ms;
     };
     double lastPlainFetch = 0;

@@ -9,6 +9,7 @@
 #include "BenchStatistics.h"
 #include "BrisoraApplication.h"
 #include "Dialogs.h"
+#include "FormReader.h"
 #include "Json.h"
 #include "Readers.h"
 #include "Settings.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -31,12 +33,6 @@
 #include <fstream>
 #include <set>
 #include <vector>
-
-// Reaches the window's views, which are private to it.
-class TFormBenchAccess {
-public:
-    static void ShowNextHours(TForm1 &form, const TTiempoProxHoras &hours) { form.ShowNextHours(hours); }
-};
 
 namespace {
 
@@ -109,12 +105,19 @@ int main(int argc, char **argv)
     form.show();
     QCoreApplication::processEvents();
 
+    // The view is the window's own; the meta-object system reaches it.
+    const QMetaMethod showNextHours =
+        form.metaObject()->method(form.metaObject()->indexOfMethod("ShowNextHours(TTiempoProxHoras)"));
+    if (!showNextHours.isValid()) {
+        std::fprintf(stderr, "the window has no ShowNextHours\n");
+        return 1;
+    }
     bool complete = true;
     const auto rebuild = [&] {
         const auto start = Clock::now();
-        TFormBenchAccess::ShowNextHours(form, hours);
+        showNextHours.invoke(&form, Qt::DirectConnection, Q_ARG(TTiempoProxHoras, hours));
         const double ms = Milliseconds(Clock::now() - start);
-        complete = complete && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
+        complete = complete && HourFrames(form).size() == 16 && TemperatureSeries(form)->count() == 16;
         return ms;
     };
     for (int i = 0; i < warmUp; ++i) {

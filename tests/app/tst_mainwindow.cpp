@@ -1,13 +1,13 @@
-#include "TestPictures.h"
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "FormReader.h"
 #include "FrameHoras.h"
+#include "RecordingDialogs.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
-#include "StyleManager.h"
 #include "ScrollBox.h"
+#include "StyleManager.h"
+#include "TestPictures.h"
 #include "UMain.h"
-#include "WeatherRequests.h"
 #include "WindowFonts.h"
 
 #include <QAccessible>
@@ -39,29 +39,6 @@
 namespace {
 
 const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-struct TBox {
-    QString kind, title, text;
-};
-
-class TRecordingDialogs final : public IDialogs {
-public:
-    QList<TBox> boxes;
-    void ShowError(const QString &text) override { boxes.append({"error", "Error", text}); }
-    void ShowWarning(const QString &text) override { boxes.append({"warning", "Warning", text}); }
-    void ShowStyleError(const QString &text) override { boxes.append({"style", "Error", text}); }
-    void ShowFailure(const QString &title, const QString &text) override { boxes.append({"failure", title, text}); }
-    void ShowApplicationError(const QString &text) override
-    {
-        boxes.append({"application", "Application Error", text});
-    }
-};
-
-// The text the memo shows for an answer, line breaks as the memo gives them back.
-QString MemoTextOf(const QByteArray &answer)
-{
-    return GetReadableJSON(QString::fromUtf8(answer)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 QJsonObject FixtureObject(const QString &name)
 {
@@ -300,9 +277,9 @@ void TestMainWindow::startState()
 
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
     QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
-    QVERIFY(FForm->HourFrames().isEmpty());
+    QVERIFY(HourFrames(*FForm).isEmpty());
     QVERIFY(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().isEmpty());
-    QCOMPARE(FForm->TemperatureSeries()->count(), 0);
+    QCOMPARE(TemperatureSeries(*FForm)->count(), 0);
 
     auto *skins = Widget<QComboBox>("cbxVclStyles");
     QVERIFY(!skins->isEditable());
@@ -454,7 +431,7 @@ void TestMainWindow::cityDataCommand()
     QCOMPARE(FServer->RequestsTo("/img/w/02d.png"), 1);
 
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
              MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
     QVERIFY(FDialogs.boxes.isEmpty());
@@ -546,16 +523,15 @@ void TestMainWindow::nextHours()
         QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), round + 1);
         for (const QPointer<TfrHoras> &frame : earlier)
             QVERIFY(frame.isNull());
-        const auto &listed = FForm->HourFrames();
+        const QList<TfrHoras *> listed = HourFrames(*FForm);
         QCOMPARE(listed.size(), frames);
         QCOMPARE(scrollBox->findChildren<TfrHoras *>().size(), frames);
-        const QList<QPointF> points = FForm->TemperatureSeries()->points();
+        const QList<QPointF> points = TemperatureSeries(*FForm)->points();
         QCOMPARE(points.size(), frames);
         earlier.clear();
         for (int i = 0; i < frames; ++i) {
             const QString name = QStringLiteral("Framehoras%1").arg(i);
-            QCOMPARE(listed[i].first, name);
-            TfrHoras *frame = listed[i].second;
+            TfrHoras *frame = listed[i];
             QCOMPARE(frame->objectName(), name);
             QCOMPARE(frame->geometry(), QRect(0, 50 * i, scrollBox->viewport()->width(), 50));
             QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().size(), QSize(50, 50));
@@ -581,14 +557,14 @@ void TestMainWindow::hourFrameTexts()
     const QStringList minimums{"17", "18", "18", "-2", "-4"};  // 16.6, 17.5, 18.5, -1.5, -3.5
     const QStringList days{"Mon 7", "Tue 8", "Tue 8", "Tue 8", "Tue 8"};
     const QStringList hours{"21:00", "09:00", "12:00", "15:00", "18:00"};
-    const auto &frames = FForm->HourFrames();
+    const QList<TfrHoras *> frames = HourFrames(*FForm);
     QCOMPARE(frames.size(), temperatures.size());
     const QString description = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
                                     .value("list").toArray().first().toObject()
                                     .value("weather").toArray().first().toObject()
                                     .value("description").toString();
     for (int i = 0; i < frames.size(); ++i) {
-        TfrHoras *frame = frames[i].second;
+        TfrHoras *frame = frames[i];
         const auto text = [frame](const char *name) { return frame->findChild<QLabel *>(QLatin1String(name))->text(); };
         QCOMPARE(text("lblTemp"), temperatures[i] + QStringLiteral(" \u00BA"));
         QCOMPARE(text("lblTempMin"), minimums[i] + QStringLiteral(" \u00BA"));
@@ -598,7 +574,7 @@ void TestMainWindow::hourFrameTexts()
     }
     // The axis spans the points with whole-degree ticks; at five degrees the six labels would
     // need more height than the chart has.
-    QValueAxis *axis = FForm->TemperatureAxis();
+    QValueAxis *axis = TemperatureAxis(*FForm);
     QVERIFY(axis->min() < -2.5 && axis->max() > 19.5);
     QCOMPARE(axis->tickInterval(), 10.0);
     QCOMPARE(axis->tickAnchor(), 0.0);
@@ -619,7 +595,7 @@ void TestMainWindow::pageChangeRules()
     ClickTab(1);
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     ClickTab(1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 
@@ -864,8 +840,11 @@ void TestMainWindow::hourListScrollsByKeyboard()
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
     QCOMPARE(FForm->focusWidget(), box);
-    QVERIFY(box->FocusMark()->isVisible());
-    QCOMPARE(box->FocusMark()->geometry(), box->viewport()->geometry());
+    // The rim drawn while the box has the focus.
+    const auto *focusMark = box->findChild<QWidget *>(QStringLiteral("FocusMark"), Qt::FindDirectChildrenOnly);
+    QVERIFY(focusMark);
+    QVERIFY(focusMark->isVisible());
+    QCOMPARE(focusMark->geometry(), box->viewport()->geometry());
 
     QTest::keyClick(box, Qt::Key_PageDown);
     QCOMPARE(bar->value(), std::min(bar->pageStep(), bar->maximum()));
@@ -880,7 +859,7 @@ void TestMainWindow::hourListScrollsByKeyboard()
     QTest::keyClick(box, Qt::Key_End);
     QCOMPARE(bar->value(), bar->maximum());
     // The last hour is in sight, whole.
-    TfrHoras *last = FForm->HourFrames().last().second;
+    TfrHoras *last = HourFrames(*FForm).last();
     const QRect lastInView(last->mapTo(box->viewport(), QPoint(0, 0)), last->size());
     QVERIFY(box->viewport()->rect().contains(lastInView));
     QTest::keyClick(box, Qt::Key_PageUp);
@@ -888,7 +867,7 @@ void TestMainWindow::hourListScrollsByKeyboard()
 
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(FForm->focusWidget(), Widget<QWidget>("cbxVclStyles"));
-    QVERIFY(!box->FocusMark()->isVisible());
+    QVERIFY(!focusMark->isVisible());
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 }
@@ -907,7 +886,7 @@ void TestMainWindow::hoursPageEnteredByKeyboard()
 
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     auto *box = Widget<TScrollBox>("sbHoras");
     QCOMPARE(FForm->focusWidget(), box);
     QTest::keyClick(FForm->focusWidget(), Qt::Key_PageDown);
@@ -966,7 +945,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
                                                          {-2.5, "2015-12-08 00:00:00"},
                                                          {19.5, "2015-12-08 03:00:00"}})));
     Widget<QPushButton>("Button2")->click();
-    QCOMPARE(FForm->HourFrames().size(), 3);
+    QCOMPARE(HourFrames(*FForm).size(), 3);
 
     const QString panelDescription = Widget<QLabel>("lblNuves")->text();
     QVERIFY(!panelDescription.isEmpty());
@@ -974,7 +953,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 \u00BA"));
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 \u00BA"));
 
-    TfrHoras *frame = FForm->HourFrames().first().second;
+    TfrHoras *frame = HourFrames(*FForm).first();
     QCOMPARE(AccessibleName(frame->imgTiempo), frame->lblNuves->text());
     QVERIFY(frame->lblNuves->text() != QStringLiteral("lblNuves"));
     QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 \u00BA"));
@@ -1064,7 +1043,7 @@ void TestMainWindow::iconFailureInHourFrames()
     FServer->Route("/data/2.5/forecast",
                    TScriptedResponse::Json(ReadFixture(QStringLiteral("forecast_madrid_es_cnt16.json"))));
     QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     // The third step has the first "10n" of this forecast.
     WriteIconFile(QStringLiteral("10n"), QByteArray());
 
@@ -1073,11 +1052,11 @@ void TestMainWindow::iconFailureInHourFrames()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
-    const auto &frames = FForm->HourFrames();
+    const QList<TfrHoras *> frames = HourFrames(*FForm);
     QCOMPARE(frames.size(), 3);
     QCOMPARE(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().size(), 3);
-    QCOMPARE(FForm->TemperatureSeries()->count(), 2);
-    TfrHoras *failed = frames[2].second;
+    QCOMPARE(TemperatureSeries(*FForm)->count(), 2);
+    TfrHoras *failed = frames[2];
     QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblTemp"))->text(), QStringLiteral("19 \u00BA"));
     QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblNuves"))->text(), QStringLiteral("lblNuves"));
     QVERIFY(failed->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().isNull());
@@ -1123,7 +1102,7 @@ void TestMainWindow::skinBoxArrowKeys()
 void TestMainWindow::temperatureColoursInEveryLook()
 {
     Widget<QPushButton>("Button2")->click();
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     const QColor blue(0, 0, 255), red(255, 0, 0);
     const auto colourOf = [](QLabel *label) {
         label->ensurePolished();
@@ -1131,7 +1110,7 @@ void TestMainWindow::temperatureColoursInEveryLook()
     };
     for (const QString &look : FStyles->StyleNames()) {
         FStyles->SetStyle(look);
-        TfrHoras *frame = FForm->HourFrames().first().second;
+        TfrHoras *frame = HourFrames(*FForm).first();
         QCOMPARE(colourOf(Widget<QLabel>("lblTempMin")), blue);
         QCOMPARE(colourOf(Widget<QLabel>("lblTempMax")), red);
         QCOMPARE(colourOf(frame->lblTempMin), blue);

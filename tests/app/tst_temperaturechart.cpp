@@ -93,8 +93,8 @@ public:
     explicit TChartOnScreen(Faults::TFaultWindow &window)
         : FWindow(window.Form()),
           FView(window.Widget<QChartView>("Chart1")),
-          FSeries(window.Form().TemperatureSeries()),
-          FAxis(window.Form().TemperatureAxis())
+          FSeries(TemperatureSeries(window.Form())),
+          FAxis(TemperatureAxis(window.Form()))
     {
         FImage = window.Painted();
         FRatio = double(FImage.width()) / FWindow.width();

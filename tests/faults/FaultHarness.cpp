@@ -34,48 +34,6 @@
 
 namespace Faults {
 
-// ---- Boxes ------------------------------------------------------------------------------------
-
-void TRecordingDialogs::ShowError(const QString &text)
-{
-    boxes.append(QStringLiteral("error|Error|") + text);
-}
-
-void TRecordingDialogs::ShowWarning(const QString &text)
-{
-    boxes.append(QStringLiteral("warning|Warning|") + text);
-}
-
-void TRecordingDialogs::ShowStyleError(const QString &text)
-{
-    boxes.append(QStringLiteral("style|Error|") + text);
-}
-
-void TRecordingDialogs::ShowFailure(const QString &title, const QString &text)
-{
-    boxes.append(QStringLiteral("failure|") + title + u'|' + text);
-}
-
-void TRecordingDialogs::ShowApplicationError(const QString &text)
-{
-    boxes.append(QStringLiteral("application|Application Error|") + text);
-}
-
-QString ErrorBox(const QString &text)
-{
-    return QStringLiteral("error|Error|Error:") + text;
-}
-
-QString FailureBox(const QString &text)
-{
-    return QStringLiteral("failure|Brisora|") + text;
-}
-
-QString MissingIconBox(const QString &cachePath)
-{
-    return FailureBox(QStringLiteral("Cannot open file \"%1\". %2.").arg(cachePath, qt_error_string(ENOENT)));
-}
-
 // ---- The view ---------------------------------------------------------------------------------
 
 TWindowView TWindowView::WithEmptyPanel() const
@@ -205,10 +163,7 @@ QString TFaultWindow::OtherServerBaseUrl()
 
 QWidget *TFaultWindow::Widget(const char *name) const
 {
-    QWidget *widget = FForm->findChild<QWidget *>(QLatin1String(name));
-    if (!widget)
-        qFatal("TFaultWindow: the window has no control %s", name);
-    return widget;
+    return Control(*FForm, name);
 }
 
 void TFaultWindow::Click(const char *button)
@@ -229,11 +184,11 @@ TWindowView TFaultWindow::View() const
     view.humidity = Widget<QLabel>("lblHumedad")->text();
     view.pressure = Widget<QLabel>("lblPresure")->text();
     view.wind = Widget<QLabel>("lblViento")->text();
-    for (const auto &[name, frame] : FForm->HourFrames())
+    for (const TfrHoras *frame : HourFrames(*FForm))
         view.hours.append(QStringList{frame->lblDia->text(), frame->lblHora->text(), frame->lblTemp->text(),
                                       frame->lblNuves->text()}
                               .join(u' '));
-    view.chartPoints = int(FForm->TemperatureSeries()->count());
+    view.chartPoints = int(TemperatureSeries(*FForm)->count());
     const auto *list = Widget<QListWidget>("lbCiudades");
     for (int i = 0; i < list->count(); ++i)
         view.cities.append(list->item(i)->text());
@@ -260,7 +215,7 @@ void TFaultWindow::ShowEarlierData()
     Click("btnProxHoras");
     Click("Button3");
     const TWindowView view = View();
-    QCOMPARE(FDialogs.boxes, QStringList());
+    QCOMPARE(FDialogs.Shown(), QStringList());
     QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
     QCOMPARE(view.hours.size(), 16);
     QCOMPARE(view.chartPoints, 16);
@@ -421,16 +376,6 @@ TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece)
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType)
 {
     return TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body);
-}
-
-QString MemoTextOf(const QString &answer)
-{
-    return GetReadableJSON(answer).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString MemoTextOf(const QByteArray &utf8Answer)
-{
-    return MemoTextOf(QString::fromUtf8(utf8Answer));
 }
 
 void ExpectGoodRequestWorks(TFaultWindow &window, const QByteArray &icon)

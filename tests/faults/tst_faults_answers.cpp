@@ -164,9 +164,9 @@ QStringList LongDescriptionsScenario()
     for (int round = 1; round <= LongDescriptionRounds; ++round) {
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));
         window.Click("btnProxHoras");
-        const auto &frames = window.Form().HourFrames();
+        const QList<TfrHoras *> frames = HourFrames(window.Form());
         findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
-                        .arg(frames.isEmpty() ? 0 : frames.first().second->lblNuves->text().size());
+                        .arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->text().size());
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
         window.Click("btnProxHoras");
         findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
@@ -604,7 +604,7 @@ void TestFaultsAnswers::markupIsShownAsText()
 
     QCOMPARE(window.Boxes(), QStringList());
     QList<QLabel *> labels{window.Widget<QLabel>("lblCiudad"), window.Widget<QLabel>("lblNuves")};
-    for (const auto &[name, frame] : window.Form().HourFrames())
+    for (TfrHoras *frame : HourFrames(window.Form()))
         labels.append(frame->lblNuves);
     QCOMPARE(labels.size(), 2 + 16);
     for (QLabel *label : std::as_const(labels)) {
