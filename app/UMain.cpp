@@ -70,8 +70,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
     setFont(WindowFonts::Window());
     ui->setupUi(this);
-    FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
-    FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
+    FStyleLabelRightGap = RightGap(width(), ui->lblVclStyle->geometry());
+    FStyleBoxRightGap = RightGap(width(), ui->cbxVclStyles->geometry());
 
     // Both "&A" buttons would share Alt+A; the first of them on the window keeps it.
     ui->Button3->setShortcut(QKeySequence());
@@ -126,9 +126,9 @@ void TForm1::SetUpFonts()
                           ui->lblHumedad, ui->lblPresure, ui->lblViento})
         label->adjustSize();
     // Right-aligned: it grows to the left.
-    const int styleLabelRight = ui->lblVclStyle->geometry().right();
+    const int styleLabelGap = RightGap(width(), ui->lblVclStyle->geometry());
     ui->lblVclStyle->adjustSize();
-    ui->lblVclStyle->move(styleLabelRight - ui->lblVclStyle->width() + 1, ui->lblVclStyle->y());
+    ui->lblVclStyle->move(RightAnchoredLeft(width(), styleLabelGap, ui->lblVclStyle->width()), ui->lblVclStyle->y());
 }
 
 void TForm1::SetUpChart()

@@ -17,6 +17,11 @@ QRect ResultPagesGeometry(QSize window)
     return QRect(0, window.height() - ResultPagesHeight, window.width(), ResultPagesHeight);
 }
 
+int RightGap(int windowWidth, const QRect &control)
+{
+    return windowWidth - control.right() - 1;
+}
+
 int RightAnchoredLeft(int windowWidth, int rightGap, int controlWidth)
 {
     return windowWidth - rightGap - controlWidth;

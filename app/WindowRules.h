@@ -18,6 +18,8 @@ bool PageChangeRunsNextHours(int page);
 constexpr int ResultPagesHeight = 343;
 QRect ResultPagesGeometry(QSize window);
 
+// The pixels between a control's right edge and the right edge of a window that wide.
+int RightGap(int windowWidth, const QRect &control);
 // The left edge of a control anchored "top, right", which keeps `rightGap` pixels between its
 // right edge and the window's.
 int RightAnchoredLeft(int windowWidth, int rightGap, int controlWidth);

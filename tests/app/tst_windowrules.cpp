@@ -13,6 +13,8 @@ private slots:
     void pageChangeRunsNextHours();
     void resultPages_data();
     void resultPages();
+    void rightGap_data();
+    void rightGap();
     void rightAnchored_data();
     void rightAnchored();
 };
@@ -69,6 +71,26 @@ void TestWindowRules::resultPages()
     QFETCH(QSize, window);
     QFETCH(QRect, pages);
     QCOMPARE(ResultPagesGeometry(window), pages);
+}
+
+void TestWindowRules::rightGap_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<QRect>("control");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("skin box at design") << 546 << QRect(80, 84, 273, 21) << 193;
+    QTest::newRow("caption at design") << 546 << QRect(28, 87, 46, 13) << 472;
+    QTest::newRow("at the edge") << 546 << QRect(500, 0, 46, 13) << 0;
+}
+
+void TestWindowRules::rightGap()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(QRect, control);
+    QFETCH(int, gap);
+    QCOMPARE(RightGap(windowWidth, control), gap);
+    // Anchored again at the same gap, the control stays where it was.
+    QCOMPARE(RightAnchoredLeft(windowWidth, gap, control.width()), control.left());
 }
 
 void TestWindowRules::rightAnchored_data()
