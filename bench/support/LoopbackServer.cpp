@@ -1,115 +1,72 @@
 #include "LoopbackServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 TLoopbackServer::TLoopbackServer(std::map<std::string, TResource> routes) : FRoutes(std::move(routes))
 {
-    FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (FListener < 0 || bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || listen(FListener, 16) != 0
-        || getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("loopback server");
+    QString error;
+    if (!Listen(0, &error)) {
+        std::fprintf(stderr, "loopback server: %s\n", qPrintable(error));
         std::exit(1);
     }
-    FPort = ntohs(address.sin_port);
-    FAcceptThread = std::thread([this] { AcceptLoop(); });
+    StartThread();
 }
 
 TLoopbackServer::~TLoopbackServer()
 {
-    FStopping = true;
-    FAcceptThread.join();
-    close(FListener);
-    {
-        const std::lock_guard lock(FMutex);
-        for (int connection : FConnections)
-            shutdown(connection, SHUT_RDWR);
-    }
-    for (std::thread &thread : FConnectionThreads)
-        thread.join();
-    for (int connection : FConnections)
-        close(connection);
+    StopThread();
 }
 
 std::string TLoopbackServer::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(FPort);
+    return TLocalHttpServer::BaseUrl().toStdString();
 }
 
-void TLoopbackServer::AcceptLoop()
+std::optional<TLocalHttpServer::TClock::time_point> TLoopbackServer::NextTurn(const TConnection &connection) const
 {
-    while (!FStopping) {
-        pollfd p{FListener, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
-            continue;
-        const int connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        const int on = 1;
-        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const std::lock_guard lock(FMutex);
-        FConnections.push_back(connection);
-        FConnectionThreads.emplace_back([this, connection] { Serve(connection); });
+    const auto &waiting = static_cast<const TWaitingConnection &>(connection);
+    if (waiting.answer.isEmpty())
+        return std::nullopt;
+    return waiting.due;
+}
+
+bool TLoopbackServer::Serve(TConnection &connection)
+{
+    auto &waiting = static_cast<TWaitingConnection &>(connection);
+    for (;;) {
+        if (!waiting.answer.isEmpty()) {
+            if (TClock::now() < waiting.due || !waiting.output.isEmpty())
+                return true;
+            if (!Send(waiting, std::exchange(waiting.answer, {})))
+                return false;
+        }
+        const std::optional<QByteArray> head = TakeRequest(waiting);
+        if (!head)
+            return true;
+        ++FRequests;
+        // "GET <path> HTTP/1.1"
+        const QByteArray line = RequestLine(*head);
+        const qsizetype pathStart = line.indexOf(' ') + 1;
+        const qsizetype pathEnd = line.indexOf(' ', pathStart);
+        waiting.answer = AnswerFor(line.mid(pathStart, pathEnd < 0 ? -1 : pathEnd - pathStart));
+        waiting.due = TClock::now() + std::chrono::milliseconds(FAnswerDelayMs.load());
     }
 }
 
-std::string TLoopbackServer::AnswerFor(const std::string &path) const
+QByteArray TLoopbackServer::AnswerFor(const QByteArray &path) const
 {
     const TResource *found = nullptr;
     size_t foundLength = 0;
+    const std::string target = path.toStdString();
     for (const auto &[prefix, resource] : FRoutes)
-        if (path.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= foundLength) {
+        if (target.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= foundLength) {
             found = &resource;
             foundLength = prefix.size();
         }
-    std::string head;
     const std::string &body = found ? found->body : std::string("not found");
-    head = found ? "HTTP/1.1 200 OK\r\nContent-Type: " + found->contentType + "\r\n"
-                 : std::string("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n");
+    std::string head = found ? "HTTP/1.1 200 OK\r\nContent-Type: " + found->contentType + "\r\n"
+                             : std::string("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n");
     head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    return head + body;
-}
-
-void TLoopbackServer::Serve(int connection)
-{
-    std::string pending;
-    char buffer[16384];
-    for (;;) {
-        const size_t end = pending.find("\r\n\r\n");
-        if (end == std::string::npos) {
-            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            pending.append(buffer, size_t(n));
-            continue;
-        }
-        const std::string request = pending.substr(0, end + 4);
-        pending.erase(0, end + 4);
-        ++FRequests;
-        // "GET <path> HTTP/1.1"
-        const size_t pathStart = request.find(' ') + 1;
-        const size_t pathEnd = request.find(' ', pathStart);
-        const std::string answer = AnswerFor(request.substr(pathStart, pathEnd - pathStart));
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAnswerDelayMs.load());
-        while (!FStopping && std::chrono::steady_clock::now() < due)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) != ssize_t(answer.size()))
-            break;
-    }
-    const std::lock_guard lock(FMutex);
-    shutdown(connection, SHUT_RDWR);
+    return QByteArray::fromStdString(head + body);
 }

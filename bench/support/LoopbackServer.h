@@ -1,19 +1,17 @@
 #pragma once
 
+#include "LocalHttpServer.h"
+
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-// A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks: GET only, connections
-// kept alive, each answer (head and body) sent in one write on a TCP_NODELAY socket so that no
-// request waits for a delayed acknowledgement. The answer is that of the longest route that
-// begins the request's path, else 404; it goes out once the answer delay has passed.
-class TLoopbackServer {
+// A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks, on a thread of its own:
+// GET only, connections kept alive, each answer (head and body) sent in one write. The answer is
+// that of the longest route that begins the request's path, else 404; it goes out once the
+// answer delay has passed.
+class TLoopbackServer final : private TLocalHttpServer {
 public:
     struct TResource {
         std::string contentType;
@@ -21,9 +19,7 @@ public:
     };
 
     explicit TLoopbackServer(std::map<std::string, TResource> routes);
-    ~TLoopbackServer();
-    TLoopbackServer(const TLoopbackServer &) = delete;
-    TLoopbackServer &operator=(const TLoopbackServer &) = delete;
+    ~TLoopbackServer() override;
 
     std::string BaseUrl() const; // "http://127.0.0.1:<port>"
     int RequestCount() const { return FRequests.load(); }
@@ -31,18 +27,17 @@ public:
     void SetAnswerDelay(std::chrono::milliseconds delay) { FAnswerDelayMs = int(delay.count()); }
 
 private:
-    void AcceptLoop();
-    void Serve(int connection);
-    std::string AnswerFor(const std::string &path) const;
+    struct TWaitingConnection : TConnection {
+        QByteArray answer; // held back until `due`
+        TClock::time_point due;
+    };
+
+    std::unique_ptr<TConnection> NewConnection() override { return std::make_unique<TWaitingConnection>(); }
+    std::optional<TClock::time_point> NextTurn(const TConnection &connection) const override;
+    bool Serve(TConnection &connection) override;
+    QByteArray AnswerFor(const QByteArray &path) const;
 
     std::map<std::string, TResource> FRoutes;
-    int FListener = -1;
-    uint16_t FPort = 0;
-    std::atomic<bool> FStopping{false};
     std::atomic<int> FRequests{0};
     std::atomic<int> FAnswerDelayMs{0};
-    std::thread FAcceptThread;
-    std::mutex FMutex;
-    std::vector<int> FConnections;
-    std::vector<std::thread> FConnectionThreads;
 };
