@@ -3,8 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-TLoopbackServer::TLoopbackServer(std::map<std::string, TResource> routes) : FRoutes(std::move(routes))
+TLoopbackServer::TLoopbackServer(std::map<std::string, TResource> routes)
 {
+    for (const auto &[prefix, resource] : routes) {
+        const QByteArray body = QByteArray::fromStdString(resource.body);
+        FRoutes[QByteArray::fromStdString(prefix)] = {
+            QByteArray::fromStdString("HTTP/1.1 200 OK\r\nContent-Type: " + resource.contentType + "\r\n")
+                + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n",
+            body};
+    }
     QString error;
     if (!Listen(0, &error)) {
         std::fprintf(stderr, "loopback server: %s\n", qPrintable(error));
@@ -26,7 +33,7 @@ std::string TLoopbackServer::BaseUrl() const
 std::optional<TLocalHttpServer::TClock::time_point> TLoopbackServer::NextTurn(const TConnection &connection) const
 {
     const auto &waiting = static_cast<const TWaitingConnection &>(connection);
-    if (waiting.answer.isEmpty())
+    if (!waiting.answer)
         return std::nullopt;
     return waiting.due;
 }
@@ -35,10 +42,11 @@ bool TLoopbackServer::Serve(TConnection &connection)
 {
     auto &waiting = static_cast<TWaitingConnection &>(connection);
     for (;;) {
-        if (!waiting.answer.isEmpty()) {
+        if (waiting.answer) {
             if (TClock::now() < waiting.due || !waiting.output.isEmpty())
                 return true;
-            if (!Send(waiting, std::exchange(waiting.answer, {})))
+            const TAnswer answer = *std::exchange(waiting.answer, std::nullopt);
+            if (!Send(waiting, {answer.head, answer.body}))
                 return false;
         }
         const std::optional<QByteArray> head = TakeRequest(waiting);
@@ -54,19 +62,16 @@ bool TLoopbackServer::Serve(TConnection &connection)
     }
 }
 
-QByteArray TLoopbackServer::AnswerFor(const QByteArray &path) const
+TLoopbackServer::TAnswer TLoopbackServer::AnswerFor(const QByteArray &path) const
 {
-    const TResource *found = nullptr;
-    size_t foundLength = 0;
-    const std::string target = path.toStdString();
-    for (const auto &[prefix, resource] : FRoutes)
-        if (target.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= foundLength) {
-            found = &resource;
+    const TAnswer *found = nullptr;
+    qsizetype foundLength = 0;
+    for (const auto &[prefix, answer] : FRoutes)
+        if (path.startsWith(prefix) && prefix.size() >= foundLength) {
+            found = &answer;
             foundLength = prefix.size();
         }
-    const std::string &body = found ? found->body : std::string("not found");
-    std::string head = found ? "HTTP/1.1 200 OK\r\nContent-Type: " + found->contentType + "\r\n"
-                             : std::string("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n");
-    head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    return QByteArray::fromStdString(head + body);
+    if (found)
+        return *found;
+    return {"HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\n", "not found"};
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 // A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks, on a thread of its own:
@@ -27,17 +28,22 @@ public:
     void SetAnswerDelay(std::chrono::milliseconds delay) { FAnswerDelayMs = int(delay.count()); }
 
 private:
+    // A route's answer: its body is sent from the route's own copy.
+    struct TAnswer {
+        QByteArray head;
+        QByteArray body;
+    };
     struct TWaitingConnection : TConnection {
-        QByteArray answer; // held back until `due`
+        std::optional<TAnswer> answer; // held back until `due`
         TClock::time_point due;
     };
 
     std::unique_ptr<TConnection> NewConnection() override { return std::make_unique<TWaitingConnection>(); }
     std::optional<TClock::time_point> NextTurn(const TConnection &connection) const override;
     bool Serve(TConnection &connection) override;
-    QByteArray AnswerFor(const QByteArray &path) const;
+    TAnswer AnswerFor(const QByteArray &path) const;
 
-    std::map<std::string, TResource> FRoutes;
+    std::map<QByteArray, TAnswer> FRoutes;
     std::atomic<int> FRequests{0};
     std::atomic<int> FAnswerDelayMs{0};
 };

@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,13 +196,28 @@ bool TLocalHttpServer::Read(TConnection &connection)
 
 bool TLocalHttpServer::Flush(TConnection &connection)
 {
-    while (connection.sent < connection.output.size()) {
-        const ssize_t sent = ::send(connection.fd, connection.output.constData() + connection.sent,
-                                    size_t(connection.output.size() - connection.sent), MSG_NOSIGNAL);
+    constexpr qsizetype MaxPiecesAtOnce = 16;
+    while (!connection.output.isEmpty()) {
+        iovec parts[MaxPiecesAtOnce];
+        const qsizetype count = std::min(MaxPiecesAtOnce, connection.output.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArray &piece = connection.output.at(i);
+            const qsizetype skipped = i == 0 ? connection.sent : 0;
+            parts[i] = {const_cast<char *>(piece.constData() + skipped), size_t(piece.size() - skipped)};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        ssize_t sent = ::sendmsg(connection.fd, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        while (!connection.output.isEmpty() && connection.sent + sent >= connection.output.first().size()) {
+            sent -= connection.output.first().size() - connection.sent;
+            connection.output.removeFirst();
+            connection.sent = 0;
         }
         connection.sent += sent;
     }
@@ -236,9 +252,11 @@ std::optional<QByteArray> TLocalHttpServer::TakeRequest(TConnection &connection)
     return head;
 }
 
-bool TLocalHttpServer::Send(TConnection &connection, const QByteArray &bytes, TEnd end)
+bool TLocalHttpServer::Send(TConnection &connection, const QList<QByteArray> &pieces, TEnd end)
 {
-    connection.output += bytes;
+    for (const QByteArray &piece : pieces)
+        if (!piece.isEmpty())
+            connection.output.append(piece);
     connection.end = end;
     return Flush(connection);
 }

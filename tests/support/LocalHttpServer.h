@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -32,8 +33,10 @@ public:
         virtual ~TConnection() = default;
         int fd = -1;
         QByteArray input;     // what has arrived and was not taken yet
-        QByteArray output;    // what is being sent
-        qsizetype sent = 0;   // how much of it the socket has taken
+        // What is being sent, piece by piece (shared, not copied); all that the socket takes goes
+        // in one write.
+        QList<QByteArray> output;
+        qsizetype sent = 0;   // how much of the first piece the socket has taken
         TEnd end = TEnd::KeepOpen;
         bool draining = false;     // half-closed: reading until the client closes
         bool dropsInput = false;   // what arrives is read and dropped
@@ -77,9 +80,9 @@ protected:
     // The head of the next complete request (its Content-Length body read and dropped), taken out
     // of the connection's input; nullopt while it has not all arrived.
     static std::optional<QByteArray> TakeRequest(TConnection &connection);
-    // Queues `bytes` and sends what the socket takes now; the connection then ends as `end` says
+    // Queues `pieces` and sends what the socket takes now; the connection then ends as `end` says
     // once everything is out. False when the connection is to be closed now.
-    static bool Send(TConnection &connection, const QByteArray &bytes, TEnd end = TEnd::KeepOpen);
+    static bool Send(TConnection &connection, const QList<QByteArray> &pieces, TEnd end = TEnd::KeepOpen);
     // Makes the connection's close a reset (TCP RST) rather than an orderly end.
     static void Abort(TConnection &connection);
 

@@ -242,15 +242,9 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &base)
 
 bool TScriptedHttpServer::TImpl::Send(TScriptedConnection &connection, const TScriptedResponse &response)
 {
-    QByteArray bytes = response.head;
-    bool close = response.closeAfter;
-    if (response.closeAfterBodyBytes >= 0) {
-        bytes += response.body.left(response.closeAfterBodyBytes);
-        close = true;
-    } else {
-        bytes += response.body;
-    }
-    const TEnd end = close ? TEnd::HalfClose : TEnd::KeepOpen;
+    const bool cut = response.closeAfterBodyBytes >= 0;
+    const QList<QByteArray> bytes{response.head, cut ? response.body.left(response.closeAfterBodyBytes) : response.body};
+    const TEnd end = cut || response.closeAfter ? TEnd::HalfClose : TEnd::KeepOpen;
     if (response.pieces.isEmpty())
         return TLocalHttpServer::Send(connection, bytes, end);
     // Closing waits for the last piece.
@@ -265,7 +259,7 @@ bool TScriptedHttpServer::TImpl::SendNextPiece(TScriptedConnection &connection)
 {
     const QByteArray piece = connection.pieces.takeFirst();
     connection.pieceDue = TClock::now() + std::chrono::milliseconds(connection.pieceIntervalMs);
-    return TLocalHttpServer::Send(connection, piece,
+    return TLocalHttpServer::Send(connection, {piece},
                                   connection.pieces.isEmpty() ? connection.endAfterPieces : TEnd::KeepOpen);
 }
 

@@ -61,7 +61,7 @@ bool TSampleServer::Serve(TConnection &connection)
             return connection.input.contains("\r\n\r\n") || connection.input.size() <= MaxHeadBytes;
         bool closeAfter = false;
         const QByteArray answer = Answer(*head, &closeAfter);
-        if (!Send(connection, answer, closeAfter ? TEnd::Close : TEnd::KeepOpen))
+        if (!Send(connection, {answer}, closeAfter ? TEnd::Close : TEnd::KeepOpen))
             return false;
         if (closeAfter)
             return true; // closed once the rest of the answer is out
