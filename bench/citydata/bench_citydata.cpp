@@ -15,12 +15,13 @@
 #include "LoopbackServer.h"
 
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "RecordingDialogs.h"
 #include "FormReader.h"
 #include "HttpClient.h"
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WeatherIcons.h"
 #include "WeatherRequests.h"
 #include "WindowFonts.h"
 
@@ -59,33 +60,10 @@ std::string Fixture(const char *name)
 
 std::string IconPng()
 {
-    QImage image(50, 50, QImage::Format_ARGB32);
-    image.fill(QColor(255, 160, 0, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return WeatherIcons::Png(WeatherIcons::Square()).toStdString();
 }
 
 // Any box means the command did not run as it should; they are counted, never shown.
-class TCountingDialogs final : public IDialogs {
-public:
-    int boxes = 0;
-    QString last;
-    void ShowError(const QString &text) override { Count(text); }
-    void ShowWarning(const QString &text) override { Count(text); }
-    void ShowStyleError(const QString &text) override { Count(text); }
-    void ShowFailure(const QString &, const QString &text) override { Count(text); }
-    void ShowApplicationError(const QString &text) override { Count(text); }
-
-private:
-    void Count(const QString &text)
-    {
-        ++boxes;
-        last = text;
-    }
-};
 
 size_t AppendBody(char *data, size_t size, size_t count, void *target)
 {
@@ -153,7 +131,7 @@ int main(int argc, char **argv)
     settings.iconBaseAddress = baseUrl;
     settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-    TCountingDialogs dialogs;
+    TRecordingDialogs dialogs;
     TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
     styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
     TForm1 form(settings, dialogs, styles, iconFolder.path());
@@ -210,9 +188,9 @@ int main(int argc, char **argv)
         floorRun();
         programFetch();
     }
-    if (dialogs.boxes || !filled) {
-        std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", dialogs.boxes,
-                     qPrintable(dialogs.last));
+    if (!dialogs.boxes.isEmpty() || !filled) {
+        std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", int(dialogs.boxes.size()),
+                     qPrintable(dialogs.Shown().value(dialogs.boxes.size() - 1)));
         return 1;
     }
     const int requestsBefore = server.RequestCount();
@@ -243,8 +221,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     const int requests = server.RequestCount() - requestsBefore;
-    if (dialogs.boxes || !filled || requests != runs * 6) {
-        std::fprintf(stderr, "the command did not run as expected (%d boxes, %d requests for %d)\n", dialogs.boxes,
+    if (!dialogs.boxes.isEmpty() || !filled || requests != runs * 6) {
+        std::fprintf(stderr, "the command did not run as expected (%d boxes, %d requests for %d)\n", int(dialogs.boxes.size()),
                      requests, runs * 6);
         return 1;
     }

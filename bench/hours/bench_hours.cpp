@@ -8,13 +8,14 @@
 
 #include "BenchStatistics.h"
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
 #include "FormReader.h"
 #include "Json.h"
 #include "Readers.h"
+#include "RecordingDialogs.h"
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WeatherIcons.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
@@ -46,15 +47,6 @@ long ResidentKilobytes()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-class TSilentDialogs final : public IDialogs {
-public:
-    int boxes = 0;
-    void ShowError(const QString &) override { ++boxes; }
-    void ShowWarning(const QString &) override { ++boxes; }
-    void ShowStyleError(const QString &) override { ++boxes; }
-    void ShowFailure(const QString &, const QString &) override { ++boxes; }
-    void ShowApplicationError(const QString &) override { ++boxes; }
-};
 
 } // namespace
 
@@ -89,8 +81,7 @@ int main(int argc, char **argv)
     std::set<QString> codes;
     for (const TTiempoProxHora &hour : hours.TiempoHora)
         codes.insert(hour.weather.icon);
-    QImage icon(50, 50, QImage::Format_ARGB32);
-    icon.fill(QColor(255, 160, 0, 200));
+    const QImage icon = WeatherIcons::Square();
     for (const QString &iconCode : codes)
         icon.save(QDir(iconFolder.path()).filePath(iconCode + QStringLiteral(".png")), "PNG");
 
@@ -98,8 +89,8 @@ int main(int argc, char **argv)
     settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:9");
     settings.iconBaseAddress = settings.serviceBaseAddress;
     settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-    TSilentDialogs dialogs;
-    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &) { ++dialogs.boxes; });
+    TRecordingDialogs dialogs;
+    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
     styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
     TForm1 form(settings, dialogs, styles, iconFolder.path());
     form.show();
@@ -148,8 +139,8 @@ int main(int argc, char **argv)
     std::printf("%-34s %8ld kB -> %ld kB (%+ld kB)\n", "resident memory", rssStart, rssEnd, rssEnd - rssStart);
     std::printf("%-34s %8lld    -> %lld\n", "child objects of the window", static_cast<long long>(objectsStart),
                 static_cast<long long>(objectsEnd));
-    if (!complete || dialogs.boxes) {
-        std::printf("FAILED: a rebuild did not leave 16 frames and 16 points (%d boxes)\n", dialogs.boxes);
+    if (!complete || !dialogs.boxes.isEmpty()) {
+        std::printf("FAILED: a rebuild did not leave 16 frames and 16 points (%d boxes)\n", int(dialogs.boxes.size()));
         return 1;
     }
     if (objectsEnd > objectsStart) {

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "TestPictures.h"
+#include "WeatherIcons.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -52,16 +51,10 @@ inline TServiceSettings SettingsFor(const QString &serviceBase, const QString &i
     return settings;
 }
 
-// A 50 x 50 icon with a transparent corner, a half-transparent band and an opaque middle.
+// A condition icon as the service serves them: 50 x 50, clear around the picture, soft edges.
 inline QImage SampleIcon()
 {
-    QImage image(50, 50, QImage::Format_ARGB32);
-    image.fill(QColor(0, 0, 255, 255));
-    for (int x = 0; x < 50; ++x)
-        image.setPixelColor(x, 49, QColor(0, 255, 0, 128));
-    image.setPixelColor(0, 0, Qt::transparent);
-    image.setPixelColor(25, 25, QColor(255, 0, 0, 255));
-    return image;
+    return WeatherIcons::Draw(QStringLiteral("01n"));
 }
 
 inline TScriptedResponse PngResponse(const QByteArray &png)

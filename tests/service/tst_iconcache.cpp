@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -184,12 +185,17 @@ void TestIconCache::firstDisplayDownloadsOnceThenOnlyTheFile()
 
 void TestIconCache::iconKeepsItsTransparency()
 {
+    const QImage drawn = SampleIcon().convertToFormat(QImage::Format_ARGB32);
+    // The picture has clear, half-clear and solid pixels to keep.
+    QSet<int> alphas;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            alphas.insert(qAlpha(drawn.pixel(x, y)) == 0 ? 0 : qAlpha(drawn.pixel(x, y)) == 255 ? 255 : 128);
+    QCOMPARE(alphas, (QSet<int>{0, 128, 255}));
+
     const QImage image = FCache->Load(QStringLiteral("01n"));
     QVERIFY(image.hasAlphaChannel());
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-    QCOMPARE(image.pixelColor(25, 25), QColor(255, 0, 0, 255));
-    QCOMPARE(image.pixelColor(10, 49).alpha(), 128);
-    QCOMPARE(image.pixelColor(10, 10), QColor(0, 0, 255, 255));
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), drawn);
 }
 
 void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest_data()
