@@ -1,4 +1,5 @@
 #include "BrisoraApplication.h"
+#include "Fixtures.h"
 #include "FormReader.h"
 #include "FrameHoras.h"
 #include "RecordingDialogs.h"
@@ -38,38 +39,23 @@
 
 namespace {
 
-const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-QJsonObject FixtureObject(const QString &name)
-{
-    return QJsonDocument::fromJson(ReadFixture(name)).object();
-}
-
-QByteArray ToJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 // A forecast answer with the given steps: temperature and "dt_txt" of each, the rest from the
-// recorded answer.
+// recorded answer's first step.
 QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
 {
-    QJsonObject answer = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"));
-    const QJsonObject model = answer.value(QStringLiteral("list")).toArray().first().toObject();
-    QJsonArray list;
-    for (const auto &[temperature, when] : steps) {
-        QJsonObject step = model;
-        QJsonObject main = step.value(QStringLiteral("main")).toObject();
-        main.insert(QStringLiteral("temp"), temperature);
-        main.insert(QStringLiteral("temp_min"), temperature - 1);
-        main.insert(QStringLiteral("temp_max"), temperature + 1);
-        step.insert(QStringLiteral("main"), main);
-        step.insert(QStringLiteral("dt_txt"), when);
-        list.append(step);
-    }
-    answer.insert(QStringLiteral("list"), list);
-    answer.insert(QStringLiteral("cnt"), int(steps.size()));
-    return ToJson(answer);
+    const QJsonObject model = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
+                                  .value(QStringLiteral("list")).toArray().first().toObject();
+    return ChangedFixture(QStringLiteral("forecast_madrid_es_cnt16.json"),
+                          Steps(int(steps.size()), [&](int i, QJsonObject &step) {
+                              const auto &[temperature, when] = steps[i];
+                              step = model;
+                              Inner(QStringLiteral("main"), [&](QJsonObject &main) {
+                                  main.insert(QStringLiteral("temp"), temperature);
+                                  main.insert(QStringLiteral("temp_min"), temperature - 1);
+                                  main.insert(QStringLiteral("temp_max"), temperature + 1);
+                              })(step);
+                              step.insert(QStringLiteral("dt_txt"), when);
+                          }));
 }
 
 } // namespace
@@ -326,17 +312,16 @@ void TestMainWindow::citySearch_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QStringList>("items");
 
-    QJsonObject valencia = FixtureObject(QStringLiteral("find_valencia_es.json"));
     QTest::newRow("two cities") << ReadFixture(QStringLiteral("find_valencia_es.json"))
                                 << QStringList{"Valencia, ES", "Valencia, VE"};
     QTest::newRow("one without country") << ReadFixture(QStringLiteral("find_several.json"))
                                          << QStringList{"San Sebasti\u00E1n, ES", "San Sebasti\u00E1n, SV",
                                                         "San Sebasti\u00E1n de los Reyes, ", "San Sebastian, US"};
     QTest::newRow("count zero") << ReadFixture(QStringLiteral("find_count0.json")) << QStringList{};
-    valencia.insert(QStringLiteral("count"), 5);
-    QTest::newRow("count above the list") << ToJson(valencia) << QStringList{"Valencia, ES", "Valencia, VE"};
-    valencia.insert(QStringLiteral("count"), 1);
-    QTest::newRow("count below the list") << ToJson(valencia) << QStringList{"Valencia, ES"};
+    QTest::newRow("count above the list") << ChangedFixture(QStringLiteral("find_valencia_es.json"), Set("count", 5))
+                                          << QStringList{"Valencia, ES", "Valencia, VE"};
+    QTest::newRow("count below the list") << ChangedFixture(QStringLiteral("find_valencia_es.json"), Set("count", 1))
+                                          << QStringList{"Valencia, ES"};
     QTest::newRow("service error") << ReadFixture(QStringLiteral("error_401.json")) << QStringList{};
     QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << QStringList{};
 }

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ScriptedHttpServer.h"
 
 #include <QProcess>
@@ -64,7 +65,7 @@ QProcessEnvironment TestStartup::ProgramEnvironment(const QString &serviceUrl) c
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfigHome.path());
     environment.insert(QStringLiteral("BRISORA_SERVICE_URL"), serviceUrl);
     environment.insert(QStringLiteral("BRISORA_ICON_URL"), serviceUrl);
-    environment.insert(QStringLiteral("BRISORA_SERVICE_KEY"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    environment.insert(QStringLiteral("BRISORA_SERVICE_KEY"), FakeKey);
     return environment;
 }
 

@@ -24,19 +24,9 @@ using TForecasts = QList<QList<double>>;
 // A forecast of the recorded answer's steps with the given temperatures, one step for each.
 QByteArray ForecastOf(const QList<double> &temperatures)
 {
-    QJsonObject answer = QJsonDocument::fromJson(Faults::ForecastAnswer()).object();
-    const QJsonArray recorded = answer.value(QStringLiteral("list")).toArray();
-    QJsonArray steps;
-    for (qsizetype i = 0; i < temperatures.size(); ++i) {
-        QJsonObject step = recorded[i % recorded.size()].toObject();
-        QJsonObject main = step.value(QStringLiteral("main")).toObject();
-        main.insert(QStringLiteral("temp"), temperatures[i]);
-        step.insert(QStringLiteral("main"), main);
-        steps.append(step);
-    }
-    answer.insert(QStringLiteral("list"), steps);
-    answer.insert(QStringLiteral("cnt"), int(steps.size()));
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return Changed(Faults::ForecastAnswer(), Steps(int(temperatures.size()), [&](int i, QJsonObject &step) {
+                       Inner(QStringLiteral("main"), Set(QStringLiteral("temp"), temperatures[i]))(step);
+                   }));
 }
 
 // Lets the chart lay itself out and the window paint what changed.

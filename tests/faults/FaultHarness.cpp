@@ -76,33 +76,6 @@ char *toString(const TWindowView &view)
     return qstrdup(text.toUtf8().constData());
 }
 
-// ---- A port that refuses ----------------------------------------------------------------------
-
-TRefusingPort::TRefusingPort()
-{
-    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FSocket < 0)
-        qFatal("TRefusingPort: socket: %s", std::strerror(errno));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0)
-        qFatal("TRefusingPort: bind: %s", std::strerror(errno));
-    socklen_t length = sizeof address;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
-    FPort = ntohs(address.sin_port);
-}
-
-TRefusingPort::~TRefusingPort()
-{
-    ::close(FSocket);
-}
-
-QString TRefusingPort::BaseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(FPort);
-}
-
 // ---- The window -------------------------------------------------------------------------------
 
 TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
@@ -346,15 +319,6 @@ QByteArray CitiesAnswer()
 QByteArray ForecastAnswer()
 {
     return ReadFixture(QStringLiteral("forecast_madrid_es_40.json"));
-}
-
-QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to)
-{
-    const qsizetype at = answer.indexOf(from);
-    if (at < 0 || answer.indexOf(from, at + 1) >= 0)
-        qFatal("Replaced: \"%s\" does not occur exactly once in the answer", from.constData());
-    QByteArray result = answer;
-    return result.replace(at, from.size(), to);
 }
 
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature, const QByteArray &icon)

@@ -4,8 +4,10 @@
 // boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
 // and a small answer size limit so that every failure shows quickly.
 
+#include "Fixtures.h"
 #include "FormReader.h"
 #include "RecordingDialogs.h"
+#include "RefusingPort.h"
 #include "ScriptedHttpServer.h"
 #include "TestPictures.h"
 #include "Settings.h"
@@ -24,8 +26,6 @@ class TForm1;
 class TStyleManager;
 
 namespace Faults {
-
-inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 // Limits the window under test runs with.
 constexpr int ConnectLimitMs = 2000;
@@ -49,22 +49,6 @@ struct TWindowView {
     TWindowView WithMemo(const QString &text) const;
 };
 char *toString(const TWindowView &view);
-
-// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
-// program can take it while the holder lives.
-class TRefusingPort {
-public:
-    TRefusingPort();
-    ~TRefusingPort();
-    TRefusingPort(const TRefusingPort &) = delete;
-    TRefusingPort &operator=(const TRefusingPort &) = delete;
-    quint16 Port() const { return FPort; }
-    QString BaseUrl() const;
-
-private:
-    int FSocket = -1;
-    quint16 FPort = 0;
-};
 
 class TFaultWindow {
 public:
@@ -159,9 +143,6 @@ QByteArray WeatherAnswer();  // Madrid, icon "03d"
 QByteArray CitiesAnswer();   // Valencia ES, Valencia VE
 QByteArray ForecastAnswer(); // 40 steps from Madrid
 
-// `answer` with the one occurrence of `from` replaced by `to`; stops the test program when
-// `from` does not occur exactly once, so that no row silently tests the unchanged answer.
-QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to);
 // The current weather answer for another city name, with its own temperature and icon.
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature,
                             const QByteArray &icon = "03d");

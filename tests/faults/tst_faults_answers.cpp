@@ -32,30 +32,11 @@ QByteArray WithTemperature(const QByteArray &value)
     return Replaced(WeatherAnswer(), "\"temp\": 16.42", "\"temp\": " + value);
 }
 
-// The forecast answer changed through its JSON object.
-QByteArray ForecastWith(const std::function<void(QJsonObject &)> &change)
-{
-    QJsonObject answer = QJsonDocument::fromJson(ForecastAnswer()).object();
-    change(answer);
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
-}
-
 // The forecast with one member of the main values or of the step itself of step `index` changed.
 QByteArray ForecastWithStep(int index, const QString &member, const QJsonValue &value, bool inMain)
 {
-    return ForecastWith([&](QJsonObject &answer) {
-        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
-        QJsonObject step = list.at(index).toObject();
-        if (inMain) {
-            QJsonObject main = step.value(QStringLiteral("main")).toObject();
-            main.insert(member, value);
-            step.insert(QStringLiteral("main"), main);
-        } else {
-            step.insert(member, value);
-        }
-        list.replace(index, step);
-        answer.insert(QStringLiteral("list"), list);
-    });
+    const TJsonChange set = Set(member, value);
+    return Changed(ForecastAnswer(), Element(QStringLiteral("list"), index, inMain ? Inner(QStringLiteral("main"), set) : set));
 }
 
 const QString Madrid = QStringLiteral("Madrid");
@@ -134,7 +115,7 @@ QStringList LargestAnswerScenario(const QString &shape)
 // each step and round.
 QByteArray ForecastWithLongDescriptions(int round, qsizetype length)
 {
-    return ForecastWith([&](QJsonObject &answer) {
+    return Changed(ForecastAnswer(), [&](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         for (qsizetype i = 0; i < 16; ++i) {
             QJsonObject step = list.at(i).toObject();
@@ -439,9 +420,9 @@ void TestFaultsAnswers::forecastAnswer_data()
                                                "<nombre,pais>.")
                              << true << 0 << 0;
     QTest::newRow("list is an object")
-        << ForecastWith([](QJsonObject &answer) { answer.insert(QStringLiteral("list"), QJsonObject()); }) << QString()
+        << Changed(ForecastAnswer(), [](QJsonObject &answer) { answer.insert(QStringLiteral("list"), QJsonObject()); }) << QString()
         << true << 0 << 0;
-    QTest::newRow("fewer than 16 steps") << ForecastWith([](QJsonObject &answer) {
+    QTest::newRow("fewer than 16 steps") << Changed(ForecastAnswer(), [](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         while (list.size() > 5)
             list.removeLast();
@@ -584,7 +565,7 @@ void TestFaultsAnswers::markupIsShownAsText()
     weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
     window.Server().Enqueue(TScriptedResponse::Json(weather));
     window.Click("Button3");
-    window.Server().Enqueue(TScriptedResponse::Json(ForecastWith([&](QJsonObject &answer) {
+    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         for (QJsonValueRef step : list) {
             QJsonObject object = step.toObject();

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ScriptedHttpServer.h"
 
 #include <QImage>

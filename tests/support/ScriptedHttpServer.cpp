@@ -2,7 +2,6 @@
 
 #include "LocalHttpServer.h"
 
-#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -356,13 +355,4 @@ bool TScriptedHttpServer::WaitForRequests(int count, int timeoutMs) const
     std::unique_lock lock(FImpl->mutex);
     return FImpl->requestArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                           [&] { return FImpl->requests.size() >= count; });
-}
-
-QByteArray ReadFixture(const QString &name)
-{
-    const QString path = QStringLiteral(BRISORA_FIXTURES_DIR "/") + name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("ReadFixture: cannot read fixture %s: %s", qPrintable(path), qPrintable(file.errorString()));
-    return file.readAll();
 }

@@ -62,6 +62,3 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
-
-// Contents of a fixture file of tests/fixtures.
-QByteArray ReadFixture(const QString &name);
