@@ -11,6 +11,7 @@
 #include "UMain.h"
 #include "WindowFonts.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QBuffer>
 #include <QChartView>
@@ -1106,29 +1107,52 @@ void TestMainWindow::temperatureColoursInEveryLook()
 
 void TestMainWindow::windowFontInEveryLook_data()
 {
+    QTest::addColumn<bool>("hours");
     QTest::addColumn<QStringList>("looks");
-    QTest::newRow("start skin") << QStringList{};
-    QTest::newRow("platform look") << QStringList{"Windows"};
-    QTest::newRow("platform look and back") << QStringList{"Windows", "Windows10 Blue"};
-    QTest::newRow("another skin") << QStringList{"Glow"};
+    QTest::newRow("start skin") << false << QStringList{};
+    QTest::newRow("platform look") << false << QStringList{"Windows"};
+    QTest::newRow("platform look and back") << false << QStringList{"Windows", "Windows10 Blue"};
+    QTest::newRow("another skin") << false << QStringList{"Glow"};
+    QTest::newRow("hour frames, then another skin") << true << QStringList{"Glow"};
+    QTest::newRow("another skin, then hour frames") << true << QStringList{"Windows10 Dark"};
 }
 
-// The controls without a font of their own in the layout keep the window's font, whatever the
-// look.
+// Every control that shows text keeps the window's font, whatever the look, but those the layout
+// gives a font of their own: the current conditions panel and the hour frames' temperatures.
 void TestMainWindow::windowFontInEveryLook()
 {
+    QFETCH(bool, hours);
     QFETCH(QStringList, looks);
+    if (hours && looks.first() == QLatin1String("Glow"))
+        Widget<QPushButton>("btnProxHoras")->click();
     for (const QString &look : looks) {
         FStyles->SetStyle(look);
         QCoreApplication::processEvents();
     }
-    QList<QWidget *> controls{Widget<QTabWidget>("pcResult")->findChild<QTabBar *>(),
-                              Widget<QComboBox>("cbxVclStyles")->view()};
-    for (const char *name : {"lblVclStyle", "Button1", "Button2", "edtCiudad", "Button3", "edtTiempoCiudad", "edtLat",
-                             "edtLon", "btnProxHoras", "cbxVclStyles", "btnBuscarCiudad", "lblHumedad", "lblPresure",
-                             "lblViento", "mmData", "lbCiudades"})
-        controls.append(Widget<QWidget>(name));
-    for (QWidget *control : controls) {
+    if (hours && looks.first() != QLatin1String("Glow"))
+        Widget<QPushButton>("btnProxHoras")->click();
+    QCOMPARE(HourFrames(*FForm).isEmpty(), !hours);
+
+    const auto showsText = [](QWidget *widget) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            return !label->text().isEmpty();
+        return qobject_cast<QPushButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+               || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+               || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTabBar *>(widget);
+    };
+    const auto hasFontOfItsOwn = [this](QWidget *widget) {
+        return Widget<QWidget>("pnlDatos")->isAncestorOf(widget)
+               || (qobject_cast<TfrHoras *>(widget->parentWidget()) && widget->objectName().startsWith(u"lblTemp"));
+    };
+    QList<QWidget *> controls;
+    for (QWidget *widget : FForm->findChildren<QWidget *>())
+        if (showsText(widget) && !hasFontOfItsOwn(widget))
+            controls.append(widget);
+    // Also the tab row, the skin box's list and, with hours, the frames' day.
+    QVERIFY(controls.contains(Widget<QTabWidget>("pcResult")->tabBar()));
+    QVERIFY(controls.contains(Widget<QComboBox>("cbxVclStyles")->view()));
+    QCOMPARE(controls.contains(hours ? HourFrames(*FForm).first()->lblDia : nullptr), hours);
+    for (QWidget *control : std::as_const(controls)) {
         control->ensurePolished();
         QVERIFY2(control->font().family() == WindowFonts::Window().family(), qPrintable(control->objectName()));
         QVERIFY2(QFontInfo(control->font()).pixelSize() == 11, qPrintable(control->objectName()));

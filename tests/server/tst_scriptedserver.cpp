@@ -105,7 +105,8 @@ void TestScriptedServer::requestHeadRecordedExactly()
     TRawClient client(FServer->Port());
     // The head arrives in two pieces and carries a body, which is read but not recorded.
     QVERIFY(client.Send(head.left(20)));
-    QTest::qWait(20);
+    QVERIFY(FServer->WaitForBytesRead(20));
+    QCOMPARE(FServer->RequestCount(), 0);
     QVERIFY(client.Send(head.mid(20, head.size() - 22) + "Content-Length: 12\r\n\r\n" + body));
     QVERIFY(!client.ReadResponse().isEmpty());
 

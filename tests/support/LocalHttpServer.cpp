@@ -182,6 +182,7 @@ bool TLocalHttpServer::Read(TConnection &connection)
     for (;;) {
         const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
         if (got > 0) {
+            connection.received += got;
             if (!connection.draining && !connection.dropsInput)
                 connection.input.append(buffer, got);
             continue;

@@ -40,6 +40,7 @@ public:
         TEnd end = TEnd::KeepOpen;
         bool draining = false;     // half-closed: reading until the client closes
         bool dropsInput = false;   // what arrives is read and dropped
+        qint64 received = 0;       // bytes read from the client so far, dropped ones too
     };
 
     TLocalHttpServer(const TLocalHttpServer &) = delete;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +105,7 @@ TScriptedResponse TScriptedResponse::Redirect(int status, const QByteArray &loca
 
 // A connection and what its script holds for it.
 struct TScriptedConnection : TLocalHttpServer::TConnection {
+    qint64 counted = 0; // of `received`, what bytesRead holds already
     bool holding = false; // a neverAnswer request: stay silent
     std::optional<TScriptedResponse> delayed;
     TLocalHttpServer::TClock::time_point delayedDue;
@@ -122,6 +124,7 @@ struct TScriptedHttpServer::TImpl final : TLocalHttpServer {
     std::vector<std::pair<QByteArray, TScriptedResponse>> routes;
     QList<QByteArray> requests;
     int connectionCount = 0;
+    qint64 bytesRead = 0;
     int releases = 0;
     int releasesAtLastChoice = 0; // the count of Release() calls when the latest request arrived
 
@@ -192,6 +195,10 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &base)
     {
         std::lock_guard lock(mutex);
         released = releases;
+        if (connection.received > connection.counted) {
+            bytesRead += connection.received - std::exchange(connection.counted, connection.received);
+            requestArrived.notify_all();
+        }
     }
     const bool due = connection.awaitingRelease ? released > connection.heldAt
                                                 : TClock::now() >= connection.delayedDue;
@@ -348,6 +355,13 @@ int TScriptedHttpServer::ConnectionCount() const
 {
     std::lock_guard lock(FImpl->mutex);
     return FImpl->connectionCount;
+}
+
+bool TScriptedHttpServer::WaitForBytesRead(qint64 count, int timeoutMs) const
+{
+    std::unique_lock lock(FImpl->mutex);
+    return FImpl->requestArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                          [&] { return FImpl->bytesRead >= count; });
 }
 
 bool TScriptedHttpServer::WaitForRequests(int count, int timeoutMs) const
