@@ -263,7 +263,7 @@ void TestMainWindow::startState()
     QCOMPARE(pages->geometry(), QRect(0, 328, 546, 343));
 
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
-    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QVERIFY(MemoText(*FForm).isEmpty());
     QVERIFY(HourFrames(*FForm).isEmpty());
     QVERIFY(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().isEmpty());
     QCOMPARE(TemperatureSeries(*FForm)->count(), 0);
@@ -344,7 +344,7 @@ void TestMainWindow::citySearch()
     QVERIFY(list->selectedItems().isEmpty());
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
     QCOMPARE(FForm->focusWidget(), list);
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(MemoText(*FForm), MemoTextOf(answer));
     QCOMPARE(FForm->LastResponse(), QString::fromUtf8(answer));
 }
 
@@ -418,7 +418,7 @@ void TestMainWindow::cityDataCommand()
 
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(HourFrames(*FForm).size(), 16);
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+    QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
     QVERIFY(FDialogs.boxes.isEmpty());
 }
@@ -469,7 +469,7 @@ void TestMainWindow::coordinatesCommandShowsOnlyTheMemo()
     QTest::keyClick(FForm.get(), Qt::Key_A, Qt::AltModifier);
 
     QCOMPARE(DataRequests(), QStringList{"GET /data/2.5/weather?lat=41.359669&lon=2.10028&units=metric&lang=es HTTP/1.1"});
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(),
+    QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
     QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
@@ -700,7 +700,7 @@ void TestMainWindow::memoKeysChangeNothing()
     QFETCH(QKeySequence, keys);
     auto *memo = Widget<QPlainTextEdit>("mmData");
     Widget<QPushButton>("Button1")->click();
-    const QString answer = memo->toPlainText();
+    const QString answer = MemoText(*FForm);
     QVERIFY(!answer.isEmpty());
     Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
     memo->setFocus();
@@ -708,7 +708,7 @@ void TestMainWindow::memoKeysChangeNothing()
 
     QTest::keySequence(memo, keys);
 
-    QCOMPARE(memo->toPlainText(), answer);
+    QCOMPARE(MemoText(*FForm), answer);
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 
@@ -725,7 +725,7 @@ void TestMainWindow::memoSelectsAndCopiesByKeyboard()
     QVERIFY(memo->textCursor().hasSelection());
     QTest::keySequence(memo, QKeySequence::SelectAll);
     QTest::keySequence(memo, QKeySequence::Copy);
-    QCOMPARE(QApplication::clipboard()->text(), memo->toPlainText());
+    QCOMPARE(QApplication::clipboard()->text(), MemoText(*FForm));
 }
 
 void TestMainWindow::wheelTurnsNoPage_data()
@@ -960,7 +960,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
 void TestMainWindow::failedRequestShowsEarlierData()
 {
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
-    const QString earlierMemo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    const QString earlierMemo = MemoText(*FForm);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
 
     FServer->Enqueue(TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found"));
@@ -971,7 +971,7 @@ void TestMainWindow::failedRequestShowsEarlierData()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
     QCOMPARE(FDialogs.boxes[0].text, QStringLiteral("Error:HTTP/1.1 404 Not Found"));
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), earlierMemo);
+    QCOMPARE(MemoText(*FForm), earlierMemo);
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
     QCOMPARE(FForm->LastResponse(), QString::fromUtf8(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
 }
@@ -991,7 +991,7 @@ void TestMainWindow::unreachableServiceCitySearch()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("error"));
     QVERIFY2(FDialogs.boxes[0].text.startsWith(QStringLiteral("Error:")), qPrintable(FDialogs.boxes[0].text));
-    QVERIFY(Widget<QPlainTextEdit>("mmData")->toPlainText().isEmpty());
+    QVERIFY(MemoText(*FForm).isEmpty());
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
     QVERIFY(FForm->ParsedAnswer() == nullptr);
@@ -1059,7 +1059,7 @@ void TestMainWindow::statusThatIsNoNumber()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
-    QCOMPARE(Widget<QPlainTextEdit>("mmData")->toPlainText(), MemoTextOf(answer));
+    QCOMPARE(MemoText(*FForm), MemoTextOf(answer));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));
 }
 

@@ -147,7 +147,7 @@ void TFaultWindow::Click(const char *button)
 TWindowView TFaultWindow::View() const
 {
     TWindowView view;
-    view.memo = Widget<QPlainTextEdit>("mmData")->toPlainText();
+    view.memo = MemoText(*FForm);
     view.city = Widget<QLabel>("lblCiudad")->text();
     view.temp = Widget<QLabel>("lblTemp")->text();
     view.tempMin = Widget<QLabel>("lblTempMin")->text();
