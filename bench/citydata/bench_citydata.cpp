@@ -15,7 +15,7 @@
 #include "LoopbackServer.h"
 
 #include "BrisoraApplication.h"
-#include "RecordingDialogs.h"
+#include "WindowUnderTest.h"
 #include "FormReader.h"
 #include "HttpClient.h"
 #include "Settings.h"
@@ -107,13 +107,7 @@ private:
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 201;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    WindowFonts::InstallSubstitutions();
+    const TWindowApplication application(argv[0]);
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     TLoopbackServer server({
@@ -126,17 +120,10 @@ int main(int argc, char **argv)
     QTemporaryDir iconFolder;
     if (!iconFolder.isValid())
         return 1;
-    TServiceSettings settings;
-    settings.serviceBaseAddress = baseUrl;
-    settings.iconBaseAddress = baseUrl;
-    settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-    TRecordingDialogs dialogs;
-    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
-    styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
-    TForm1 form(settings, dialogs, styles, iconFolder.path());
-    form.show();
-    QCoreApplication::processEvents();
+    TWindowUnderTest window(baseUrl, iconFolder.path());
+    TForm1 &form = window.form;
+    const TRecordingDialogs &dialogs = window.dialogs;
+    const TServiceSettings &settings = window.settings;
     auto *button = form.findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!button) {
         std::fprintf(stderr, "no Button2 on the window\n");

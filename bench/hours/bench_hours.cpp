@@ -11,11 +11,11 @@
 #include "FormReader.h"
 #include "Json.h"
 #include "Readers.h"
-#include "RecordingDialogs.h"
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherIcons.h"
+#include "WindowUnderTest.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
@@ -54,13 +54,7 @@ int main(int argc, char **argv)
 {
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
     constexpr int warmUp = 20;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    WindowFonts::InstallSubstitutions();
+    const TWindowApplication application(argv[0]);
 
     QFile answer(QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json"));
     if (!answer.open(QIODevice::ReadOnly)) {
@@ -85,16 +79,10 @@ int main(int argc, char **argv)
     for (const QString &iconCode : codes)
         icon.save(QDir(iconFolder.path()).filePath(iconCode + QStringLiteral(".png")), "PNG");
 
-    TServiceSettings settings;
-    settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:9");
-    settings.iconBaseAddress = settings.serviceBaseAddress;
-    settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-    TRecordingDialogs dialogs;
-    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
-    styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
-    TForm1 form(settings, dialogs, styles, iconFolder.path());
-    form.show();
-    QCoreApplication::processEvents();
+    // No service: every icon is in the cache already.
+    TWindowUnderTest window(QStringLiteral("http://127.0.0.1:9"), iconFolder.path());
+    TForm1 &form = window.form;
+    const TRecordingDialogs &dialogs = window.dialogs;
 
     // The view is the window's own; the meta-object system reaches it.
     const QMetaMethod showNextHours =
