@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WindowFonts.h"
 
 #include <QIcon>
 #include <cstdio>
@@ -20,7 +21,7 @@ int main(int, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brisora.Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
 
     TStyleManager &styles = TStyleManager::Instance();
     styles.SetErrorBox([](const QString &text) { DefaultDialogs().ShowStyleError(text); });

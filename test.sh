@@ -3,14 +3,31 @@
 # the test suite, the Debian package check, a short fuzzing run of each fuzz target, and the
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 # FUZZ_SECONDS (default 30) sets the fuzzing time per target.
+#
+#   ./test.sh           everything above
+#   ./test.sh --quick   builds the program and its tests (no benchmarks) into build/ and runs the
+#                       test suite alone
 set -euo pipefail
 cd "$(dirname "$0")"
+
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  '') ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
 . tools/deps.sh
 brisora_install_packages "${BRISORA_BUILD_PACKAGES[@]}" "${BRISORA_TEST_PACKAGES[@]}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+benchmarks=ON
+$quick && benchmarks=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISORA_BENCHMARKS="$benchmarks"
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
+if $quick; then
+  exit 0
+fi
 
 tools/test-deb.sh build
 tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz

@@ -3,7 +3,6 @@
 #include "BrisoraError.h"
 #include "Dialogs.h"
 
-#include <QFont>
 #include <exception>
 
 QString ProgramTitle()
@@ -32,16 +31,6 @@ bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handle
     }
     dialogs.ShowFailure(ProgramTitle(), FailureBoxText(message));
     return false;
-}
-
-void InstallFontSubstitutions()
-{
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Verdana"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
 }
 
 TBrisoraApplication::TBrisoraApplication(int &argc, char **argv, IDialogs &dialogs)

@@ -16,9 +16,6 @@ QString FailureBoxText(const QString &message);
 // no further. Returns false when it caught one.
 bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handler);
 
-// Font names the layout uses, mapped to fonts that Linux systems carry.
-void InstallFontSubstitutions();
-
 // The application with a last net: a failure that escapes the delivery of any event is shown in
 // the standard failure box instead of ending the program.
 class TBrisoraApplication : public QApplication {

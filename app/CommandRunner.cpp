@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
@@ -83,13 +84,8 @@ void TCommandRunner::Run(std::function<void()> command)
     }
     FRunning = true;
     ITransferWait *outerWait = SetTransferWait(this);
-    try {
-        command();
-    } catch (...) {
-        EndCommand(outerWait);
-        throw;
-    }
-    EndCommand(outerWait);
+    const auto end = qScopeGuard([this, outerWait] { EndCommand(outerWait); });
+    command();
 }
 
 void TCommandRunner::EndCommand(ITransferWait *outerWait)

@@ -1,8 +1,5 @@
 #include "Formats.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -95,13 +92,6 @@ qint64 TruncateToInt64(double value)
     return qint64(std::trunc(value));
 }
 
-QDateTime DateTimeOf(TDateTime value)
-{
-    const TDateTimeParts parts = DecodeDateTime(value);
-    return QDateTime(QDate(parts.year, parts.month, parts.day),
-                     QTime(parts.hour, parts.minute, parts.second, parts.msec));
-}
-
 } // namespace
 
 QString TemperatureSuffix()
@@ -184,18 +174,17 @@ QString FormatFixed(double value, int decimals, const QLocale &locale)
 
 QString FormatDay(TDateTime value, const QLocale &locale)
 {
-    const QDate date = DateTimeOf(value).date();
-    return locale.dayName(date.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + QString::number(date.day());
+    return locale.dayName(DayOfWeek(value), QLocale::ShortFormat) + QLatin1Char(' ')
+           + QString::number(DecodeDateTime(value).day);
 }
 
 QString FormatHour(TDateTime value, const QLocale &locale)
 {
-    const QTime time = DateTimeOf(value).time();
+    const TDateTimeParts time = DecodeDateTime(value);
     return QStringLiteral("%1%2%3")
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour, 2, 10, QLatin1Char('0'))
         .arg(TimeSeparator(locale))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+        .arg(time.minute, 2, 10, QLatin1Char('0'));
 }
 
 QString TimeSeparator(const QLocale &locale)

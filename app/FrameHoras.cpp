@@ -32,8 +32,8 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
     // The frame's look is its parent's colours: its background filled in the window colour, the
     // texts in the window-text colour, and the window's font (lblNuves, lblDia, lblHora).
     setAutoFillBackground(true);
-    static const QFont temperatureRangeFont = WindowFonts::SegoeUI(16);
-    static const QFont temperatureFont = WindowFonts::SegoeUI(32, true);
+    static const QFont temperatureRangeFont = WindowFonts::Panel(16);
+    static const QFont temperatureFont = WindowFonts::Panel(32, true);
     lblTempMin->setFont(temperatureRangeFont);
     lblTempMax->setFont(temperatureRangeFont);
     lblTemp->setFont(temperatureFont);

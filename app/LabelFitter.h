@@ -16,8 +16,6 @@ class TLabelFitter {
 public:
     void Fit(QLabel *label);
 
-    qsizetype RememberedSizes() const { return FSizes.size(); }
-
     // Everything a label's size for its text depends on, the text included.
     struct TKey {
         QString text;

@@ -13,8 +13,6 @@ public:
 
     // The distance an arrow key scrolls.
     void SetLineStep(int pixels);
-    // The rim drawn while the box has the focus; shown only then.
-    const QWidget *FocusMark() const { return FFocusMark; }
 
 protected:
     bool viewportEvent(QEvent *event) override;

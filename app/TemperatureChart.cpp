@@ -37,11 +37,11 @@ TTemperatureChart::TTemperatureChart(QChartView *view)
     auto *chart = new QChart();
     FChart = chart;
     chart->setTitle(QStringLiteral("Temperatura (\u00BAC)"));
-    chart->setTitleFont(WindowFonts::Verdana(11));
+    chart->setTitleFont(WindowFonts::Chart(11));
     chart->legend()->hide();
     // The hidden legend and bottom axis still measure their texts: in a font already loaded for
     // the chart, not the theme's own, they load no font of their own at start-up.
-    chart->legend()->setFont(WindowFonts::Verdana(10));
+    chart->legend()->setFont(WindowFonts::Chart(10));
     chart->setBackgroundBrush(Qt::white);
     chart->setBackgroundRoundness(0);
     chart->setDropShadowEnabled(false);
@@ -60,8 +60,8 @@ TTemperatureChart::TTemperatureChart(QChartView *view)
 
     FAxisX = new QValueAxis();
     FAxisX->setVisible(false);
-    FAxisX->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisX->setTitleFont(WindowFonts::Verdana(10));
+    FAxisX->setLabelsFont(WindowFonts::Chart(10));
+    FAxisX->setTitleFont(WindowFonts::Chart(10));
     chart->addAxis(FAxisX, Qt::AlignBottom);
     FSeries->attachAxis(FAxisX);
 
@@ -71,8 +71,8 @@ TTemperatureChart::TTemperatureChart(QChartView *view)
     FAxisY->setLabelFormat(QStringLiteral("%.0f") + QString::fromLatin1(QStringLiteral(" \u00BAC").toUtf8()));
     FAxisY->setTickType(QValueAxis::TicksDynamic);
     FAxisY->setTickAnchor(0);
-    FAxisY->setLabelsFont(WindowFonts::Verdana(10));
-    FAxisY->setTitleFont(WindowFonts::Verdana(10));
+    FAxisY->setLabelsFont(WindowFonts::Chart(10));
+    FAxisY->setTitleFont(WindowFonts::Chart(10));
     // A label taller than its share of the axis would be cut to "...": the tick step keeps the
     // labels apart instead (AdaptAxes).
     FAxisY->setTruncateLabels(false);

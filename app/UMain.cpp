@@ -13,23 +13,21 @@
 #include "SkinScope.h"
 #include "StyleManager.h"
 #include "TemperatureChart.h"
+#include "ViewTexts.h"
 #include "WindowFonts.h"
+#include "WindowRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <algorithm>
 
 namespace {
-
-constexpr int ResultPagesHeight = 343;
-enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
-constexpr int ShownForecastSteps = 16;
 
 // The wait cursor for as long as a command runs.
 class TBusyCursor {
@@ -39,23 +37,6 @@ public:
     TBusyCursor(const TBusyCursor &) = delete;
     TBusyCursor &operator=(const TBusyCursor &) = delete;
 };
-
-// Runs its action when the scope ends, also when a failure leaves it.
-class TScopeExit {
-public:
-    explicit TScopeExit(std::function<void()> action) : FAction(std::move(action)) {}
-    ~TScopeExit() { FAction(); }
-    TScopeExit(const TScopeExit &) = delete;
-    TScopeExit &operator=(const TScopeExit &) = delete;
-
-private:
-    std::function<void()> FAction;
-};
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 } // namespace
 
@@ -67,7 +48,10 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FCommands(*this),
       FDialogs(dialogs, [this] { return FCommands.GivingUp(); }),
       FStyles(styles),
-      FIconCache(iconFolder, settings),
+      FIconCache(iconFolder, settings,
+                 [this](const QString &address, const QString &filePath, QString *notKept) {
+                     DownloadFile(address, filePath, notKept);
+                 }),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
@@ -88,8 +72,8 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // sheet's rules.
     SetUpFonts();
     FSkinScope->Apply(TStyleManager::CurrentStyleSheet());
-    FStyleLabelRightGap = width() - ui->lblVclStyle->geometry().right() - 1;
-    FStyleBoxRightGap = width() - ui->cbxVclStyles->geometry().right() - 1;
+    FStyleLabelRightGap = RightGap(width(), ui->lblVclStyle->geometry());
+    FStyleBoxRightGap = RightGap(width(), ui->cbxVclStyles->geometry());
 
     // Both "&A" buttons would share Alt+A; the first of them on the window keeps it.
     ui->Button3->setShortcut(QKeySequence());
@@ -119,34 +103,25 @@ TForm1::~TForm1()
     FSkinScope.reset();
 }
 
-QValueAxis *TForm1::TemperatureAxis() const
-{
-    return FTemperatureChart->TemperatureAxis();
-}
-
 // ---- Set-up ---------------------------------------------------------------------------------
 
 void TForm1::SetUpFonts()
 {
-    // Every control of the window's font gets it as its own: a control that only inherits it falls
-    // back to the toolkit's default font under a skin's style sheet. A change of skin gives some
-    // of them back the font they had when first styled (the pages' controls were styled before
-    // their page joined the window): eventFilter sets it again.
-    FWindowFontControls = {ui->lblVclStyle, ui->Button1, ui->Button2, ui->edtCiudad, ui->Button3,
-                           ui->edtTiempoCiudad, ui->edtLat, ui->edtLon, ui->btnProxHoras, ui->pcResult,
-                           ui->pcResult->findChild<QTabBar *>(), ui->cbxVclStyles, ui->cbxVclStyles->view(),
-                           ui->btnBuscarCiudad, ui->lblHumedad, ui->lblPresure, ui->lblViento, ui->mmData,
-                           ui->lbCiudades};
-    for (QObject *control : std::as_const(FWindowFontControls)) {
-        static_cast<QWidget *>(control)->setFont(WindowFonts::Window());
+    ui->pnlDatos->setFont(WindowFonts::Panel(13));
+    ui->lblNuves->setFont(WindowFonts::Panel(13));
+    ui->lblCiudad->setFont(WindowFonts::Panel(13, true));
+    ui->lblTemp->setFont(WindowFonts::Panel(48, true));
+    ui->lblTempMin->setFont(WindowFonts::Panel(16));
+    ui->lblTempMax->setFont(WindowFonts::Panel(16));
+    // The skin box makes its list at first need; made now, the list gets the font as well.
+    ui->cbxVclStyles->view();
+    // Every other control gets the window's font as its own. A change of skin gives some of them
+    // back the font they had when first styled (the pages' controls were styled before their page
+    // joined the window): eventFilter sets it again.
+    for (QWidget *control : WindowFonts::GiveWindowFont(this)) {
+        FWindowFontControls.append(control);
         control->installEventFilter(this);
     }
-    ui->pnlDatos->setFont(WindowFonts::SegoeUI(13));
-    ui->lblNuves->setFont(WindowFonts::SegoeUI(13));
-    ui->lblCiudad->setFont(WindowFonts::SegoeUI(13, true));
-    ui->lblTemp->setFont(WindowFonts::SegoeUI(48, true));
-    ui->lblTempMin->setFont(WindowFonts::SegoeUI(16));
-    ui->lblTempMax->setFont(WindowFonts::SegoeUI(16));
 }
 
 void TForm1::FitLabelsToTexts()
@@ -156,9 +131,9 @@ void TForm1::FitLabelsToTexts()
                           ui->lblHumedad, ui->lblPresure, ui->lblViento})
         label->adjustSize();
     // Right-aligned: it grows to the left.
-    const int styleLabelRight = ui->lblVclStyle->geometry().right();
+    const int styleLabelGap = RightGap(width(), ui->lblVclStyle->geometry());
     ui->lblVclStyle->adjustSize();
-    ui->lblVclStyle->move(styleLabelRight - ui->lblVclStyle->width() + 1, ui->lblVclStyle->y());
+    ui->lblVclStyle->move(RightAnchoredLeft(width(), styleLabelGap, ui->lblVclStyle->width()), ui->lblVclStyle->y());
 }
 
 void TForm1::SetUpChart()
@@ -283,9 +258,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ui->lblVclStyle->move(width() - FStyleLabelRightGap - ui->lblVclStyle->width(), ui->lblVclStyle->y());
-    ui->cbxVclStyles->move(width() - FStyleBoxRightGap - ui->cbxVclStyles->width(), ui->cbxVclStyles->y());
-    ui->pcResult->setGeometry(0, height() - ResultPagesHeight, width(), ResultPagesHeight);
+    ui->lblVclStyle->move(RightAnchoredLeft(width(), FStyleLabelRightGap, ui->lblVclStyle->width()),
+                          ui->lblVclStyle->y());
+    ui->cbxVclStyles->move(RightAnchoredLeft(width(), FStyleBoxRightGap, ui->cbxVclStyles->width()),
+                           ui->cbxVclStyles->y());
+    ui->pcResult->setGeometry(ResultPagesGeometry(size()));
 }
 
 void TForm1::FormCreate()
@@ -313,7 +290,7 @@ void TForm1::edtCiudadKeyDown(int key, Qt::KeyboardModifiers)
 
 void TForm1::pcResultChange()
 {
-    if (ui->pcResult->currentIndex() == PageHours)
+    if (PageChangeRunsNextHours(ui->pcResult->currentIndex()))
         btnProxHorasClick();
 }
 
@@ -400,11 +377,6 @@ THttpClient &TForm1::IdHTTP()
     return *FIdHTTP;
 }
 
-QString TForm1::GetReadableJSON(const QString &text) const
-{
-    return ::GetReadableJSON(text);
-}
-
 // The readable text of the latest answer, read from its parse rather than parsed again.
 QString TForm1::MemoText() const
 {
@@ -442,38 +414,28 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
-    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
-    SetLabelText(ui->lblCiudad, weather.name);
-    SetLabelText(ui->lblTemp, FormatTemperature(weather.Main.temp) + TemperatureSuffix());
-    SetLabelText(ui->lblTempMin, FormatTemperature(weather.Main.tempmin) + TemperatureSuffix());
-    SetLabelText(ui->lblTempMax, FormatTemperature(weather.Main.tempmax) + TemperatureSuffix());
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
+    const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather);
+    SetLabelText(ui->lblCiudad, texts.city);
+    SetLabelText(ui->lblTemp, texts.temperature);
+    SetLabelText(ui->lblTempMin, texts.minimum);
+    SetLabelText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax);
-    if (weather.Weather.isEmpty()) {
-        // An answer without conditions: neither an old description nor an old icon stays.
-        SetLabelText(ui->lblNuves, QString());
-        ui->imgTiempo->clear();
-    } else {
-        SetLabelText(ui->lblNuves, weather.Weather.first().desc);
-        ShowWeatherIcon(weather.Weather.first().icon, ui->imgTiempo);
-    }
+    SetLabelText(ui->lblNuves, texts.description);
+    if (texts.hasCondition)
+        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    else
+        ui->imgTiempo->clear(); // no old icon stays either
     AccessibleNames::NameWeatherIcon(ui->imgTiempo, ui->lblNuves->text());
-    SetLabelText(ui->lblHumedad, FormatHumidity(weather.Main.humidity));
-    SetLabelText(ui->lblPresure, FormatPressure(weather.Main.pressure));
-    SetLabelText(ui->lblViento, FormatWindSpeed(weather.Wind.speed));
+    SetLabelText(ui->lblHumedad, texts.humidity);
+    SetLabelText(ui->lblPresure, texts.pressure);
+    SetLabelText(ui->lblViento, texts.wind);
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
 {
     ui->lbCiudades->clear();
-    const qsizetype count = std::clamp<qsizetype>(cities.cont, 0, cities.ciudades.size());
-    QStringList entries;
-    entries.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const TCiudad &city = cities.ciudades[i];
-        entries.append(city.nombre + QStringLiteral(", ") + city.pais);
-    }
-    // In one insertion: the list lays itself out once, not once per city.
-    ui->lbCiudades->addItems(entries);
+    ui->lbCiudades->addItems(CityListItems(cities));
     SetActivePage(PageCities);
     // No current item either: the first arrow key selects the first city.
     ui->lbCiudades->setCurrentIndex(QModelIndex());
@@ -482,7 +444,7 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
-    const TScopeExit forgetIcons([this] { FViewIcons.clear(); });
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
@@ -493,13 +455,13 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // The points of the hours shown, given to the chart at once: the chart and its name are
     // worked out once rather than once per point.
     QList<QPointF> points;
-    const TScopeExit redraw([this, &points] {
+    const auto redraw = qScopeGuard([this, &points] {
         Series1->replace(points);
         AdaptTemperatureAxis();
         ui->sbHoras->setUpdatesEnabled(true);
     });
     auto *layout = static_cast<QVBoxLayout *>(ui->sbHorasContent->layout());
-    const qsizetype steps = std::min<qsizetype>(ShownForecastSteps, hours.TiempoHora.size());
+    const qsizetype steps = ShownHourCount(hours);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         auto *frame = new TfrHoras(ui->sbHorasContent);
@@ -513,21 +475,22 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 {
+    const THourTexts texts = HourTexts(hour);
     try {
-        ShowWeatherIcon(hour.weather.icon, frame->imgTiempo);
+        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
     } catch (...) {
         // The frame stays with its design texts, sized to them as every filled label is.
         frame->FitLabels();
         throw;
     }
-    SetLabelText(frame->lblNuves, hour.weather.desc);
-    AccessibleNames::NameWeatherIcon(frame->imgTiempo, hour.weather.desc);
-    SetLabelText(frame->lblTemp, FormatWholeTemperature(hour.main.temp) + TemperatureSuffix());
-    SetLabelText(frame->lblTempMin, FormatWholeTemperature(hour.main.tempmin) + TemperatureSuffix());
-    SetLabelText(frame->lblTempMax, FormatWholeTemperature(hour.main.tempmax) + TemperatureSuffix());
+    SetLabelText(frame->lblNuves, texts.description);
+    AccessibleNames::NameWeatherIcon(frame->imgTiempo, texts.description);
+    SetLabelText(frame->lblTemp, texts.temperature);
+    SetLabelText(frame->lblTempMin, texts.minimum);
+    SetLabelText(frame->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax);
-    SetLabelText(frame->lblDia, FormatDay(hour.dt));
-    SetLabelText(frame->lblHora, FormatHour(hour.dt));
+    SetLabelText(frame->lblDia, texts.day);
+    SetLabelText(frame->lblHora, texts.hour);
 }
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
@@ -539,9 +502,9 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
     image->adjustSize();
 }
 
-void TForm1::DownloadFile(const QString &address, const QString &filePath)
+void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)
 {
-    ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings));
+    ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings), notKept);
 }
 
 void TForm1::AdaptTemperatureAxis()

@@ -22,7 +22,6 @@ class IDialogs;
 class TAnswerMemo;
 class QLabel;
 class QLineSeries;
-class QValueAxis;
 class TJsonDocument;
 class TSkinScope;
 class TStyleManager;
@@ -42,14 +41,9 @@ public:
            const QString &iconFolder, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // What the window holds, for those who look at it from outside.
+    // The latest answer text and its parse, which no control shows as they are.
     const QString &LastResponse() const { return FResponse; }
     const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
-    int32_t ErrorCode() const { return errCode; }
-    const QString &ErrorMessage() const { return errMsg; }
-    const QList<QPair<QString, TfrHoras *>> &HourFrames() const { return FrameHorasList; }
-    QLineSeries *TemperatureSeries() const { return Series1; }
-    QValueAxis *TemperatureAxis() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,9 +52,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The benchmarks time the views on their own (bench/hours).
-    friend class TFormBenchAccess;
-
     // Event handlers.
     void FormCreate();
     void FormShow();
@@ -77,7 +68,6 @@ private:
     // Requests and readers.
     void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
     THttpClient &IdHTTP();
-    QString GetReadableJSON(const QString &text) const;
     QString MemoText() const;
     const TJsonValue *ParsedRoot() const;
     bool ReadCurrentWeather(TTiempoStruct &record);
@@ -88,10 +78,13 @@ private:
     // Views.
     void ShowCurrentWeather(const TTiempoStruct &weather);
     void ShowCityList(const TListaCiudades &cities);
-    void ShowNextHours(const TTiempoProxHoras &hours);
+    // Reachable through the meta-object system too: the benchmarks time the view on its own.
+    Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
     void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
     void ShowWeatherIcon(const QString &code, QLabel *image);
-    void DownloadFile(const QString &address, const QString &filePath);
+    // The icon cache's download: a fresh client of its own for the one GET, every failure
+    // silent; `notKept` (when given) receives why a body that came was not kept.
+    void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
     void AdaptTemperatureAxis();
 
     // Plumbing.

@@ -1,9 +1,22 @@
 #include "WindowFonts.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
+
+const QString WindowFamily = QStringLiteral("MS Sans Serif");
+const QString PanelFamily = QStringLiteral("Segoe UI");
+const QString ChartFamily = QStringLiteral("Verdana");
+
 QFont Make(const QString &family, int pixelSize, bool bold)
 {
     QFont font(WindowFonts::InstalledFamily(family));
@@ -11,9 +24,39 @@ QFont Make(const QString &family, int pixelSize, bool bold)
     font.setBold(bold);
     return font;
 }
+
+bool ShowsText(const QWidget *widget)
+{
+    return qobject_cast<const QLabel *>(widget) || qobject_cast<const QPushButton *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractItemView *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+           || qobject_cast<const QTabWidget *>(widget) || qobject_cast<const QTabBar *>(widget);
+}
+
+// Whether the widget, or a parent of it below `root`, has a font of its own.
+bool HasOwnFont(const QWidget *widget, const QWidget *root)
+{
+    for (; widget && widget != root; widget = widget->parentWidget())
+        if (widget->testAttribute(Qt::WA_SetFont))
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace WindowFonts {
+
+QList<QWidget *> GiveWindowFont(QWidget *root)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        if (ShowsText(widget) && !HasOwnFont(widget, root))
+            controls.append(widget);
+    const QFont font = Window();
+    for (QWidget *control : std::as_const(controls))
+        control->setFont(font);
+    return controls;
+}
 
 QString InstalledFamily(const QString &family)
 {
@@ -47,8 +90,15 @@ QString InstalledFamily(const QString &family)
     return drawing;
 }
 
-QFont Window() { return Make(QStringLiteral("MS Sans Serif"), 11, false); }
-QFont SegoeUI(int pixelSize, bool bold) { return Make(QStringLiteral("Segoe UI"), pixelSize, bold); }
-QFont Verdana(int pixelSize) { return Make(QStringLiteral("Verdana"), pixelSize, false); }
+void InstallSubstitutions()
+{
+    QFont::insertSubstitutions(WindowFamily, {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(PanelFamily, {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(ChartFamily, {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+}
+
+QFont Window() { return Make(WindowFamily, 11, false); }
+QFont Panel(int pixelSize, bool bold) { return Make(PanelFamily, pixelSize, bold); }
+QFont Chart(int pixelSize) { return Make(ChartFamily, pixelSize, false); }
 
 } // namespace WindowFonts

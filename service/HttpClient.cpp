@@ -1,6 +1,6 @@
 #include "HttpClient.h"
 
-#include "CurlLibrary.h"
+#include "CurlHandle.h"
 #include "TransferFailure.h"
 
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -32,27 +33,21 @@ public:
         return share;
     }
 
-    explicit TCurlShare(const TCurlLibrary &libcurl) : FCurl(libcurl)
+    explicit TCurlShare(const TCurlLibrary &libcurl) : FShare(libcurl, libcurl.shareInit())
     {
-        FShare = FCurl.shareInit();
-        if (FShare) {
-            FCurl.shareSetopt(FShare, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
-            FCurl.shareSetopt(FShare, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
-            FCurl.shareSetopt(FShare, CURLSHOPT_USERDATA, this);
-            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-            FCurl.shareSetopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        if (CURLSH *share = FShare.Get()) {
+            libcurl.shareSetopt(share, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
+            libcurl.shareSetopt(share, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
+            libcurl.shareSetopt(share, CURLSHOPT_USERDATA, this);
+            libcurl.shareSetopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            libcurl.shareSetopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            libcurl.shareSetopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         }
-    }
-    ~TCurlShare()
-    {
-        if (FShare)
-            FCurl.shareCleanup(FShare); // closes the connections still in the pool
     }
     TCurlShare(const TCurlShare &) = delete;
     TCurlShare &operator=(const TCurlShare &) = delete;
 
-    CURLSH *Handle() const { return FShare; }
+    CURLSH *Handle() const { return FShare.Get(); }
 
 private:
     // Locks as libcurl asks of every share, although one thread uses it.
@@ -70,9 +65,10 @@ private:
         return FMutexes[index < FMutexes.size() ? index : 0];
     }
 
-    const TCurlLibrary &FCurl;
-    CURLSH *FShare = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST + 1> FMutexes;
+    // Declared last, cleaned up first, while the locks it may still take exist; the cleanup
+    // closes the connections still in the pool.
+    TCurlShareHandle FShare;
 };
 
 bool IsHttpAddress(const QByteArray &address)
@@ -116,10 +112,12 @@ struct THttpClient::TImpl {
     THttpClientOptions options;
     // Set at the first request, with everything below: a client that never makes one loads nothing.
     const TCurlLibrary *libcurl = nullptr;
-    std::shared_ptr<TCurlShare> share; // outlives the easy handle: released after curl_easy_cleanup
-    CURL *curl = nullptr;
-    CURLM *multi = nullptr; // drives the transfers of `curl`, one at a time
-    curl_slist *headers = nullptr;
+    // Declared in the order they must outlive one another: the share and the header list outlive
+    // the easy handle that uses them, the multi handle the easy handle it drives.
+    std::shared_ptr<TCurlShare> share;
+    std::optional<TCurlHeaders> headers;
+    TCurlMulti multi; // drives the transfers of `curl`, one at a time
+    TCurlEasy curl;
     bool transferring = false;
     // When the fetch in progress began: its time limit covers the redirects it follows.
     TClock::time_point fetchStarted;
@@ -272,16 +270,18 @@ struct THttpClient::TImpl {
             libcurl = &loaded;
         }
         if (!multi)
-            multi = libcurl->multiInit();
+            multi = TCurlMulti(*libcurl, libcurl->multiInit());
         if (!multi)
             throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
-        curl = libcurl->easyInit();
-        if (!curl)
+        // Kept only once configured: a handle that failed half-way is never used.
+        TCurlEasy easy(*libcurl, libcurl->easyInit());
+        if (!easy)
             throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
-        Configure();
+        Configure(easy.Get());
+        curl = std::move(easy);
     }
 
-    void Configure()
+    void Configure(CURL *curl)
     {
         libcurl->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
         libcurl->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -320,13 +320,16 @@ struct THttpClient::TImpl {
         libcurl->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
         // Our own headers in our own order; they also replace libcurl's default Accept.
-        headers = libcurl->slistAppend(headers, ("Accept: " + options.accept).constData());
-        headers = libcurl->slistAppend(headers, "Accept-Encoding: identity");
+        QList<QByteArray> lines{"Accept: " + options.accept, "Accept-Encoding: identity"};
         if (options.sendContentType)
-            headers = libcurl->slistAppend(headers, "Content-Type: text/html");
-        headers = libcurl->slistAppend(headers, ("User-Agent: " + options.userAgent).constData());
-        headers = libcurl->slistAppend(headers, "Expect:");
-        libcurl->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+            lines.append("Content-Type: text/html");
+        lines.append("User-Agent: " + options.userAgent);
+        lines.append("Expect:");
+        headers.emplace(*libcurl);
+        for (const QByteArray &line : std::as_const(lines))
+            if (!headers->Append(line.constData()))
+                throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+        libcurl->easySetopt(curl, CURLOPT_HTTPHEADER, headers->Get());
     }
 
     [[noreturn]] void ThrowTransferFailure(CURLcode code)
@@ -347,9 +350,9 @@ struct THttpClient::TImpl {
         facts.gotStatusLine = !transfer.statusLine.isEmpty();
         facts.bodyBytes = transfer.bodyBytes;
         long handleOsError = 0;
-        libcurl->easyGetinfo(curl, CURLINFO_OS_ERRNO, &handleOsError);
+        libcurl->easyGetinfo(curl.Get(), CURLINFO_OS_ERRNO, &handleOsError);
         facts.osError = TransferOsError(code, handleOsError, QByteArray(transfer.errorText));
-        libcurl->easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &facts.verifyResult);
+        libcurl->easyGetinfo(curl.Get(), CURLINFO_SSL_VERIFYRESULT, &facts.verifyResult);
         facts.libcurlText = QString::fromUtf8(libcurl->easyStrerror(code));
         throw EHttpError(TransferFailureMessage(code, facts, options));
     }
@@ -362,12 +365,12 @@ struct THttpClient::TImpl {
         const QScopedValueRollback inTransfer(transferring, true);
         transfer = TTransfer{};
         transfer.lastActivity = TClock::now();
-        libcurl->easySetopt(curl, CURLOPT_URL, url.constData());
+        libcurl->easySetopt(curl.Get(), CURLOPT_URL, url.constData());
         const CURLcode code = RunTransfer();
         if (code != CURLE_OK)
             ThrowTransferFailure(code);
         long status = 0;
-        libcurl->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        libcurl->easyGetinfo(curl.Get(), CURLINFO_RESPONSE_CODE, &status);
         transfer.status = static_cast<int>(status);
     }
 
@@ -376,18 +379,18 @@ struct THttpClient::TImpl {
     CURLcode RunTransfer()
     {
         ITransferWait *wait = TransferWait();
-        const TAttachedTransfer attached(*libcurl, multi, curl);
+        const TAttachedTransfer attached(*libcurl, multi.Get(), curl.Get());
         for (;;) {
             if (wait && !wait->KeepWaiting())
                 throw EHttpError(QString::fromUtf16(TransferCancelledMessage));
             int running = 0;
-            CURLMcode result = libcurl->multiPerform(multi, &running);
+            CURLMcode result = libcurl->multiPerform(multi.Get(), &running);
             if (result == CURLM_OK) {
                 int queued = 0;
-                while (const CURLMsg *message = libcurl->multiInfoRead(multi, &queued))
-                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                while (const CURLMsg *message = libcurl->multiInfoRead(multi.Get(), &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl.Get())
                         return message->data.result;
-                result = libcurl->multiPoll(multi, nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
+                result = libcurl->multiPoll(multi.Get(), nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
             }
             // curl_easy_perform's verdict on a failure of the multi handle itself.
             if (result != CURLM_OK)
@@ -399,10 +402,7 @@ struct THttpClient::TImpl {
 THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &settings)
 {
     THttpClientOptions options;
-    options.connectTimeoutMs = settings.connectTimeoutMs;
-    options.stallTimeoutMs = settings.stallTimeoutMs;
-    options.transferTimeoutMs = settings.transferTimeoutMs;
-    options.maxAnswerBytes = settings.maxAnswerBytes;
+    static_cast<TTransferLimits &>(options) = settings;
     options.caFile = settings.caFile;
     return options;
 }
@@ -476,15 +476,7 @@ THttpClient::THttpClient(THttpClientOptions options) : FImpl(std::make_unique<TI
     FImpl->options = std::move(options);
 }
 
-THttpClient::~THttpClient()
-{
-    if (!FImpl->libcurl)
-        return; // no request was made: there is nothing to clean up
-    FImpl->libcurl->easyCleanup(FImpl->curl);
-    if (FImpl->multi)
-        FImpl->libcurl->multiCleanup(FImpl->multi);
-    FImpl->libcurl->slistFreeAll(FImpl->headers);
-}
+THttpClient::~THttpClient() = default;
 
 void THttpClient::SetFollowRedirects(bool on)
 {
@@ -514,7 +506,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
                 return THttpAnswer{t.status, t.statusLine, {}, {}};
             // libcurl resolves the Location against the current address for us.
             char *next = nullptr;
-            impl.libcurl->easyGetinfo(impl.curl, CURLINFO_REDIRECT_URL, &next);
+            impl.libcurl->easyGetinfo(impl.curl.Get(), CURLINFO_REDIRECT_URL, &next);
             const QByteArray nextUrl(next ? next : "");
             if (!IsHttpAddress(nextUrl))
                 throw EHttpError(QStringLiteral("La redirección lleva a una dirección que no es http ni https."));

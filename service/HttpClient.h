@@ -14,20 +14,12 @@ public:
     using EBrisoraError::EBrisoraError;
 };
 
-struct THttpClientOptions {
+struct THttpClientOptions : TTransferLimits {
     bool followRedirects = true;
     int maxRedirects = 14;               // the next one ends the fetch with an empty answer
     QByteArray accept = "text/html, */*";
     bool sendContentType = true;         // "Content-Type: text/html", as the service's old client did
     QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    int connectTimeoutMs = 15000;
-    int stallTimeoutMs = 30000;
-    // The whole answer, the redirects before it included, must have arrived within this: a
-    // server that trickles its answer cannot hold the window for ever.
-    int transferTimeoutMs = 60000;
-    // Interim (1xx) answers taken before the answer; a server rarely sends more than two.
-    int maxInterimAnswers = 16;
-    qint64 maxAnswerBytes = 32LL * 1024 * 1024;
     // PEM file of the certificate authorities that HTTPS servers must be signed by; empty means the
     // system's bundle. Certificates and host names are verified either way.
     QString caFile;

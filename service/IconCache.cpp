@@ -65,9 +65,14 @@ QImage DecodeIcon(QIODevice *device)
 
 } // namespace
 
-TIconCache::TIconCache(QString folder, TServiceSettings settings)
-    : FFolder(std::move(folder)), FSettings(std::move(settings))
+TIconCache::TIconCache(QString folder, TServiceSettings settings, TDownload download)
+    : FFolder(std::move(folder)), FSettings(std::move(settings)), FDownload(std::move(download))
 {
+    if (!FDownload)
+        FDownload = [options = THttpClientOptions::ForIconDownload(FSettings)](
+                        const QString &address, const QString &filePath, QString *notKept) {
+            DownloadFile(address, filePath, options, notKept);
+        };
 }
 
 QString TIconCache::DefaultFolder()
@@ -129,7 +134,7 @@ QImage TIconCache::Load(const QString &code) const
     if (!QFileInfo(path).isFile()) {
         // A body that came but could not become the icon says why, rather than the missing file.
         QString notKept;
-        DownloadFile(IconAddress(code), path, THttpClientOptions::ForIconDownload(FSettings), &notKept);
+        FDownload(IconAddress(code), path, &notKept);
         if (!notKept.isEmpty() && !QFileInfo(path).isFile())
             throw EIconLoadError(notKept);
     }

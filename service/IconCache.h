@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 // A condition icon that could not be loaded from the cache; the message is the file system's or
 // the PNG decoder's.
@@ -16,7 +17,12 @@ public:
 // Icons downloaded once into a folder and loaded from there on every display.
 class TIconCache {
 public:
-    TIconCache(QString folder, TServiceSettings settings);
+    // GET of the icon address into the cache file; `notKept` (never null here) receives why a
+    // body that came was not kept.
+    using TDownload = std::function<void(const QString &address, const QString &filePath, QString *notKept)>;
+
+    // `download` defaults to DownloadFile with the settings' icon download client.
+    TIconCache(QString folder, TServiceSettings settings, TDownload download = {});
 
     // ChooseFolder beside the running executable, with the user's cache folder as the other place.
     static QString DefaultFolder();
@@ -38,6 +44,7 @@ public:
 private:
     QString FFolder;
     TServiceSettings FSettings;
+    TDownload FDownload;
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and

@@ -11,6 +11,8 @@ output=docs/PERFORMANCE.md
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+elif grep -q '^BRISORA_BENCHMARKS:BOOL=OFF' "$build/CMakeCache.txt"; then
+  cmake -S . -B "$build" -DBRISORA_BENCHMARKS=ON
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 # Every target named bench_*, with what each needs (the programs they start).

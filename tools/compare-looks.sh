@@ -27,7 +27,7 @@ shoot() { # build folder -> pictures in folder
   done
   [ -n "$url" ] || { echo "error: the sample service gave no address" >&2; kill "$service_pid"; exit 1; }
   env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" QT_SCALE_FACTOR="$scale" \
-    xvfb-run -a -s "$screen" "$build/tools/looks/brisora-looks" --service "$url" \
+    tools/private-display.sh -s "$screen" "$build/tools/looks/brisora-looks" --service "$url" \
     --icon-folder "$work/icons" --out "$pictures"
   kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null || true
   rm -rf "$work"

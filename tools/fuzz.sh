@@ -30,7 +30,7 @@ fi
 
 if ! grep -q '^BRISORA_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-    -DBRISORA_FUZZ=ON -DBUILD_TESTING=OFF || exit 2
+    -DBRISORA_FUZZ=ON -DBUILD_TESTING=OFF -DBRISORA_BENCHMARKS=OFF || exit 2
 fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$(nproc)" --target $targets || exit 2

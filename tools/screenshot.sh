@@ -36,6 +36,6 @@ done
 
 mkdir -p "$(dirname "$output")"
 env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" \
-  xvfb-run -a -s "-screen 0 1024x768x24" \
+  tools/private-display.sh \
   "$tool_exe" --service "$url" --icon-folder "$work/icons" --page 1 --out "$output" "$@"
 echo "wrote $output"

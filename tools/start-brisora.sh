@@ -18,7 +18,7 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "error: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
   echo "Brisora has a window; run it inside a desktop session, or on a virtual display with:" >&2
-  echo "  xvfb-run -a $0 $build_dir" >&2
+  echo "  tools/private-display.sh $0 $build_dir" >&2
   exit 1
 fi
 

@@ -5,7 +5,7 @@
 #
 #   tools/test-deb.sh BUILD_DIR
 #
-# Needs: cmake, dpkg-dev (dpkg-shlibdeps, used while packaging), xvfb-run (xvfb, xauth),
+# Needs: cmake, dpkg-dev (dpkg-shlibdeps, used while packaging), Xvfb (xvfb),
 # xwininfo (x11-utils); uses xdotool and import (imagemagick) when they are there.
 # Prints one PASS/FAIL line per check and exits non-zero when any check failed.
 set -uo pipefail

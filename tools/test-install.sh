@@ -4,12 +4,13 @@
 #
 #   tools/test-install.sh BUILD_DIR
 #
-# Needs: cmake, xvfb-run (xvfb, xauth), xwininfo (x11-utils); uses xdotool, import (imagemagick),
+# Needs: cmake, Xvfb (xvfb), xwininfo (x11-utils); uses xdotool, import (imagemagick),
 # desktop-file-validate (desktop-file-utils) and appstreamcli (appstream) when they are there.
 # Prints one PASS/FAIL line per check and exits non-zero when any check failed.
 # tools/test-deb.sh sources this file for the start-up check.
 
 BRISORA_APP_ID=io.github.brisora.Brisora
+BRISORA_TOOLS_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BRISORA_ICON_SIZES=(16 24 32 48 64 128 256)
 brisora_failures=0
 
@@ -58,7 +59,7 @@ brisora_check_window() { # BINARY BUILD_DIR WORK_DIR
     return
   fi
   brisora_pass "sample service found: $service"
-  for tool in xvfb-run xwininfo; do
+  for tool in Xvfb xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       brisora_fail "$tool is installed (Debian: xvfb xauth x11-utils)"
       return
@@ -125,7 +126,7 @@ EOF
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_RUNTIME_DIR="$work/runtime" BRISORA_SERVICE_URL="$url" BRISORA_ICON_URL="$url" \
     BRISORA_SERVICE_KEY="" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/display.sh" "$work" "$binary" "$seconds" \
+    "$BRISORA_TOOLS_DIR/private-display.sh" bash "$work/display.sh" "$work" "$binary" "$seconds" \
     >"$work/xvfb.out" 2>&1
   kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null
 

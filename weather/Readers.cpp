@@ -2,8 +2,6 @@
 
 #include "Json.h"
 
-#include <algorithm>
-#include <ctime>
 
 namespace {
 
@@ -74,52 +72,6 @@ bool CountIsZero(const TJsonValue &root)
     return count && ValueToInteger(count->Content()) == 0;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// Offset from UTC in seconds of the local zone at an instant; false when the C library has none.
-bool LocalOffsetAt(int64_t instant, long &offset)
-{
-    const time_t t = time_t(instant);
-    std::tm local{};
-    if (!localtime_r(&t, &local))
-        return false;
-    offset = local.tm_gmtoff;
-    return true;
-}
-
-TDateTime DateTimeFromSeconds(int64_t seconds)
-{
-    const int64_t days = FloorDiv(seconds, 86400);
-    const int64_t secondOfDay = seconds - days * 86400;
-    // 1970-01-01 is day 25569 of the day count.
-    const TDateTime midnight = TDateTime(days + 25569);
-    const TDateTimeParts date = DecodeDateTime(midnight);
-    return EncodeDateTime(date.year, date.month, date.day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
-                          int(secondOfDay % 60));
-}
-
-// A piece of "dt_txt": an optional sign and decimal digits; anything else, or nothing, is 0.
-int PieceOf(const QString &text, qsizetype position, qsizetype length)
-{
-    const QStringView piece = QStringView(text).mid(std::min(position, text.size()), length);
-    qsizetype i = 0;
-    const bool negative = !piece.isEmpty() && piece[0] == u'-';
-    if (!piece.isEmpty() && (piece[0] == u'-' || piece[0] == u'+'))
-        ++i;
-    if (i == piece.size())
-        return 0;
-    int value = 0;
-    for (; i < piece.size(); ++i) {
-        if (piece[i] < u'0' || piece[i] > u'9')
-            return 0;
-        value = value * 10 + (piece[i].unicode() - u'0');
-    }
-    return negative ? -value : value;
-}
-
 // The frame every reader shares: no document or a service error reads nothing; otherwise the
 // status goes into the record and the reader's own steps run, any failure of theirs giving false.
 // A failure of the status check itself reaches the caller.
@@ -150,44 +102,6 @@ bool WarnedOfNoCity(const TJsonValue &root, const TWarningBox &warning, const QS
 }
 
 } // namespace
-
-TDateTime UnixToLocalDateTime(int64_t seconds)
-{
-    // The zone may have been changed through TZ since the last conversion.
-    tzset();
-    // The clock reading u = epoch + seconds is taken as a local reading; an offset o fits it when
-    // the zone's offset at the instant u - o is o. Two fit in the repeated hour at the end of
-    // summer time (the smaller is the standard one, in force after the change); none in the
-    // skipped hour at its start.
-    long candidates[3];
-    int candidateCount = 0;
-    for (const int64_t probe : {seconds - 86400, seconds, seconds + 86400}) {
-        long offset = 0;
-        if (LocalOffsetAt(probe, offset))
-            candidates[candidateCount++] = offset;
-    }
-    bool found = false;
-    long chosen = 0;
-    for (int i = 0; i < candidateCount; ++i) {
-        long offsetThen = 0;
-        if (LocalOffsetAt(seconds - candidates[i], offsetThen) && offsetThen == candidates[i]
-            && (!found || candidates[i] < chosen)) {
-            chosen = candidates[i];
-            found = true;
-        }
-    }
-    if (!found)
-        throw EConvertError(QStringLiteral("The local time %1 does not exist in this computer's time zone")
-                                .arg(QString::number(seconds)));
-    const long wholeMinutes = chosen / 60 * 60;
-    return DateTimeFromSeconds(seconds + wholeMinutes);
-}
-
-TDateTime ForecastTextToDateTime(const QString &dtText)
-{
-    return EncodeDateTime(PieceOf(dtText, 0, 4), PieceOf(dtText, 5, 2), PieceOf(dtText, 8, 2),
-                          PieceOf(dtText, 11, 2), PieceOf(dtText, 14, 2), PieceOf(dtText, 17, 2));
-}
 
 bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
 {

@@ -18,10 +18,3 @@ bool ReadCityWeather(const TJsonValue *root, TTiempoStruct &record, int32_t &err
 bool ReadCityList(const TJsonValue *root, TListaCiudades &record, int32_t &errCode, QString &errMsg);
 bool ReadNextHours(const TJsonValue *root, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
                    const TWarningBox &warning);
-
-// Seconds since 1970-01-01 UTC shown as the computer's local clock reading (TZ honoured);
-// the standard offset in the repeated hour. Throws EConvertError in the skipped hour.
-TDateTime UnixToLocalDateTime(int64_t seconds);
-// Date-time of a forecast step from the fixed positions of "dt_txt"; throws EConvertError when
-// the pieces make no valid date and time.
-TDateTime ForecastTextToDateTime(const QString &dtText);

@@ -8,44 +8,6 @@
 
 namespace {
 
-constexpr int64_t MSecsPerDay = 86400000;
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-// Days since 1899-12-30 of a proleptic Gregorian date (H. Hinnant's days_from_civil, shifted).
-int64_t DaysFromCivil(int64_t year, int month, int day)
-{
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    constexpr int64_t unixEpochFrom1899 = 25569;
-    return era * 146097 + dayOfEra - 719468 + unixEpochFrom1899;
-}
-
-void CivilFromDays(int64_t days, int &year, int &month, int &day)
-{
-    const int64_t z = days - 25569 + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t dayOfEra = z - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yearOfEra + era * 400 + (month <= 2));
-}
-
 [[noreturn]] void ThrowNotInteger(const QString &text)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
@@ -98,58 +60,6 @@ int32_t IntegerFromText(const QString &text)
 }
 
 } // namespace
-
-// ---- Date-time ---------------------------------------------------------------------------------
-
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
-                       TDateTime &result)
-{
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-        return false;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0
-        || msec > 999)
-        return false;
-    const double date = double(DaysFromCivil(year, month, day));
-    const double time = double(((hour * 60 + minute) * 60 + second) * 1000 + msec) / double(MSecsPerDay);
-    // Before 1899-12-30 the integer part stays the day and the time is subtracted.
-    result = date >= 0 ? date + time : date - time;
-    return true;
-}
-
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
-{
-    TDateTime result = 0;
-    if (!TryEncodeDateTime(year, month, day, hour, minute, second, msec, result))
-        throw EConvertError(QStringLiteral("Invalid date and time: %1-%2-%3 %4:%5:%6.%7")
-                                .arg(year)
-                                .arg(month)
-                                .arg(day)
-                                .arg(hour)
-                                .arg(minute)
-                                .arg(second)
-                                .arg(msec));
-    return result;
-}
-
-TDateTimeParts DecodeDateTime(TDateTime value)
-{
-    TDateTimeParts parts;
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
-        return parts;
-    // Round to the millisecond first, so that 0.99999999 is the next midnight and not 23:59:59.999.
-    const double scaled = value * double(MSecsPerDay);
-    const int64_t totalMSecs = int64_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-    const int64_t days = totalMSecs / MSecsPerDay;
-    int64_t msOfDay = totalMSecs % MSecsPerDay;
-    if (msOfDay < 0)
-        msOfDay = -msOfDay;
-    CivilFromDays(days, parts.year, parts.month, parts.day);
-    parts.hour = int(msOfDay / 3600000);
-    parts.minute = int(msOfDay / 60000 % 60);
-    parts.second = int(msOfDay / 1000 % 60);
-    parts.msec = int(msOfDay % 1000);
-    return parts;
-}
 
 // ---- Conversions -------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrisoraError.h"
+#include "DateTime.h"
 
 #include <QList>
 #include <QString>
@@ -8,23 +9,6 @@
 
 class TJsonValue;
 struct TJsonContent;
-
-// Day-count date-time: days since 1899-12-30 00:00, the time of day as the fraction.
-using TDateTime = double;
-
-struct TDateTimeParts {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    bool operator==(const TDateTimeParts &) const = default;
-};
-
-// Builds a date-time from its parts; false when they make no valid date and time
-// (year 1..9999, month 1..12, a day the month has, hour 0..23, minute and second 0..59, msec 0..999).
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
-                       TDateTime &result);
-// As TryEncodeDateTime; throws EConvertError on invalid parts.
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                         int msec = 0);
-TDateTimeParts DecodeDateTime(TDateTime value);
 
 // ---- Records ----------------------------------------------------------------------------------
 

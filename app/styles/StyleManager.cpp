@@ -127,16 +127,13 @@ void TStyleManager::TImpl::ApplyLook(const QString &baseStyle, const QPalette &p
 }
 
 TStyleManager::TStyleManager(QString skinFolder, std::function<void(const QString &)> showStyleError)
-    : FImpl(new TImpl)
+    : FImpl(std::make_unique<TImpl>())
 {
     FImpl->SkinFolder = std::move(skinFolder);
     FImpl->ShowStyleError = std::move(showStyleError);
 }
 
-TStyleManager::~TStyleManager()
-{
-    delete FImpl;
-}
+TStyleManager::~TStyleManager() = default;
 
 TStyleManager &TStyleManager::Instance()
 {

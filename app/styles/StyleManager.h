@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
     explicit TStyleManager(QString skinFolder = QStringLiteral(":/skins"),
                            std::function<void(const QString &)> showStyleError = {});
     ~TStyleManager();
+    TStyleManager(const TStyleManager &) = delete;
+    TStyleManager &operator=(const TStyleManager &) = delete;
 
     // The program's one instance (carried skins, real boxes); the window sets its box through
     // SetErrorBox.
@@ -48,5 +51,5 @@ public:
 
 private:
     struct TImpl;
-    TImpl *FImpl;
+    std::unique_ptr<TImpl> FImpl;
 };

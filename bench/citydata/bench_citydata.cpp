@@ -19,19 +19,17 @@
 //        bench_citydata --callgrind N  (N warm clicks alone, with callgrind collecting only while
 //                                      they run: valgrind --tool=callgrind --collect-atstart=no)
 
-#include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
+#include "PaintedWindow.h"
 
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "FormReader.h"
 #include "Settings.h"
-#include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -50,51 +48,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Fixture(const char *name)
-{
-    QFile file(QStringLiteral(BRISORA_FIXTURES_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read fixture %s\n", name);
-        std::exit(1);
-    }
-    return file.readAll().toStdString();
-}
-
-std::string IconPng()
-{
-    QImage image(50, 50, QImage::Format_ARGB32);
-    image.fill(QColor(255, 160, 0, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// Any box means the command did not run as it should; they are counted, never shown.
-class TCountingDialogs final : public IDialogs {
-public:
-    int boxes = 0;
-    QString last;
-    void ShowError(const QString &text) override { Count(text); }
-    void ShowWarning(const QString &text) override { Count(text); }
-    void ShowStyleError(const QString &text) override { Count(text); }
-    void ShowFailure(const QString &, const QString &text) override { Count(text); }
-    void ShowApplicationError(const QString &text) override { Count(text); }
-
-private:
-    void Count(const QString &text)
-    {
-        ++boxes;
-        last = text;
-    }
-};
 
 size_t AppendBody(char *data, size_t size, size_t count, void *target)
 {
@@ -132,34 +91,6 @@ private:
     CURL *FCurl = nullptr;
     std::string FBody;
 };
-
-// Counts the paint events the application delivers.
-class TPaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-TPaintCounter *gPaints = nullptr;
-
-// Runs the event loop until the change is painted; the time since `start`.
-double UntilPainted(TBenchClock::time_point start)
-{
-    for (int quiet = 0; quiet < 2;) {
-        gPaints->paints = 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = gPaints->paints ? 0 : quiet + 1;
-    }
-    QGuiApplication::sync();
-    return MillisecondsSince(start);
-}
 
 // The floor's window: a label and a 16-point chart, and a picture for the cold runs' icon.
 struct TFloorWindow {
@@ -200,23 +131,8 @@ int main(int argc, char **argv)
 {
     const bool profiling = argc > 2 && std::string(argv[1]) == "--callgrind";
     const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
-    const TPrivateXServer xServer;
-    if (xServer.Display().empty()) {
-        std::fprintf(stderr, "bench_citydata: Xvfb did not start (Debian package xvfb)\n");
-        return 1;
-    }
-    qputenv("DISPLAY", xServer.Display().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
-    // Nothing but the command repaints the windows: no blinking text cursor.
-    QApplication::setCursorFlashTime(0);
-    TPaintCounter paints;
-    gPaints = &paints;
-    application.installEventFilter(&paints);
+    TPaintedApplication application(argv[0]);
+    const auto UntilPainted = [&application](TBenchClock::time_point start) { return application.UntilPainted(start); };
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     const std::string findAnswer = Fixture("find_valencia_es.json");
@@ -231,17 +147,11 @@ int main(int argc, char **argv)
     QTemporaryDir iconFolder;
     if (!iconFolder.isValid())
         return 1;
-    TServiceSettings settings;
-    settings.serviceBaseAddress = baseUrl;
-    settings.iconBaseAddress = baseUrl;
-    settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-    TCountingDialogs dialogs;
-    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &text) { dialogs.ShowStyleError(text); });
-    styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
-    TForm1 form(settings, dialogs, styles, iconFolder.path());
+    TWindowUnderTest window(baseUrl, iconFolder.path());
+    TForm1 &form = window.form;
+    const TRecordingDialogs &dialogs = window.dialogs;
+    const TServiceSettings &settings = window.settings;
     form.move(0, 0);
-    form.show();
     TFloorWindow floorWindow;
     floorWindow.Window.show();
     UntilPainted(TBenchClock::now());
@@ -270,7 +180,7 @@ int main(int argc, char **argv)
         const auto start = TBenchClock::now();
         button->click();
         const double ms = UntilPainted(start);
-        filled = filled && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
+        filled = filled && HourFrames(form).size() == 16 && TemperatureSeries(form)->count() == 16;
         return ms;
     };
     TPlainFetcher plain;
@@ -308,9 +218,9 @@ int main(int argc, char **argv)
         floorRun(false);
         floorRun(true);
     }
-    if (dialogs.boxes || !filled) {
-        std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", dialogs.boxes,
-                     qPrintable(dialogs.last));
+    if (!dialogs.boxes.isEmpty() || !filled) {
+        std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", int(dialogs.boxes.size()),
+                     qPrintable(dialogs.Shown().value(dialogs.boxes.size() - 1)));
         return 1;
     }
 
@@ -321,7 +231,7 @@ int main(int argc, char **argv)
             CALLGRIND_TOGGLE_COLLECT;
         }
         std::printf("%d warm clicks profiled\n", rounds);
-        return dialogs.boxes || !filled ? 1 : 0;
+        return !dialogs.boxes.isEmpty() || !filled ? 1 : 0;
     }
 
     TSeries warm, warmFloor, cold, coldFloor;
@@ -335,14 +245,14 @@ int main(int argc, char **argv)
         for (int k = 0; k < 4; ++k)
             kinds[(k + round) % 4]();
     }
-    if (dialogs.boxes || !filled) {
-        std::fprintf(stderr, "the command did not run as expected (%d boxes, last: %s)\n", dialogs.boxes,
-                     qPrintable(dialogs.last));
+    if (!dialogs.boxes.isEmpty() || !filled) {
+        std::fprintf(stderr, "the command did not run as expected (%d boxes, last: %s)\n", int(dialogs.boxes.size()),
+                     qPrintable(dialogs.Shown().value(dialogs.boxes.size() - 1)));
         return 1;
     }
 
     std::printf("city data command (Button2: find + forecast of 40 steps), Windows10 Blue, real window on Xvfb %s,\n",
-                xServer.Display().c_str());
+                qPrintable(application.DisplayName()));
     std::printf("loopback HTTP; click until painted, against a window floor (label + 16-point chart, same GETs\n");
     std::printf("and parses); %d runs of each kind, alternating; medians (p10-p90)\n", rounds);
     std::printf("%-34s %20s %20s %8s\n", "", "click", "floor", "ratio");

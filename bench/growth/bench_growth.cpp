@@ -21,25 +21,25 @@
 #include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
+#include "PaintedWindow.h"
 
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "FormReader.h"
 #include "HttpClient.h"
 #include "Settings.h"
-#include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,27 +52,6 @@
 #include <vector>
 
 namespace {
-
-std::string Fixture(const char *name)
-{
-    QFile file(QStringLiteral(BRISORA_FIXTURES_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read fixture %s\n", name);
-        std::exit(1);
-    }
-    return file.readAll().toStdString();
-}
-
-std::string IconPng()
-{
-    QImage image(50, 50, QImage::Format_ARGB32);
-    image.fill(QColor(255, 160, 0, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 // A forecast of `steps` steps: the recorded ones over and over, three hours apart.
 std::string Forecast(const nlohmann::json &recorded, size_t steps)
@@ -109,51 +88,6 @@ std::string CityList(const nlohmann::json &recorded, size_t cities)
     answer["count"] = cities;
     answer["list"] = std::move(list);
     return answer.dump();
-}
-
-// Boxes mean the command did not run as it should; they are counted, never shown.
-class TCountingDialogs final : public IDialogs {
-public:
-    int boxes = 0;
-    QString last;
-    void ShowError(const QString &text) override { Count(text); }
-    void ShowWarning(const QString &text) override { Count(text); }
-    void ShowStyleError(const QString &text) override { Count(text); }
-    void ShowFailure(const QString &, const QString &text) override { Count(text); }
-    void ShowApplicationError(const QString &text) override { Count(text); }
-
-private:
-    void Count(const QString &text)
-    {
-        ++boxes;
-        last = text;
-    }
-};
-
-class TPaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-TPaintCounter *gPaints = nullptr;
-
-double UntilPainted(TBenchClock::time_point start)
-{
-    for (int quiet = 0; quiet < 2;) {
-        gPaints->paints = 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = gPaints->paints ? 0 : quiet + 1;
-    }
-    QGuiApplication::sync();
-    return MillisecondsSince(start);
 }
 
 // A line of /proc/self/status in kB.
@@ -212,39 +146,28 @@ std::string RoutePath(const TRow &row)
 
 // The main window against a loopback server that serves the rows' answers and an icon.
 struct TBench {
-    TCountingDialogs dialogs;
+    TPaintedApplication &application;
     TLoopbackServer server;
     QTemporaryDir iconFolder;
-    TServiceSettings settings;
-    TStyleManager styles;
-    std::unique_ptr<TForm1> form;
+    TWindowUnderTest window;
     QLineEdit *cityBox = nullptr;
     QPushButton *hoursButton = nullptr;
     QPushButton *searchButton = nullptr;
     QListWidget *list = nullptr;
 
-    explicit TBench(std::map<std::string, TLoopbackServer::TResource> routes)
-        : server(std::move(routes)),
-          styles(QStringLiteral(":/skins"), [this](const QString &text) { dialogs.ShowStyleError(text); })
+    TBench(TPaintedApplication &paintedApplication, std::map<std::string, TLoopbackServer::TResource> routes)
+        : application(paintedApplication),
+          server(std::move(routes)),
+          window(QString::fromStdString(server.BaseUrl()), iconFolder.path())
     {
         if (!iconFolder.isValid())
             std::exit(1);
-        settings.serviceBaseAddress = QString::fromStdString(server.BaseUrl());
-        settings.iconBaseAddress = settings.serviceBaseAddress;
-        settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-        styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
-        form = std::make_unique<TForm1>(settings, dialogs, styles, iconFolder.path());
-        form->move(0, 0);
-        form->show();
-        UntilPainted(TBenchClock::now());
-        cityBox = form->findChild<QLineEdit *>(QStringLiteral("edtCiudad"));
-        hoursButton = form->findChild<QPushButton *>(QStringLiteral("btnProxHoras"));
-        searchButton = form->findChild<QPushButton *>(QStringLiteral("btnBuscarCiudad"));
-        list = form->findChild<QListWidget *>(QStringLiteral("lbCiudades"));
-        if (!cityBox || !hoursButton || !searchButton || !list) {
-            std::fprintf(stderr, "bench_growth: the window lacks its controls\n");
-            std::exit(1);
-        }
+        window.form.move(0, 0);
+        application.UntilPainted(TBenchClock::now());
+        cityBox = Control<QLineEdit>(window.form, "edtCiudad");
+        hoursButton = Control<QPushButton>(window.form, "btnProxHoras");
+        searchButton = Control<QPushButton>(window.form, "btnBuscarCiudad");
+        list = Control<QListWidget>(window.form, "lbCiudades");
     }
 
     // The row's command, until painted; false when the window does not show the row's entries.
@@ -253,14 +176,14 @@ struct TBench {
         cityBox->setText(row.city);
         const auto start = TBenchClock::now();
         (row.forecast ? hoursButton : searchButton)->click();
-        milliseconds = UntilPainted(start);
-        const size_t shown = row.forecast ? size_t(form->HourFrames().size()) : size_t(list->count());
-        return dialogs.boxes == 0 && shown == (row.forecast ? std::min<size_t>(16, row.entries) : row.entries);
+        milliseconds = application.UntilPainted(start);
+        const size_t shown = row.forecast ? size_t(HourFrames(window.form).size()) : size_t(list->count());
+        return window.dialogs.boxes.isEmpty() && shown == (row.forecast ? std::min<size_t>(16, row.entries) : row.entries);
     }
 };
 
 // Started as "--peak ROW": the peak memory of the row's click after a 40-step forecast, in KiB.
-int PeakOfRow(size_t index)
+int PeakOfRow(TPaintedApplication &application, size_t index)
 {
     std::vector<TRow> rows = Rows();
     if (index >= rows.size())
@@ -268,7 +191,7 @@ int PeakOfRow(size_t index)
     const TRow row = rows[index];
     const TRow warmUp = rows[0];
     rows.clear();
-    TBench bench({{"/img/w/", {"image/png", IconPng()}},
+    TBench bench(application, {{"/img/w/", {"image/png", IconPng()}},
                   {RoutePath(row), {"application/json; charset=utf-8", row.answer}},
                   {RoutePath(warmUp), {"application/json; charset=utf-8", warmUp.answer}}});
     double milliseconds = 0;
@@ -312,37 +235,19 @@ int main(int argc, char **argv)
     const bool peakRun = argc > 2 && std::string(argv[1]) == "--peak";
     const int runs = !peakRun && argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // The children show their windows on the parent's server.
-    std::unique_ptr<TPrivateXServer> xServer;
-    if (!peakRun) {
-        xServer = std::make_unique<TPrivateXServer>();
-        if (xServer->Display().empty()) {
-            std::fprintf(stderr, "bench_growth: Xvfb did not start (Debian package xvfb)\n");
-            return 1;
-        }
-        qputenv("DISPLAY", xServer->Display().c_str());
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
-    QApplication::setCursorFlashTime(0);
-    TPaintCounter paints;
-    gPaints = &paints;
-    application.installEventFilter(&paints);
+    TPaintedApplication application(argv[0], !peakRun);
     if (peakRun)
-        return PeakOfRow(size_t(std::atol(argv[2])));
+        return PeakOfRow(application, size_t(std::atol(argv[2])));
 
     const std::vector<TRow> rows = Rows();
     std::map<std::string, TLoopbackServer::TResource> routes{{"/img/w/", {"image/png", IconPng()}}};
     for (const TRow &row : rows)
         routes[RoutePath(row)] = {"application/json; charset=utf-8", row.answer};
-    TBench bench(std::move(routes));
-    THttpClient client(THttpClientOptions::ForRequests(bench.settings));
+    TBench bench(application, std::move(routes));
+    THttpClient client(THttpClientOptions::ForRequests(bench.window.settings));
 
     std::printf("answers of growing size, Windows10 Blue, real window on Xvfb %s, loopback HTTP;\n",
-                xServer->Display().c_str());
+                qPrintable(application.DisplayName()));
     std::printf("click until painted and the program's client fetching the answer alone: medians of %d runs\n", runs);
     std::printf("(3 for 1 MB and more); after = click - fetch; peak: resident memory added by the click, in a\n");
     std::printf("process of its own\n");
@@ -355,7 +260,7 @@ int main(int argc, char **argv)
         const int times = row.answer.size() >= 1000 * 1000 ? 3 : runs;
         std::vector<double> clicks, fetches;
         const QString address = BuildRequestAddress(row.forecast ? TWeatherRequest::NextHours : TWeatherRequest::CitySearch,
-                                                    row.city, {}, bench.settings);
+                                                    row.city, {}, bench.window.settings);
         // A first run unmeasured: the fonts, icons and connections of the row are in place.
         for (int run = -1; run < times; ++run) {
             const auto start = TBenchClock::now();
@@ -388,7 +293,8 @@ int main(int argc, char **argv)
     }
     if (!filled) {
         std::fprintf(stderr, "bench_growth: the commands did not fill the window (%d boxes, last: %s)\n",
-                     bench.dialogs.boxes, qPrintable(bench.dialogs.last));
+                     int(bench.window.dialogs.boxes.size()),
+                     qPrintable(bench.window.dialogs.Shown().value(bench.window.dialogs.boxes.size() - 1)));
         return 1;
     }
     std::printf("goals: 10 MB forecast painted <= 1000 ms after its arrival: %s; its peak memory <= 10x its size: %s;"

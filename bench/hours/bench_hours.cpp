@@ -8,18 +8,22 @@
 
 #include "BenchStatistics.h"
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "FormReader.h"
 #include "Json.h"
 #include "Readers.h"
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WeatherIcons.h"
+#include "WindowUnderTest.h"
+#include "WindowFonts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -30,12 +34,6 @@
 #include <fstream>
 #include <set>
 #include <vector>
-
-// Reaches the window's views, which are private to it.
-class TFormBenchAccess {
-public:
-    static void ShowNextHours(TForm1 &form, const TTiempoProxHoras &hours) { form.ShowNextHours(hours); }
-};
 
 namespace {
 
@@ -49,15 +47,6 @@ long ResidentKilobytes()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-class TSilentDialogs final : public IDialogs {
-public:
-    int boxes = 0;
-    void ShowError(const QString &) override { ++boxes; }
-    void ShowWarning(const QString &) override { ++boxes; }
-    void ShowStyleError(const QString &) override { ++boxes; }
-    void ShowFailure(const QString &, const QString &) override { ++boxes; }
-    void ShowApplicationError(const QString &) override { ++boxes; }
-};
 
 } // namespace
 
@@ -65,13 +54,7 @@ int main(int argc, char **argv)
 {
     const int repetitions = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
     constexpr int warmUp = 20;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
-    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    const TWindowApplication application(argv[0]);
 
     QFile answer(QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json"));
     if (!answer.open(QIODevice::ReadOnly)) {
@@ -92,28 +75,28 @@ int main(int argc, char **argv)
     std::set<QString> codes;
     for (const TTiempoProxHora &hour : hours.TiempoHora)
         codes.insert(hour.weather.icon);
-    QImage icon(50, 50, QImage::Format_ARGB32);
-    icon.fill(QColor(255, 160, 0, 200));
+    const QImage icon = WeatherIcons::Square();
     for (const QString &iconCode : codes)
         icon.save(QDir(iconFolder.path()).filePath(iconCode + QStringLiteral(".png")), "PNG");
 
-    TServiceSettings settings;
-    settings.serviceBaseAddress = QStringLiteral("http://127.0.0.1:9");
-    settings.iconBaseAddress = settings.serviceBaseAddress;
-    settings.serviceKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-    TSilentDialogs dialogs;
-    TStyleManager styles(QStringLiteral(":/skins"), [&](const QString &) { ++dialogs.boxes; });
-    styles.TrySetStyle(QStringLiteral("Windows10 Blue"), true);
-    TForm1 form(settings, dialogs, styles, iconFolder.path());
-    form.show();
-    QCoreApplication::processEvents();
+    // No service: every icon is in the cache already.
+    TWindowUnderTest window(QStringLiteral("http://127.0.0.1:9"), iconFolder.path());
+    TForm1 &form = window.form;
+    const TRecordingDialogs &dialogs = window.dialogs;
 
+    // The view is the window's own; the meta-object system reaches it.
+    const QMetaMethod showNextHours =
+        form.metaObject()->method(form.metaObject()->indexOfMethod("ShowNextHours(TTiempoProxHoras)"));
+    if (!showNextHours.isValid()) {
+        std::fprintf(stderr, "the window has no ShowNextHours\n");
+        return 1;
+    }
     bool complete = true;
     const auto rebuild = [&] {
         const auto start = Clock::now();
-        TFormBenchAccess::ShowNextHours(form, hours);
+        showNextHours.invoke(&form, Qt::DirectConnection, Q_ARG(TTiempoProxHoras, hours));
         const double ms = Milliseconds(Clock::now() - start);
-        complete = complete && form.HourFrames().size() == 16 && form.TemperatureSeries()->count() == 16;
+        complete = complete && HourFrames(form).size() == 16 && TemperatureSeries(form)->count() == 16;
         return ms;
     };
     for (int i = 0; i < warmUp; ++i) {
@@ -144,8 +127,8 @@ int main(int argc, char **argv)
     std::printf("%-34s %8ld kB -> %ld kB (%+ld kB)\n", "resident memory", rssStart, rssEnd, rssEnd - rssStart);
     std::printf("%-34s %8lld    -> %lld\n", "child objects of the window", static_cast<long long>(objectsStart),
                 static_cast<long long>(objectsEnd));
-    if (!complete || dialogs.boxes) {
-        std::printf("FAILED: a rebuild did not leave 16 frames and 16 points (%d boxes)\n", dialogs.boxes);
+    if (!complete || !dialogs.boxes.isEmpty()) {
+        std::printf("FAILED: a rebuild did not leave 16 frames and 16 points (%d boxes)\n", int(dialogs.boxes.size()));
         return 1;
     }
     if (objectsEnd > objectsStart) {

@@ -1,6 +1,7 @@
 // Time of one icon display from a warm cache: TIconCache::Load of a 50 x 50 ARGB PNG that is
 // already in the folder (one file read and one PNG decode, no network).
 #include "BenchFigures.h"
+#include "WeatherIcons.h"
 #include "IconCache.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
     TServiceSettings settings;
     settings.iconBaseAddress = QStringLiteral("http://127.0.0.1:1"); // never asked: the file is there
     const TIconCache cache(folder.filePath(QStringLiteral("Temporal")), settings);
-    const QByteArray png = IconPng(1);
+    const QByteArray png = WeatherIcons::DrawPng(QStringLiteral("10d"));
     if (!QDir().mkpath(cache.Folder()))
         return 1;
     QFile file(cache.CachePath(QStringLiteral("10d")));

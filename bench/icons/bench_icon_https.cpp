@@ -4,6 +4,7 @@
 // keeping connections alive like the image server does; each run gets a new server, so nothing
 // (connection, TLS session) carries over from one run to the next.
 #include "BenchFigures.h"
+#include "WeatherIcons.h"
 #include "IconCache.h"
 
 #include <QCoreApplication>
@@ -274,7 +275,7 @@ int main(int argc, char *argv[])
     const QByteArray pem = certificate.Pem();
     std::map<std::string, QByteArray> files;
     for (int i = 0; i < 8; ++i)
-        files["/img/w/" + std::string(Codes[i]) + ".png"] = IconPng(i);
+        files["/img/w/" + std::string(Codes[i]) + ".png"] = WeatherIcons::DrawPng(QString::fromLatin1(Codes[i]));
 
     // Two ways to trust the test certificate: on its own, and added to the system's bundle, which
     // costs what the system bundle costs to load.

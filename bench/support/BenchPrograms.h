@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,28 +82,6 @@ inline std::string StartXvfb(const std::string &screen, pid_t &pid)
     display.append(number, 0, number.find('\n'));
     return display;
 }
-
-// A private X server started by StartXvfb for as long as the object lives, for a benchmark that
-// shows its windows in its own process. Display() is empty when it did not start.
-class TPrivateXServer {
-public:
-    explicit TPrivateXServer(const std::string &screen = "1280x1024x24") : FDisplay(StartXvfb(screen, FPid)) {}
-    ~TPrivateXServer()
-    {
-        if (FPid > 0) {
-            kill(FPid, SIGTERM);
-            waitpid(FPid, nullptr, 0);
-        }
-    }
-    TPrivateXServer(const TPrivateXServer &) = delete;
-    TPrivateXServer &operator=(const TPrivateXServer &) = delete;
-
-    const std::string &Display() const { return FDisplay; }
-
-private:
-    pid_t FPid = -1;
-    std::string FDisplay;
-};
 
 // Brisora's environment on `display` against the service at `serviceUrl`: this process's, without
 // a display, Qt platform, configuration folder or Brisora setting of its own, with `configHome` as

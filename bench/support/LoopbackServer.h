@@ -1,19 +1,18 @@
 #pragma once
 
+#include "LocalHttpServer.h"
+
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-// A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks: GET only, connections
-// kept alive, each answer (head and body) sent in one write on a TCP_NODELAY socket so that no
-// request waits for a delayed acknowledgement; the body is sent from the route's own copy. The answer is that of the longest route that
-// begins the request's path, else 404; it goes out once the answer delay has passed.
-class TLoopbackServer {
+// A minimal HTTP/1.1 server on 127.0.0.1 (any free port) for benchmarks, on a thread of its own:
+// GET only, connections kept alive, each answer (head and body) sent in one write. The answer is
+// that of the longest route that begins the request's path, else 404; it goes out once the
+// answer delay has passed.
+class TLoopbackServer final : private TLocalHttpServer {
 public:
     struct TResource {
         std::string contentType;
@@ -21,9 +20,7 @@ public:
     };
 
     explicit TLoopbackServer(std::map<std::string, TResource> routes);
-    ~TLoopbackServer();
-    TLoopbackServer(const TLoopbackServer &) = delete;
-    TLoopbackServer &operator=(const TLoopbackServer &) = delete;
+    ~TLoopbackServer() override;
 
     std::string BaseUrl() const; // "http://127.0.0.1:<port>"
     int RequestCount() const { return FRequests.load(); }
@@ -31,22 +28,22 @@ public:
     void SetAnswerDelay(std::chrono::milliseconds delay) { FAnswerDelayMs = int(delay.count()); }
 
 private:
-    void AcceptLoop();
-    void Serve(int connection);
+    // A route's answer: its body is sent from the route's own copy.
     struct TAnswer {
-        std::string head;
-        const std::string *body;
+        QByteArray head;
+        QByteArray body;
     };
-    TAnswer AnswerFor(const std::string &path) const;
+    struct TWaitingConnection : TConnection {
+        std::optional<TAnswer> answer; // held back until `due`
+        TClock::time_point due;
+    };
 
-    std::map<std::string, TResource> FRoutes;
-    int FListener = -1;
-    uint16_t FPort = 0;
-    std::atomic<bool> FStopping{false};
+    std::unique_ptr<TConnection> NewConnection() override { return std::make_unique<TWaitingConnection>(); }
+    std::optional<TClock::time_point> NextTurn(const TConnection &connection) const override;
+    bool Serve(TConnection &connection) override;
+    TAnswer AnswerFor(const QByteArray &path) const;
+
+    std::map<QByteArray, TAnswer> FRoutes;
     std::atomic<int> FRequests{0};
     std::atomic<int> FAnswerDelayMs{0};
-    std::thread FAcceptThread;
-    std::mutex FMutex;
-    std::vector<int> FConnections;
-    std::vector<std::thread> FConnectionThreads;
 };

@@ -13,6 +13,7 @@
 #include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
+#include "XKeyPress.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -231,26 +232,6 @@ private:
     std::vector<Clock::time_point> FPaints;
 };
 
-// Alt+A pressed and released in the window, as the keyboard's keys reach it.
-void PressAltA(Display *display, Window window)
-{
-    const KeyCode keycode = XKeysymToKeycode(display, XK_a);
-    for (const int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.time = CurrentTime;
-        event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
-        event.xkey.state = Mod1Mask;
-        event.xkey.keycode = keycode;
-        event.xkey.same_screen = True;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(display);
-}
-
 // Another program's window over part of Brisora's, mapped and unmapped on request.
 class TCover {
 public:
@@ -376,7 +357,7 @@ int main(int argc, char **argv)
 
         for (int wait = 0; wait < waits; ++wait) {
             const int requestsBefore = server.RequestCount();
-            PressAltA(display, watch.Handle());
+            PressKey(display, watch.Handle(), XK_a, Mod1Mask); // Alt+A
             const auto asked = Clock::now();
             while (server.RequestCount() == requestsBefore) {
                 if (Clock::now() - asked > std::chrono::seconds(10))

@@ -10,6 +10,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "XKeyPress.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,30 +76,6 @@ int KillChild(pid_t child, int code)
     return code;
 }
 
-// A key press and release delivered to the window, as the X server delivers the keyboard's.
-bool PressKey(Display *display, Window window, const char *keysymName)
-{
-    const KeySym keysym = XStringToKeysym(keysymName);
-    const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
-    if (keycode == 0)
-        return false;
-    for (const int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.subwindow = None;
-        event.xkey.time = CurrentTime;
-        event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
-        event.xkey.keycode = keycode;
-        event.xkey.same_screen = True;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(display);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -142,7 +120,7 @@ int main(int argc, char *argv[])
     std::printf("mapped %dx%d\n", attributes.width, attributes.height);
     std::fflush(stdout);
     if (pressed) {
-        if (!PressKey(display, window, pressed)) {
+        if (!PressKey(display, window, XStringToKeysym(pressed))) {
             std::fprintf(stderr, "close-window: no key for \"%s\"\n", pressed);
             return KillChild(child, 2);
         }

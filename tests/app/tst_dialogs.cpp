@@ -71,7 +71,7 @@ private:
 void TestDialogs::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"));
 }
 

@@ -143,6 +143,16 @@ void TestFormats::dayAndHour_data()
     QTest::newRow("Spanish weekday") << "es_ES" << monday21 << "lun 7" << "21:00";
     QTest::newRow("Finnish time separator") << "fi_FI" << tuesday9 << QLocale(QStringLiteral("fi_FI")).dayName(2, QLocale::ShortFormat) + " 8"
                                             << "09.05";
+    // Across the calendar: leap days, the turn of a century, the day count's zero and before it.
+    QTest::newRow("leap day of 2016") << "en_US" << EncodeDateTime(2016, 2, 29, 6) << "Mon 29" << "06:00";
+    QTest::newRow("leap day of 2000") << "en_US" << EncodeDateTime(2000, 2, 29) << "Tue 29" << "00:00";
+    QTest::newRow("first of March 1900, no leap year") << "en_US" << EncodeDateTime(1900, 3, 1, 23, 59) << "Thu 1"
+                                                      << "23:59";
+    QTest::newRow("day zero, 1899-12-30") << "en_US" << 0.0 << "Sat 30" << "00:00";
+    QTest::newRow("the evening before day zero") << "en_US" << EncodeDateTime(1899, 12, 29, 18, 30) << "Fri 29"
+                                                 << "18:30";
+    QTest::newRow("first day of year 1") << "en_US" << EncodeDateTime(1, 1, 1, 12) << "Mon 1" << "12:00";
+    QTest::newRow("last day of 9999") << "en_US" << EncodeDateTime(9999, 12, 31, 21) << "Fri 31" << "21:00";
 }
 
 void TestFormats::dayAndHour()

@@ -153,7 +153,6 @@ void TestLabelFitter::textChangesRefit()
         reference.label->adjustSize();
         QCOMPARE(placed.label->size(), reference.label->size());
     }
-    QCOMPARE(fitter.RememberedSizes(), 4);
 }
 
 void TestLabelFitter::pictureLabelsAreMeasured()
@@ -171,7 +170,13 @@ void TestLabelFitter::pictureLabelsAreMeasured()
     placed.label->setPixmap(smaller);
     fitter.Fit(placed.label);
     QCOMPARE(placed.label->size(), QSize(10, 12));
-    QCOMPARE(fitter.RememberedSizes(), 0);
+
+    // A picture's size is no text's: a label without text fitted next gets the size of its own.
+    TPlacedLabel empty, reference;
+    fitter.Fit(empty.label);
+    reference.label->adjustSize();
+    QCOMPARE(empty.label->size(), reference.label->size());
+    QVERIFY(empty.label->size() != QSize(10, 12));
 }
 
 void TestLabelFitter::longTextsAreNotKept_data()

@@ -1,16 +1,17 @@
-#include "TestPictures.h"
 #include "BrisoraApplication.h"
-#include "Dialogs.h"
+#include "Fixtures.h"
+#include "FormReader.h"
 #include "FrameHoras.h"
-#include "MemoText.h"
+#include "RecordingDialogs.h"
 #include "ScriptedHttpServer.h"
 #include "Settings.h"
-#include "StyleManager.h"
 #include "ScrollBox.h"
+#include "StyleManager.h"
+#include "TestPictures.h"
 #include "UMain.h"
-#include "WeatherRequests.h"
 #include "WindowFonts.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QBuffer>
 #include <QChartView>
@@ -39,61 +40,23 @@
 
 namespace {
 
-const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-struct TBox {
-    QString kind, title, text;
-};
-
-class TRecordingDialogs final : public IDialogs {
-public:
-    QList<TBox> boxes;
-    void ShowError(const QString &text) override { boxes.append({"error", "Error", text}); }
-    void ShowWarning(const QString &text) override { boxes.append({"warning", "Warning", text}); }
-    void ShowStyleError(const QString &text) override { boxes.append({"style", "Error", text}); }
-    void ShowFailure(const QString &title, const QString &text) override { boxes.append({"failure", title, text}); }
-    void ShowApplicationError(const QString &text) override
-    {
-        boxes.append({"application", "Application Error", text});
-    }
-};
-
-// The text the memo shows for an answer, line breaks as the memo gives them back.
-QString MemoTextOf(const QByteArray &answer)
-{
-    return GetReadableJSON(QString::fromUtf8(answer)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QJsonObject FixtureObject(const QString &name)
-{
-    return QJsonDocument::fromJson(ReadFixture(name)).object();
-}
-
-QByteArray ToJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 // A forecast answer with the given steps: temperature and "dt_txt" of each, the rest from the
-// recorded answer.
+// recorded answer's first step.
 QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
 {
-    QJsonObject answer = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"));
-    const QJsonObject model = answer.value(QStringLiteral("list")).toArray().first().toObject();
-    QJsonArray list;
-    for (const auto &[temperature, when] : steps) {
-        QJsonObject step = model;
-        QJsonObject main = step.value(QStringLiteral("main")).toObject();
-        main.insert(QStringLiteral("temp"), temperature);
-        main.insert(QStringLiteral("temp_min"), temperature - 1);
-        main.insert(QStringLiteral("temp_max"), temperature + 1);
-        step.insert(QStringLiteral("main"), main);
-        step.insert(QStringLiteral("dt_txt"), when);
-        list.append(step);
-    }
-    answer.insert(QStringLiteral("list"), list);
-    answer.insert(QStringLiteral("cnt"), int(steps.size()));
-    return ToJson(answer);
+    const QJsonObject model = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
+                                  .value(QStringLiteral("list")).toArray().first().toObject();
+    return ChangedFixture(QStringLiteral("forecast_madrid_es_cnt16.json"),
+                          Steps(int(steps.size()), [&](int i, QJsonObject &step) {
+                              const auto &[temperature, when] = steps[i];
+                              step = model;
+                              Inner(QStringLiteral("main"), [&](QJsonObject &main) {
+                                  main.insert(QStringLiteral("temp"), temperature);
+                                  main.insert(QStringLiteral("temp_min"), temperature - 1);
+                                  main.insert(QStringLiteral("temp_max"), temperature + 1);
+                              })(step);
+                              step.insert(QStringLiteral("dt_txt"), when);
+                          }));
 }
 
 } // namespace
@@ -176,7 +139,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     FIcon = IconPng();
 }
 
@@ -306,9 +269,9 @@ void TestMainWindow::startState()
 
     QCOMPARE(Widget<QListWidget>("lbCiudades")->count(), 0);
     QVERIFY(MemoText(*FForm).isEmpty());
-    QVERIFY(FForm->HourFrames().isEmpty());
+    QVERIFY(HourFrames(*FForm).isEmpty());
     QVERIFY(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().isEmpty());
-    QCOMPARE(FForm->TemperatureSeries()->count(), 0);
+    QCOMPARE(TemperatureSeries(*FForm)->count(), 0);
 
     auto *skins = Widget<QComboBox>("cbxVclStyles");
     QVERIFY(!skins->isEditable());
@@ -355,17 +318,16 @@ void TestMainWindow::citySearch_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QStringList>("items");
 
-    QJsonObject valencia = FixtureObject(QStringLiteral("find_valencia_es.json"));
     QTest::newRow("two cities") << ReadFixture(QStringLiteral("find_valencia_es.json"))
                                 << QStringList{"Valencia, ES", "Valencia, VE"};
     QTest::newRow("one without country") << ReadFixture(QStringLiteral("find_several.json"))
                                          << QStringList{"San Sebasti\u00E1n, ES", "San Sebasti\u00E1n, SV",
                                                         "San Sebasti\u00E1n de los Reyes, ", "San Sebastian, US"};
     QTest::newRow("count zero") << ReadFixture(QStringLiteral("find_count0.json")) << QStringList{};
-    valencia.insert(QStringLiteral("count"), 5);
-    QTest::newRow("count above the list") << ToJson(valencia) << QStringList{"Valencia, ES", "Valencia, VE"};
-    valencia.insert(QStringLiteral("count"), 1);
-    QTest::newRow("count below the list") << ToJson(valencia) << QStringList{"Valencia, ES"};
+    QTest::newRow("count above the list") << ChangedFixture(QStringLiteral("find_valencia_es.json"), Set("count", 5))
+                                          << QStringList{"Valencia, ES", "Valencia, VE"};
+    QTest::newRow("count below the list") << ChangedFixture(QStringLiteral("find_valencia_es.json"), Set("count", 1))
+                                          << QStringList{"Valencia, ES"};
     QTest::newRow("service error") << ReadFixture(QStringLiteral("error_401.json")) << QStringList{};
     QTest::newRow("no JSON") << QByteArray("<html>busy</html>") << QStringList{};
 }
@@ -460,7 +422,7 @@ void TestMainWindow::cityDataCommand()
     QCOMPARE(FServer->RequestsTo("/img/w/02d.png"), 1);
 
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
     QVERIFY(FDialogs.boxes.isEmpty());
@@ -613,16 +575,15 @@ void TestMainWindow::nextHours()
         QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), round + 1);
         for (const QPointer<TfrHoras> &frame : earlier)
             QVERIFY(frame.isNull());
-        const auto &listed = FForm->HourFrames();
+        const QList<TfrHoras *> listed = HourFrames(*FForm);
         QCOMPARE(listed.size(), frames);
         QCOMPARE(scrollBox->findChildren<TfrHoras *>().size(), frames);
-        const QList<QPointF> points = FForm->TemperatureSeries()->points();
+        const QList<QPointF> points = TemperatureSeries(*FForm)->points();
         QCOMPARE(points.size(), frames);
         earlier.clear();
         for (int i = 0; i < frames; ++i) {
             const QString name = QStringLiteral("Framehoras%1").arg(i);
-            QCOMPARE(listed[i].first, name);
-            TfrHoras *frame = listed[i].second;
+            TfrHoras *frame = listed[i];
             QCOMPARE(frame->objectName(), name);
             QCOMPARE(frame->geometry(), QRect(0, 50 * i, scrollBox->viewport()->width(), 50));
             QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().size(), QSize(50, 50));
@@ -648,14 +609,14 @@ void TestMainWindow::hourFrameTexts()
     const QStringList minimums{"17", "18", "18", "-2", "-4"};  // 16.6, 17.5, 18.5, -1.5, -3.5
     const QStringList days{"Mon 7", "Tue 8", "Tue 8", "Tue 8", "Tue 8"};
     const QStringList hours{"21:00", "09:00", "12:00", "15:00", "18:00"};
-    const auto &frames = FForm->HourFrames();
+    const QList<TfrHoras *> frames = HourFrames(*FForm);
     QCOMPARE(frames.size(), temperatures.size());
     const QString description = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
                                     .value("list").toArray().first().toObject()
                                     .value("weather").toArray().first().toObject()
                                     .value("description").toString();
     for (int i = 0; i < frames.size(); ++i) {
-        TfrHoras *frame = frames[i].second;
+        TfrHoras *frame = frames[i];
         const auto text = [frame](const char *name) { return frame->findChild<QLabel *>(QLatin1String(name))->text(); };
         QCOMPARE(text("lblTemp"), temperatures[i] + QStringLiteral(" \u00BA"));
         QCOMPARE(text("lblTempMin"), minimums[i] + QStringLiteral(" \u00BA"));
@@ -665,7 +626,7 @@ void TestMainWindow::hourFrameTexts()
     }
     // The axis spans the points with whole-degree ticks; at five degrees the six labels would
     // need more height than the chart has.
-    QValueAxis *axis = FForm->TemperatureAxis();
+    QValueAxis *axis = TemperatureAxis(*FForm);
     QVERIFY(axis->min() < -2.5 && axis->max() > 19.5);
     QCOMPARE(axis->tickInterval(), 10.0);
     QCOMPARE(axis->tickAnchor(), 0.0);
@@ -686,7 +647,7 @@ void TestMainWindow::pageChangeRules()
     ClickTab(1);
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     ClickTab(1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 
@@ -813,7 +774,7 @@ void TestMainWindow::memoKeysChangeNothing()
 
     QTest::keySequence(memo, keys);
 
-    QCOMPARE(memo->toPlainText(), answer);
+    QCOMPARE(MemoText(*FForm), answer);
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 
@@ -830,7 +791,7 @@ void TestMainWindow::memoSelectsAndCopiesByKeyboard()
     QVERIFY(memo->textCursor().hasSelection());
     QTest::keySequence(memo, QKeySequence::SelectAll);
     QTest::keySequence(memo, QKeySequence::Copy);
-    QCOMPARE(QApplication::clipboard()->text(), memo->toPlainText());
+    QCOMPARE(QApplication::clipboard()->text(), MemoText(*FForm));
     QCOMPARE(QApplication::clipboard()->text(), MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
 }
 
@@ -932,8 +893,11 @@ void TestMainWindow::hourListScrollsByKeyboard()
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
     QCOMPARE(FForm->focusWidget(), box);
-    QVERIFY(box->FocusMark()->isVisible());
-    QCOMPARE(box->FocusMark()->geometry(), box->viewport()->geometry());
+    // The rim drawn while the box has the focus.
+    const auto *focusMark = box->findChild<QWidget *>(QStringLiteral("FocusMark"), Qt::FindDirectChildrenOnly);
+    QVERIFY(focusMark);
+    QVERIFY(focusMark->isVisible());
+    QCOMPARE(focusMark->geometry(), box->viewport()->geometry());
 
     QTest::keyClick(box, Qt::Key_PageDown);
     QCOMPARE(bar->value(), std::min(bar->pageStep(), bar->maximum()));
@@ -948,7 +912,7 @@ void TestMainWindow::hourListScrollsByKeyboard()
     QTest::keyClick(box, Qt::Key_End);
     QCOMPARE(bar->value(), bar->maximum());
     // The last hour is in sight, whole.
-    TfrHoras *last = FForm->HourFrames().last().second;
+    TfrHoras *last = HourFrames(*FForm).last();
     const QRect lastInView(last->mapTo(box->viewport(), QPoint(0, 0)), last->size());
     QVERIFY(box->viewport()->rect().contains(lastInView));
     QTest::keyClick(box, Qt::Key_PageUp);
@@ -956,7 +920,7 @@ void TestMainWindow::hourListScrollsByKeyboard()
 
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(FForm->focusWidget(), Widget<QWidget>("cbxVclStyles"));
-    QVERIFY(!box->FocusMark()->isVisible());
+    QVERIFY(!focusMark->isVisible());
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 }
@@ -975,7 +939,7 @@ void TestMainWindow::hoursPageEnteredByKeyboard()
 
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     auto *box = Widget<TScrollBox>("sbHoras");
     QCOMPARE(FForm->focusWidget(), box);
     QTest::keyClick(FForm->focusWidget(), Qt::Key_PageDown);
@@ -1034,7 +998,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
                                                          {-2.5, "2015-12-08 00:00:00"},
                                                          {19.5, "2015-12-08 03:00:00"}})));
     Widget<QPushButton>("Button2")->click();
-    QCOMPARE(FForm->HourFrames().size(), 3);
+    QCOMPARE(HourFrames(*FForm).size(), 3);
 
     const QString panelDescription = Widget<QLabel>("lblNuves")->text();
     QVERIFY(!panelDescription.isEmpty());
@@ -1042,7 +1006,7 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 \u00BA"));
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 \u00BA"));
 
-    TfrHoras *frame = FForm->HourFrames().first().second;
+    TfrHoras *frame = HourFrames(*FForm).first();
     QCOMPARE(AccessibleName(frame->imgTiempo), frame->lblNuves->text());
     QVERIFY(frame->lblNuves->text() != QStringLiteral("lblNuves"));
     QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 \u00BA"));
@@ -1132,7 +1096,7 @@ void TestMainWindow::iconFailureInHourFrames()
     FServer->Route("/data/2.5/forecast",
                    TScriptedResponse::Json(ReadFixture(QStringLiteral("forecast_madrid_es_cnt16.json"))));
     QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     // The third step has the first "10n" of this forecast.
     WriteIconFile(QStringLiteral("10n"), QByteArray());
 
@@ -1141,11 +1105,11 @@ void TestMainWindow::iconFailureInHourFrames()
     QCOMPARE(FDialogs.boxes.size(), 1);
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
-    const auto &frames = FForm->HourFrames();
+    const QList<TfrHoras *> frames = HourFrames(*FForm);
     QCOMPARE(frames.size(), 3);
     QCOMPARE(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().size(), 3);
-    QCOMPARE(FForm->TemperatureSeries()->count(), 2);
-    TfrHoras *failed = frames[2].second;
+    QCOMPARE(TemperatureSeries(*FForm)->count(), 2);
+    TfrHoras *failed = frames[2];
     QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblTemp"))->text(), QStringLiteral("19 \u00BA"));
     QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblNuves"))->text(), QStringLiteral("lblNuves"));
     QVERIFY(failed->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().isNull());
@@ -1191,7 +1155,7 @@ void TestMainWindow::skinBoxArrowKeys()
 void TestMainWindow::temperatureColoursInEveryLook()
 {
     Widget<QPushButton>("Button2")->click();
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     const QColor blue(0, 0, 255), red(255, 0, 0);
     const auto colourOf = [](QLabel *label) {
         label->ensurePolished();
@@ -1199,7 +1163,7 @@ void TestMainWindow::temperatureColoursInEveryLook()
     };
     for (const QString &look : FStyles->StyleNames()) {
         FStyles->SetStyle(look);
-        TfrHoras *frame = FForm->HourFrames().first().second;
+        TfrHoras *frame = HourFrames(*FForm).first();
         QCOMPARE(colourOf(Widget<QLabel>("lblTempMin")), blue);
         QCOMPARE(colourOf(Widget<QLabel>("lblTempMax")), red);
         QCOMPARE(colourOf(frame->lblTempMin), blue);
@@ -1210,29 +1174,52 @@ void TestMainWindow::temperatureColoursInEveryLook()
 
 void TestMainWindow::windowFontInEveryLook_data()
 {
+    QTest::addColumn<bool>("hours");
     QTest::addColumn<QStringList>("looks");
-    QTest::newRow("start skin") << QStringList{};
-    QTest::newRow("platform look") << QStringList{"Windows"};
-    QTest::newRow("platform look and back") << QStringList{"Windows", "Windows10 Blue"};
-    QTest::newRow("another skin") << QStringList{"Glow"};
+    QTest::newRow("start skin") << false << QStringList{};
+    QTest::newRow("platform look") << false << QStringList{"Windows"};
+    QTest::newRow("platform look and back") << false << QStringList{"Windows", "Windows10 Blue"};
+    QTest::newRow("another skin") << false << QStringList{"Glow"};
+    QTest::newRow("hour frames, then another skin") << true << QStringList{"Glow"};
+    QTest::newRow("another skin, then hour frames") << true << QStringList{"Windows10 Dark"};
 }
 
-// The controls without a font of their own in the layout keep the window's font, whatever the
-// look.
+// Every control that shows text keeps the window's font, whatever the look, but those the layout
+// gives a font of their own: the current conditions panel and the hour frames' temperatures.
 void TestMainWindow::windowFontInEveryLook()
 {
+    QFETCH(bool, hours);
     QFETCH(QStringList, looks);
+    if (hours && looks.first() == QLatin1String("Glow"))
+        Widget<QPushButton>("btnProxHoras")->click();
     for (const QString &look : looks) {
         FStyles->SetStyle(look);
         QCoreApplication::processEvents();
     }
-    QList<QWidget *> controls{Widget<QTabWidget>("pcResult")->findChild<QTabBar *>(),
-                              Widget<QComboBox>("cbxVclStyles")->view()};
-    for (const char *name : {"lblVclStyle", "Button1", "Button2", "edtCiudad", "Button3", "edtTiempoCiudad", "edtLat",
-                             "edtLon", "btnProxHoras", "cbxVclStyles", "btnBuscarCiudad", "lblHumedad", "lblPresure",
-                             "lblViento", "mmData", "lbCiudades"})
-        controls.append(Widget<QWidget>(name));
-    for (QWidget *control : controls) {
+    if (hours && looks.first() != QLatin1String("Glow"))
+        Widget<QPushButton>("btnProxHoras")->click();
+    QCOMPARE(HourFrames(*FForm).isEmpty(), !hours);
+
+    const auto showsText = [](QWidget *widget) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            return !label->text().isEmpty();
+        return qobject_cast<QPushButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+               || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+               || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTabBar *>(widget);
+    };
+    const auto hasFontOfItsOwn = [this](QWidget *widget) {
+        return Widget<QWidget>("pnlDatos")->isAncestorOf(widget)
+               || (qobject_cast<TfrHoras *>(widget->parentWidget()) && widget->objectName().startsWith(u"lblTemp"));
+    };
+    QList<QWidget *> controls;
+    for (QWidget *widget : FForm->findChildren<QWidget *>())
+        if (showsText(widget) && !hasFontOfItsOwn(widget))
+            controls.append(widget);
+    // Also the tab row, the skin box's list and, with hours, the frames' day.
+    QVERIFY(controls.contains(Widget<QTabWidget>("pcResult")->tabBar()));
+    QVERIFY(controls.contains(Widget<QComboBox>("cbxVclStyles")->view()));
+    QCOMPARE(controls.contains(hours ? HourFrames(*FForm).first()->lblDia : nullptr), hours);
+    for (QWidget *control : std::as_const(controls)) {
         control->ensurePolished();
         QVERIFY2(control->font().family() == WindowFonts::Window().family(), qPrintable(control->objectName()));
         QVERIFY2(QFontInfo(control->font()).pixelSize() == 11, qPrintable(control->objectName()));
@@ -1264,12 +1251,12 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     if (changedAfterwards)
         FStyles->SetStyle(look);
     QCoreApplication::processEvents();
-    QCOMPARE(FForm->HourFrames().size(), 16);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
     const QString sheet = TStyleManager::CurrentStyleSheet();
     QCOMPARE(qApp->styleSheet(), QString());
 
     const auto bySheetEngine = [](const QWidget *widget) { return widget->style()->inherits("QStyleSheetStyle"); };
-    TfrHoras *frame = FForm->HourFrames().first().second;
+    TfrHoras *frame = HourFrames(*FForm).first();
     QWidgetList unstyled = frame->findChildren<QWidget *>();
     unstyled.append(frame);
     for (QWidget *widget = frame->parentWidget(); widget; widget = widget->parentWidget())

@@ -1,12 +1,15 @@
+#include "Fixtures.h"
 #include "ScriptedHttpServer.h"
+#include "VirtualDisplay.h"
+
+#include <memory>
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The real program on a real X server (xvfb-run), against the sample service: its window "Form1"
+// The real program on an X server of its own (Xvfb), against the sample service: its window "Form1"
 // appears at its designed size and closing it the way a window manager does ends the program,
 // also while it waits for an answer that never comes.
 class TestStartup : public QObject {
@@ -21,18 +24,18 @@ private slots:
 private:
     // The program's environment against the service at `serviceUrl`.
     QProcessEnvironment ProgramEnvironment(const QString &serviceUrl) const;
-    // xvfb-run running close-window with `arguments` before the window's title and the program.
-    void StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments = {}) const;
+    // close-window on a display of its own, with `arguments` before the window's title and the
+    // program.
+    void StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments = {});
 
     QProcess FService;
+    std::unique_ptr<TVirtualDisplay> FDisplay;
     QString FServiceUrl;
     QTemporaryDir FConfigHome;
 };
 
 void TestStartup::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        QFAIL("xvfb-run is missing (Debian packages xvfb and xauth)");
 
     FService.setProgram(QStringLiteral(SAMPLE_SERVICE_EXE));
     FService.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -64,19 +67,21 @@ QProcessEnvironment TestStartup::ProgramEnvironment(const QString &serviceUrl) c
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfigHome.path());
     environment.insert(QStringLiteral("BRISORA_SERVICE_URL"), serviceUrl);
     environment.insert(QStringLiteral("BRISORA_ICON_URL"), serviceUrl);
-    environment.insert(QStringLiteral("BRISORA_SERVICE_KEY"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    environment.insert(QStringLiteral("BRISORA_SERVICE_KEY"), FakeKey);
     return environment;
 }
 
-void TestStartup::StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments) const
+void TestStartup::StartSession(QProcess &session, const QString &serviceUrl, const QStringList &arguments)
 {
     QVERIFY(FConfigHome.isValid());
-    session.setProcessEnvironment(ProgramEnvironment(serviceUrl));
+    FDisplay = std::make_unique<TVirtualDisplay>();
+    QVERIFY2(!FDisplay->Name().isEmpty(), qPrintable(FDisplay->Failure()));
+    QProcessEnvironment environment = ProgramEnvironment(serviceUrl);
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay->Name());
+    session.setProcessEnvironment(environment);
     session.setProcessChannelMode(QProcess::SeparateChannels);
-    session.start(QStringLiteral("xvfb-run"),
-                  QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                              QStringLiteral(CLOSE_WINDOW_EXE)}
-                      + arguments + QStringList{QStringLiteral("Form1"), QStringLiteral(BRISORA_EXE)});
+    session.start(QStringLiteral(CLOSE_WINDOW_EXE),
+                  arguments + QStringList{QStringLiteral("Form1"), QStringLiteral(BRISORA_EXE)});
     QVERIFY2(session.waitForStarted(), qPrintable(session.errorString()));
 }
 

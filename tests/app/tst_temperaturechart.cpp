@@ -24,19 +24,9 @@ using TForecasts = QList<QList<double>>;
 // A forecast of the recorded answer's steps with the given temperatures, one step for each.
 QByteArray ForecastOf(const QList<double> &temperatures)
 {
-    QJsonObject answer = QJsonDocument::fromJson(Faults::ForecastAnswer()).object();
-    const QJsonArray recorded = answer.value(QStringLiteral("list")).toArray();
-    QJsonArray steps;
-    for (qsizetype i = 0; i < temperatures.size(); ++i) {
-        QJsonObject step = recorded[i % recorded.size()].toObject();
-        QJsonObject main = step.value(QStringLiteral("main")).toObject();
-        main.insert(QStringLiteral("temp"), temperatures[i]);
-        step.insert(QStringLiteral("main"), main);
-        steps.append(step);
-    }
-    answer.insert(QStringLiteral("list"), steps);
-    answer.insert(QStringLiteral("cnt"), int(steps.size()));
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return Changed(Faults::ForecastAnswer(), Steps(int(temperatures.size()), [&](int i, QJsonObject &step) {
+                       Inner(QStringLiteral("main"), Set(QStringLiteral("temp"), temperatures[i]))(step);
+                   }));
 }
 
 // Lets the chart lay itself out and the window paint what changed.
@@ -93,8 +83,8 @@ public:
     explicit TChartOnScreen(Faults::TFaultWindow &window)
         : FWindow(window.Form()),
           FView(window.Widget<QChartView>("Chart1")),
-          FSeries(window.Form().TemperatureSeries()),
-          FAxis(window.Form().TemperatureAxis())
+          FSeries(TemperatureSeries(window.Form())),
+          FAxis(TemperatureAxis(window.Form()))
     {
         FImage = window.Painted();
         FRatio = double(FImage.width()) / FWindow.width();

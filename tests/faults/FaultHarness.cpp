@@ -2,10 +2,10 @@
 
 #include "BrisoraApplication.h"
 #include "FrameHoras.h"
-#include "MemoText.h"
 #include "StyleManager.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
+#include "WindowFonts.h"
 
 #include <QBackingStore>
 #include <QBuffer>
@@ -33,48 +33,6 @@
 #include <cstring>
 
 namespace Faults {
-
-// ---- Boxes ------------------------------------------------------------------------------------
-
-void TRecordingDialogs::ShowError(const QString &text)
-{
-    boxes.append(QStringLiteral("error|Error|") + text);
-}
-
-void TRecordingDialogs::ShowWarning(const QString &text)
-{
-    boxes.append(QStringLiteral("warning|Warning|") + text);
-}
-
-void TRecordingDialogs::ShowStyleError(const QString &text)
-{
-    boxes.append(QStringLiteral("style|Error|") + text);
-}
-
-void TRecordingDialogs::ShowFailure(const QString &title, const QString &text)
-{
-    boxes.append(QStringLiteral("failure|") + title + u'|' + text);
-}
-
-void TRecordingDialogs::ShowApplicationError(const QString &text)
-{
-    boxes.append(QStringLiteral("application|Application Error|") + text);
-}
-
-QString ErrorBox(const QString &text)
-{
-    return QStringLiteral("error|Error|Error:") + text;
-}
-
-QString FailureBox(const QString &text)
-{
-    return QStringLiteral("failure|Brisora|") + text;
-}
-
-QString MissingIconBox(const QString &cachePath)
-{
-    return FailureBox(QStringLiteral("Cannot open file \"%1\". %2.").arg(cachePath, qt_error_string(ENOENT)));
-}
 
 // ---- The view ---------------------------------------------------------------------------------
 
@@ -118,33 +76,6 @@ char *toString(const TWindowView &view)
     return qstrdup(text.toUtf8().constData());
 }
 
-// ---- A port that refuses ----------------------------------------------------------------------
-
-TRefusingPort::TRefusingPort()
-{
-    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FSocket < 0)
-        qFatal("TRefusingPort: socket: %s", std::strerror(errno));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0)
-        qFatal("TRefusingPort: bind: %s", std::strerror(errno));
-    socklen_t length = sizeof address;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
-    FPort = ntohs(address.sin_port);
-}
-
-TRefusingPort::~TRefusingPort()
-{
-    ::close(FSocket);
-}
-
-QString TRefusingPort::BaseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(FPort);
-}
-
 // ---- The window -------------------------------------------------------------------------------
 
 TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
@@ -152,7 +83,7 @@ TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
 TFaultWindow::TFaultWindow(const TOptions &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!FRoot.isValid())
         qFatal("TFaultWindow: no temporary folder: %s", qPrintable(FRoot.errorString()));
@@ -205,10 +136,7 @@ QString TFaultWindow::OtherServerBaseUrl()
 
 QWidget *TFaultWindow::Widget(const char *name) const
 {
-    QWidget *widget = FForm->findChild<QWidget *>(QLatin1String(name));
-    if (!widget)
-        qFatal("TFaultWindow: the window has no control %s", name);
-    return widget;
+    return Control(*FForm, name);
 }
 
 void TFaultWindow::Click(const char *button)
@@ -229,11 +157,11 @@ TWindowView TFaultWindow::View() const
     view.humidity = Widget<QLabel>("lblHumedad")->text();
     view.pressure = Widget<QLabel>("lblPresure")->text();
     view.wind = Widget<QLabel>("lblViento")->text();
-    for (const auto &[name, frame] : FForm->HourFrames())
+    for (const TfrHoras *frame : HourFrames(*FForm))
         view.hours.append(QStringList{frame->lblDia->text(), frame->lblHora->text(), frame->lblTemp->text(),
                                       frame->lblNuves->text()}
                               .join(u' '));
-    view.chartPoints = int(FForm->TemperatureSeries()->count());
+    view.chartPoints = int(TemperatureSeries(*FForm)->count());
     const auto *list = Widget<QListWidget>("lbCiudades");
     for (int i = 0; i < list->count(); ++i)
         view.cities.append(list->item(i)->text());
@@ -260,7 +188,7 @@ void TFaultWindow::ShowEarlierData()
     Click("btnProxHoras");
     Click("Button3");
     const TWindowView view = View();
-    QCOMPARE(FDialogs.boxes, QStringList());
+    QCOMPARE(FDialogs.Shown(), QStringList());
     QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
     QCOMPARE(view.hours.size(), 16);
     QCOMPARE(view.chartPoints, 16);
@@ -393,15 +321,6 @@ QByteArray ForecastAnswer()
     return ReadFixture(QStringLiteral("forecast_madrid_es_40.json"));
 }
 
-QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to)
-{
-    const qsizetype at = answer.indexOf(from);
-    if (at < 0 || answer.indexOf(from, at + 1) >= 0)
-        qFatal("Replaced: \"%s\" does not occur exactly once in the answer", from.constData());
-    QByteArray result = answer;
-    return result.replace(at, from.size(), to);
-}
-
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature, const QByteArray &icon)
 {
     QByteArray answer = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": \"" + city + '"');
@@ -421,16 +340,6 @@ TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece)
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType)
 {
     return TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body);
-}
-
-QString MemoTextOf(const QString &answer)
-{
-    return GetReadableJSON(answer).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString MemoTextOf(const QByteArray &utf8Answer)
-{
-    return MemoTextOf(QString::fromUtf8(utf8Answer));
 }
 
 void ExpectGoodRequestWorks(TFaultWindow &window, const QByteArray &icon)

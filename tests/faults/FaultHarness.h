@@ -4,9 +4,12 @@
 // boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
 // and a small answer size limit so that every failure shows quickly.
 
-#include "TestPictures.h"
-#include "Dialogs.h"
+#include "Fixtures.h"
+#include "FormReader.h"
+#include "RecordingDialogs.h"
+#include "RefusingPort.h"
 #include "ScriptedHttpServer.h"
+#include "TestPictures.h"
 #include "Settings.h"
 
 #include <QByteArray>
@@ -24,29 +27,11 @@ class TStyleManager;
 
 namespace Faults {
 
-inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
 // Limits the window under test runs with.
 constexpr int ConnectLimitMs = 2000;
 constexpr int StallLimitMs = 1000;
 constexpr int TransferLimitMs = 2000;
 constexpr qint64 AnswerLimitBytes = 1024 * 1024;
-
-// Every box as "kind|title|text", in the order shown.
-class TRecordingDialogs final : public IDialogs {
-public:
-    QStringList boxes;
-    void ShowError(const QString &text) override;
-    void ShowWarning(const QString &text) override;
-    void ShowStyleError(const QString &text) override;
-    void ShowFailure(const QString &title, const QString &text) override;
-    void ShowApplicationError(const QString &text) override;
-};
-
-QString ErrorBox(const QString &text);   // a failed request's box: "error|Error|Error:" + text
-QString FailureBox(const QString &text); // the standard failure box: "failure|Brisora|" + text
-// The standard failure box of an icon that is not in the cache.
-QString MissingIconBox(const QString &cachePath);
 
 // What the window shows, read back from its controls.
 struct TWindowView {
@@ -64,22 +49,6 @@ struct TWindowView {
     TWindowView WithMemo(const QString &text) const;
 };
 char *toString(const TWindowView &view);
-
-// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused, and no other
-// program can take it while the holder lives.
-class TRefusingPort {
-public:
-    TRefusingPort();
-    ~TRefusingPort();
-    TRefusingPort(const TRefusingPort &) = delete;
-    TRefusingPort &operator=(const TRefusingPort &) = delete;
-    quint16 Port() const { return FPort; }
-    QString BaseUrl() const;
-
-private:
-    int FSocket = -1;
-    quint16 FPort = 0;
-};
 
 class TFaultWindow {
 public:
@@ -106,7 +75,8 @@ public:
     TForm1 &Form() { return *FForm; }
     TStyleManager &Styles() { return *FStyles; }
     TRecordingDialogs &Dialogs() { return FDialogs; }
-    const QStringList &Boxes() const { return FDialogs.boxes; }
+    // Every box shown, as "kind|title|text".
+    QStringList Boxes() const { return FDialogs.Shown(); }
     QString Root() const { return FRoot.path(); }
     QString IconFolder() const { return FIconFolder; }
     QString CachePath(const QString &code) const { return FIconFolder + u'/' + code + QStringLiteral(".png"); }
@@ -173,9 +143,6 @@ QByteArray WeatherAnswer();  // Madrid, icon "03d"
 QByteArray CitiesAnswer();   // Valencia ES, Valencia VE
 QByteArray ForecastAnswer(); // 40 steps from Madrid
 
-// `answer` with the one occurrence of `from` replaced by `to`; stops the test program when
-// `from` does not occur exactly once, so that no row silently tests the unchanged answer.
-QByteArray Replaced(const QByteArray &answer, const QByteArray &from, const QByteArray &to);
 // The current weather answer for another city name, with its own temperature and icon.
 QByteArray WeatherAnswerFor(const QByteArray &city, const QByteArray &temperature,
                             const QByteArray &icon = "03d");
@@ -186,9 +153,6 @@ TScriptedResponse Trickle(const QByteArray &head, const QByteArray &piece);
 
 // A JSON answer with headers of one's own choosing.
 TScriptedResponse JsonWithContentType(const QByteArray &body, const QByteArray &contentType);
-// Text the memo shows for an answer text, line breaks as the memo gives them back.
-QString MemoTextOf(const QString &answer);
-QString MemoTextOf(const QByteArray &utf8Answer);
 
 // The failed fetch, the request shown afterwards, and the good request that follows: after any
 // of the faults the window must show a new answer as if nothing had happened.

@@ -32,30 +32,11 @@ QByteArray WithTemperature(const QByteArray &value)
     return Replaced(WeatherAnswer(), "\"temp\": 16.42", "\"temp\": " + value);
 }
 
-// The forecast answer changed through its JSON object.
-QByteArray ForecastWith(const std::function<void(QJsonObject &)> &change)
-{
-    QJsonObject answer = QJsonDocument::fromJson(ForecastAnswer()).object();
-    change(answer);
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
-}
-
 // The forecast with one member of the main values or of the step itself of step `index` changed.
 QByteArray ForecastWithStep(int index, const QString &member, const QJsonValue &value, bool inMain)
 {
-    return ForecastWith([&](QJsonObject &answer) {
-        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
-        QJsonObject step = list.at(index).toObject();
-        if (inMain) {
-            QJsonObject main = step.value(QStringLiteral("main")).toObject();
-            main.insert(member, value);
-            step.insert(QStringLiteral("main"), main);
-        } else {
-            step.insert(member, value);
-        }
-        list.replace(index, step);
-        answer.insert(QStringLiteral("list"), list);
-    });
+    const TJsonChange set = Set(member, value);
+    return Changed(ForecastAnswer(), Element(QStringLiteral("list"), index, inMain ? Inner(QStringLiteral("main"), set) : set));
 }
 
 const QString Madrid = QStringLiteral("Madrid");
@@ -134,7 +115,7 @@ QStringList LargestAnswerScenario(const QString &shape)
 // each step and round.
 QByteArray ForecastWithLongDescriptions(int round, qsizetype length)
 {
-    return ForecastWith([&](QJsonObject &answer) {
+    return Changed(ForecastAnswer(), [&](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         for (qsizetype i = 0; i < 16; ++i) {
             QJsonObject step = list.at(i).toObject();
@@ -164,9 +145,9 @@ QStringList LongDescriptionsScenario()
     for (int round = 1; round <= LongDescriptionRounds; ++round) {
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));
         window.Click("btnProxHoras");
-        const auto &frames = window.Form().HourFrames();
+        const QList<TfrHoras *> frames = HourFrames(window.Form());
         findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
-                        .arg(frames.isEmpty() ? 0 : frames.first().second->lblNuves->text().size());
+                        .arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->text().size());
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
         window.Click("btnProxHoras");
         findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
@@ -439,9 +420,9 @@ void TestFaultsAnswers::forecastAnswer_data()
                                                "<nombre,pais>.")
                              << true << 0 << 0;
     QTest::newRow("list is an object")
-        << ForecastWith([](QJsonObject &answer) { answer.insert(QStringLiteral("list"), QJsonObject()); }) << QString()
+        << Changed(ForecastAnswer(), [](QJsonObject &answer) { answer.insert(QStringLiteral("list"), QJsonObject()); }) << QString()
         << true << 0 << 0;
-    QTest::newRow("fewer than 16 steps") << ForecastWith([](QJsonObject &answer) {
+    QTest::newRow("fewer than 16 steps") << Changed(ForecastAnswer(), [](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         while (list.size() > 5)
             list.removeLast();
@@ -584,7 +565,7 @@ void TestFaultsAnswers::markupIsShownAsText()
     weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
     window.Server().Enqueue(TScriptedResponse::Json(weather));
     window.Click("Button3");
-    window.Server().Enqueue(TScriptedResponse::Json(ForecastWith([&](QJsonObject &answer) {
+    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
         QJsonArray list = answer.value(QStringLiteral("list")).toArray();
         for (QJsonValueRef step : list) {
             QJsonObject object = step.toObject();
@@ -604,7 +585,7 @@ void TestFaultsAnswers::markupIsShownAsText()
 
     QCOMPARE(window.Boxes(), QStringList());
     QList<QLabel *> labels{window.Widget<QLabel>("lblCiudad"), window.Widget<QLabel>("lblNuves")};
-    for (const auto &[name, frame] : window.Form().HourFrames())
+    for (TfrHoras *frame : HourFrames(window.Form()))
         labels.append(frame->lblNuves);
     QCOMPARE(labels.size(), 2 + 16);
     for (QLabel *label : std::as_const(labels)) {

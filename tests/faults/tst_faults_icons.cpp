@@ -533,10 +533,10 @@ void TestFaultsIcons::iconsDecodedOncePerView()
     const auto pictures = [&] {
         QMap<QString, QSet<qint64>> byCode;
         const QJsonArray steps = QJsonDocument::fromJson(ForecastAnswer()).object().value(QStringLiteral("list")).toArray();
-        const auto &frames = window.Form().HourFrames();
+        const QList<TfrHoras *> frames = HourFrames(window.Form());
         for (qsizetype i = 0; i < frames.size(); ++i) {
             const QString code = steps.at(i)[QStringLiteral("weather")][0][QStringLiteral("icon")].toString();
-            byCode[code].insert(frames.at(i).second->imgTiempo->pixmap().cacheKey());
+            byCode[code].insert(frames.at(i)->imgTiempo->pixmap().cacheKey());
         }
         return byCode;
     };
@@ -557,7 +557,7 @@ void TestFaultsIcons::iconsDecodedOncePerView()
     QCOMPARE(second.keys(), first.keys());
     for (auto it = second.begin(); it != second.end(); ++it)
         QVERIFY(!it.value().intersects(first.value(it.key())));
-    for (const auto &[name, frame] : window.Form().HourFrames()) {
+    for (TfrHoras *frame : HourFrames(window.Form())) {
         if (second.value(QStringLiteral("10n")).contains(frame->imgTiempo->pixmap().cacheKey()))
             QCOMPARE(frame->imgTiempo->pixmap().size(), QSize(30, 20));
     }

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "ScriptedHttpServer.h"
 
 #include <QImage>
@@ -65,7 +66,7 @@ QStringList CitiesOf(const QJsonObject &answer)
 } // namespace
 
 // Runs the built sample-service program and asks it over HTTP, as Brisora would.
-class TSampleServiceTest : public QObject {
+class TestSampleService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,7 +94,7 @@ private:
     CURL *FCurl = nullptr;
 };
 
-void TSampleServiceTest::initTestCase()
+void TestSampleService::initTestCase()
 {
     FService.setProgram(QStringLiteral(SAMPLE_SERVICE_PATH));
     FService.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -110,7 +111,7 @@ void TSampleServiceTest::initTestCase()
     QVERIFY(FCurl);
 }
 
-void TSampleServiceTest::cleanupTestCase()
+void TestSampleService::cleanupTestCase()
 {
     if (FCurl)
         curl_easy_cleanup(FCurl);
@@ -123,7 +124,7 @@ void TSampleServiceTest::cleanupTestCase()
     QCOMPARE(FService.readAllStandardOutput(), QByteArray()); // one line only, read at start
 }
 
-TAnswer TSampleServiceTest::Get(const QByteArray &target)
+TAnswer TestSampleService::Get(const QByteArray &target)
 {
     TAnswer answer;
     const QByteArray url = FBaseUrl + target;
@@ -148,7 +149,7 @@ TAnswer TSampleServiceTest::Get(const QByteArray &target)
     return answer;
 }
 
-void TSampleServiceTest::citiesByName_data()
+void TestSampleService::citiesByName_data()
 {
     QTest::addColumn<QByteArray>("request"); // the path and the query up to q=, as Brisora sends it
     QTest::addColumn<QByteArray>("city");    // the text after q=, encoded as on the wire
@@ -193,7 +194,7 @@ void TSampleServiceTest::citiesByName_data()
     QTest::newRow("empty city box") << forecast << QByteArray() << 400L << none;
 }
 
-void TSampleServiceTest::citiesByName()
+void TestSampleService::citiesByName()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, city);
@@ -222,7 +223,7 @@ void TSampleServiceTest::citiesByName()
     }
 }
 
-void TSampleServiceTest::citiesByCoordinates_data()
+void TestSampleService::citiesByCoordinates_data()
 {
     QTest::addColumn<QByteArray>("coordinates");
     QTest::addColumn<long>("status");
@@ -239,7 +240,7 @@ void TSampleServiceTest::citiesByCoordinates_data()
     QTest::newRow("latitude alone") << QByteArray("lat=41.36") << 400L << "Nothing to geocode";
 }
 
-void TSampleServiceTest::citiesByCoordinates()
+void TestSampleService::citiesByCoordinates()
 {
     QFETCH(QByteArray, coordinates);
     QFETCH(long, status);
@@ -253,7 +254,7 @@ void TSampleServiceTest::citiesByCoordinates()
         QCOMPARE(QJsonDocument::fromJson(got.body).object().value("message").toString(), answer);
 }
 
-void TSampleServiceTest::answersAreTheRecordings_data()
+void TestSampleService::answersAreTheRecordings_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QString>("fixture");
@@ -271,7 +272,7 @@ void TSampleServiceTest::answersAreTheRecordings_data()
 
 // Current weather and forecasts are sent as recorded; a city search holds the recorded cities
 // with their members in the recorded order, only without the blanks between.
-void TSampleServiceTest::answersAreTheRecordings()
+void TestSampleService::answersAreTheRecordings()
 {
     QFETCH(QByteArray, target);
     QFETCH(QString, fixture);
@@ -288,7 +289,7 @@ void TSampleServiceTest::answersAreTheRecordings()
 }
 
 // City data shows a city and fetches its next hours: a city that one request knows, all know.
-void TSampleServiceTest::everyCityIsKnownToEveryRequest()
+void TestSampleService::everyCityIsKnownToEveryRequest()
 {
     const QStringList cities{QStringLiteral("Madrid, ES"), QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE"),
                              QStringLiteral("Vallclara, ES"), QStringLiteral("L'Hospitalet de Llobregat, ES")};
@@ -303,7 +304,7 @@ void TSampleServiceTest::everyCityIsKnownToEveryRequest()
     }
 }
 
-void TSampleServiceTest::iconsAreDrawnPngs_data()
+void TestSampleService::iconsAreDrawnPngs_data()
 {
     QTest::addColumn<QByteArray>("code");
     for (const char *group : {"01", "02", "03", "04", "09", "10", "11", "13", "50"})
@@ -311,7 +312,7 @@ void TSampleServiceTest::iconsAreDrawnPngs_data()
             QTest::newRow((QByteArray(group) + time).constData()) << QByteArray(group) + time;
 }
 
-void TSampleServiceTest::iconsAreDrawnPngs()
+void TestSampleService::iconsAreDrawnPngs()
 {
     QFETCH(QByteArray, code);
 
@@ -334,7 +335,7 @@ void TSampleServiceTest::iconsAreDrawnPngs()
     QVERIFY2(opaque > 250, qPrintable(QString::number(opaque)));
 }
 
-void TSampleServiceTest::unknownPathsAreJson404_data()
+void TestSampleService::unknownPathsAreJson404_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::newRow("root") << QByteArray("/");
@@ -345,7 +346,7 @@ void TSampleServiceTest::unknownPathsAreJson404_data()
     QTest::newRow("icon of another size") << QByteArray("/img/wn/01d@2x.png");
 }
 
-void TSampleServiceTest::unknownPathsAreJson404()
+void TestSampleService::unknownPathsAreJson404()
 {
     QFETCH(QByteArray, target);
 
@@ -357,7 +358,7 @@ void TSampleServiceTest::unknownPathsAreJson404()
     QVERIFY(!error.value("message").toString().isEmpty());
 }
 
-void TSampleServiceTest::connectionIsKeptAlive()
+void TestSampleService::connectionIsKeptAlive()
 {
     Get("/data/2.5/weather?q=Madrid");
     QCOMPARE(Get("/img/w/01d.png").newConnections, 0L);
@@ -365,5 +366,5 @@ void TSampleServiceTest::connectionIsKeptAlive()
     QCOMPARE(Get("/data/2.5/find?&q=Madrid").newConnections, 0L);
 }
 
-QTEST_GUILESS_MAIN(TSampleServiceTest)
+QTEST_GUILESS_MAIN(TestSampleService)
 #include "tst_sampleservice.moc"

@@ -22,7 +22,7 @@ QByteArray BodyOf(const QByteArray &response)
 
 } // namespace
 
-class TScriptedServerTest : public QObject {
+class TestScriptedServer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<TScriptedHttpServer> FServer;
 };
 
-void TScriptedServerTest::routedAnswer_data()
+void TestScriptedServer::routedAnswer_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("expectedStatusLine");
@@ -62,7 +62,7 @@ void TScriptedServerTest::routedAnswer_data()
                               << QByteArray("no route for /img/w/01d.png\n");
 }
 
-void TScriptedServerTest::routedAnswer()
+void TestScriptedServer::routedAnswer()
 {
     QFETCH(QByteArray, target);
     QFETCH(QByteArray, expectedStatusLine);
@@ -79,7 +79,7 @@ void TScriptedServerTest::routedAnswer()
     QCOMPARE(BodyOf(response), expectedBody);
 }
 
-void TScriptedServerTest::queuedAnswersComeBeforeRoutes()
+void TestScriptedServer::queuedAnswersComeBeforeRoutes()
 {
     FServer->Route("/", TScriptedResponse::Json("routed"));
     FServer->Enqueue(TScriptedResponse::Json("first", 500, "Internal Server Error"));
@@ -94,7 +94,7 @@ void TScriptedServerTest::queuedAnswersComeBeforeRoutes()
     QCOMPARE(bodies, QByteArrayList({"first", "second", "routed"}));
 }
 
-void TScriptedServerTest::requestHeadRecordedExactly()
+void TestScriptedServer::requestHeadRecordedExactly()
 {
     const QByteArray head = "GET /data/2.5/find?q=Vallclara,ES&APPID=x HTTP/1.1\r\n"
                             "Host: 127.0.0.1:8080\r\n"
@@ -105,7 +105,8 @@ void TScriptedServerTest::requestHeadRecordedExactly()
     TRawClient client(FServer->Port());
     // The head arrives in two pieces and carries a body, which is read but not recorded.
     QVERIFY(client.Send(head.left(20)));
-    QTest::qWait(20);
+    QVERIFY(FServer->WaitForBytesRead(20));
+    QCOMPARE(FServer->RequestCount(), 0);
     QVERIFY(client.Send(head.mid(20, head.size() - 22) + "Content-Length: 12\r\n\r\n" + body));
     QVERIFY(!client.ReadResponse().isEmpty());
 
@@ -117,7 +118,7 @@ void TScriptedServerTest::requestHeadRecordedExactly()
     QCOMPARE(FServer->RequestCount(), 0);
 }
 
-void TScriptedServerTest::keepAliveServesSeveralRequestsPerConnection()
+void TestScriptedServer::keepAliveServesSeveralRequestsPerConnection()
 {
     FServer->Route("/", TScriptedResponse::Json("{}"));
     {
@@ -136,7 +137,7 @@ void TScriptedServerTest::keepAliveServesSeveralRequestsPerConnection()
              QByteArrayList({"GET /one HTTP/1.1", "GET /two HTTP/1.1", "GET /three HTTP/1.1"}));
 }
 
-void TScriptedServerTest::chunkedBodyIsChunkEncoded()
+void TestScriptedServer::chunkedBodyIsChunkEncoded()
 {
     const TScriptedResponse response =
         TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/plain"}}, "0123456789", true);
@@ -150,7 +151,7 @@ void TScriptedServerTest::chunkedBodyIsChunkEncoded()
     QCOMPARE(client.ReadUntil("0\r\n\r\n"), response.head + response.body);
 }
 
-void TScriptedServerTest::closeAfterBodyBytesCutsTheBody()
+void TestScriptedServer::closeAfterBodyBytesCutsTheBody()
 {
     TScriptedResponse response = TScriptedResponse::Json("0123456789");
     response.closeAfterBodyBytes = 4;
@@ -165,7 +166,7 @@ void TScriptedServerTest::closeAfterBodyBytesCutsTheBody()
     QVERIFY(response.head.contains("Content-Length: 10\r\n"));
 }
 
-void TScriptedServerTest::delayedAnswerWaits()
+void TestScriptedServer::delayedAnswerWaits()
 {
     TScriptedResponse response = TScriptedResponse::Json("late");
     response.delayMs = 300;
@@ -180,7 +181,7 @@ void TScriptedServerTest::delayedAnswerWaits()
 }
 
 // The head and body at once, then one piece per interval; the close waits for the last piece.
-void TScriptedServerTest::trickledAnswerComesInTimedPieces()
+void TestScriptedServer::trickledAnswerComesInTimedPieces()
 {
     TScriptedResponse response;
     response.head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n";
@@ -208,7 +209,7 @@ void TScriptedServerTest::trickledAnswerComesInTimedPieces()
     QVERIFY(closed);
 }
 
-void TScriptedServerTest::destructionDoesNotWaitForHeldConnections()
+void TestScriptedServer::destructionDoesNotWaitForHeldConnections()
 {
     TScriptedResponse response;
     response.neverAnswer = true;
@@ -229,7 +230,7 @@ void TScriptedServerTest::destructionDoesNotWaitForHeldConnections()
     QVERIFY(closed);
 }
 
-void TScriptedServerTest::curlReusesTheConnectionAndDecodesChunks()
+void TestScriptedServer::curlReusesTheConnectionAndDecodesChunks()
 {
     FServer->Route("/plain", TScriptedResponse::Json("{\"a\":1}"));
     FServer->Route("/chunked", TScriptedResponse::Make(200, "OK", {}, "chunked body text", true));
@@ -257,7 +258,7 @@ void TScriptedServerTest::curlReusesTheConnectionAndDecodesChunks()
 }
 
 // Far more than a socket buffer holds: the rest goes out as the client reads.
-void TScriptedServerTest::largeBodyArrivesWhole()
+void TestScriptedServer::largeBodyArrivesWhole()
 {
     QByteArray body(24 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < body.size(); ++i)
@@ -271,5 +272,5 @@ void TScriptedServerTest::largeBodyArrivesWhole()
     QVERIFY(BodyOf(response) == body);
 }
 
-QTEST_GUILESS_MAIN(TScriptedServerTest)
+QTEST_GUILESS_MAIN(TestScriptedServer)
 #include "tst_scriptedserver.moc"

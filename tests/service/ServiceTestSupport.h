@@ -1,47 +1,15 @@
 #pragma once
 
-#include "TestPictures.h"
+#include "Fixtures.h"
+#include "RefusingPort.h"
 #include "ScriptedHttpServer.h"
+#include "TestPictures.h"
+#include "WeatherIcons.h"
 #include "Settings.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QColor>
 #include <QImage>
 #include <QString>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-inline const QString FakeKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-// A port on 127.0.0.1 that is bound but never listens, so a connection to it is refused; holding
-// the socket keeps any other process from taking the port meanwhile.
-class TRefusingPort {
-public:
-    TRefusingPort()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
-        FPort = ntohs(address.sin_port);
-    }
-    ~TRefusingPort() { ::close(FSocket); }
-    TRefusingPort(const TRefusingPort &) = delete;
-    TRefusingPort &operator=(const TRefusingPort &) = delete;
-
-    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
-
-private:
-    int FSocket = -1;
-    quint16 FPort = 0;
-};
 
 inline TServiceSettings SettingsFor(const QString &serviceBase, const QString &iconBase = {})
 {
@@ -52,16 +20,10 @@ inline TServiceSettings SettingsFor(const QString &serviceBase, const QString &i
     return settings;
 }
 
-// A 50 x 50 icon with a transparent corner, a half-transparent band and an opaque middle.
+// A condition icon as the service serves them: 50 x 50, clear around the picture, soft edges.
 inline QImage SampleIcon()
 {
-    QImage image(50, 50, QImage::Format_ARGB32);
-    image.fill(QColor(0, 0, 255, 255));
-    for (int x = 0; x < 50; ++x)
-        image.setPixelColor(x, 49, QColor(0, 255, 0, 128));
-    image.setPixelColor(0, 0, Qt::transparent);
-    image.setPixelColor(25, 25, QColor(255, 0, 0, 255));
-    return image;
+    return WeatherIcons::Draw(QStringLiteral("01n"));
 }
 
 inline TScriptedResponse PngResponse(const QByteArray &png)

@@ -22,7 +22,7 @@ bool IsMapped(const QByteArray &map, const QByteArray &library)
 } // namespace
 
 // This test is linked like the program: against the service library, without libcurl.
-class TCurlLibraryTest : public QObject {
+class TestCurlLibrary : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,7 +32,7 @@ private slots:
     void unusableLibraryIsReported();
 };
 
-void TCurlLibraryTest::firstRequestLoadsLibcurl()
+void TestCurlLibrary::firstRequestLoadsLibcurl()
 {
     const QByteArray before = MemoryMap();
     QVERIFY2(IsMapped(before, "libQt6Core.so.6"), "the memory map lists the libraries");
@@ -48,7 +48,7 @@ void TCurlLibraryTest::firstRequestLoadsLibcurl()
     QVERIFY(IsMapped(MemoryMap(), "libcurl.so.4"));
 }
 
-void TCurlLibraryTest::unusableLibraryIsReported_data()
+void TestCurlLibrary::unusableLibraryIsReported_data()
 {
     QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<QString>("messageStart");
@@ -61,7 +61,7 @@ void TCurlLibraryTest::unusableLibraryIsReported_data()
                           "que hace falta para las peticiones HTTP.");
 }
 
-void TCurlLibraryTest::unusableLibraryIsReported()
+void TestCurlLibrary::unusableLibraryIsReported()
 {
     QFETCH(QByteArray, fileName);
     QFETCH(QString, messageStart);
@@ -74,5 +74,5 @@ void TCurlLibraryTest::unusableLibraryIsReported()
     QVERIFY2(message.startsWith(messageStart), qPrintable(message));
 }
 
-QTEST_GUILESS_MAIN(TCurlLibraryTest)
+QTEST_GUILESS_MAIN(TestCurlLibrary)
 #include "tst_curllibrary.moc"

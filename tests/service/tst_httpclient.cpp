@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-class THttpClientTest : public QObject {
+class TestHttpClient : public QObject {
     Q_OBJECT
 
 private slots:
@@ -122,24 +122,24 @@ private:
     std::unique_ptr<TScriptedHttpServer> FServer;
 };
 
-void THttpClientTest::init()
+void TestHttpClient::init()
 {
     FServer = std::make_unique<TScriptedHttpServer>();
 }
 
-void THttpClientTest::cleanup()
+void TestHttpClient::cleanup()
 {
     FServer.reset();
 }
 
-void THttpClientTest::requestHeadIsExactlyTheClientTable_data()
+void TestHttpClient::requestHeadIsExactlyTheClientTable_data()
 {
     QTest::addColumn<bool>("iconClient");
     QTest::newRow("window client") << false;
     QTest::newRow("icon download client") << true;
 }
 
-void THttpClientTest::requestHeadIsExactlyTheClientTable()
+void TestHttpClient::requestHeadIsExactlyTheClientTable()
 {
     QFETCH(bool, iconClient);
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
@@ -155,7 +155,7 @@ void THttpClientTest::requestHeadIsExactlyTheClientTable()
              ExpectedHead("/data/2.5/weather?q=Madrid&units=metric&lang=es", FServer->Port(), accept, !iconClient));
 }
 
-void THttpClientTest::requestTargetGoesOnTheWireAsEncoded_data()
+void TestHttpClient::requestTargetGoesOnTheWireAsEncoded_data()
 {
     static const char controls[] = "/p?q=a\r\nX-Inyectada: 1\r\n\tb\0c\x7f";
     QTest::addColumn<QString>("pathAndQuery");
@@ -174,7 +174,7 @@ void THttpClientTest::requestTargetGoesOnTheWireAsEncoded_data()
         << QByteArray("/p?q=a%0D%0AX-Inyectada:%201%0D%0A%09b%00c%7F");
 }
 
-void THttpClientTest::requestTargetGoesOnTheWireAsEncoded()
+void TestHttpClient::requestTargetGoesOnTheWireAsEncoded()
 {
     QFETCH(QString, pathAndQuery);
     QFETCH(QByteArray, expectedTarget);
@@ -184,7 +184,7 @@ void THttpClientTest::requestTargetGoesOnTheWireAsEncoded()
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + expectedTarget + " HTTP/1.1"});
 }
 
-void THttpClientTest::encodeAddressForWire_data()
+void TestHttpClient::encodeAddressForWire_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("expected");
@@ -196,14 +196,14 @@ void THttpClientTest::encodeAddressForWire_data()
     QTest::newRow("hash at the start of the text") << QStringLiteral("http://h/?q=#&APPID=x") << QByteArray("http://h/?q=");
 }
 
-void THttpClientTest::encodeAddressForWire()
+void TestHttpClient::encodeAddressForWire()
 {
     QFETCH(QString, address);
     QFETCH(QByteArray, expected);
     QCOMPARE(EncodeAddressForWire(address), expected);
 }
 
-void THttpClientTest::resultStatusesGiveTheBody_data()
+void TestHttpClient::resultStatusesGiveTheBody_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -212,7 +212,7 @@ void THttpClientTest::resultStatusesGiveTheBody_data()
     QTest::newRow("304 with no body") << 304 << QByteArray();
 }
 
-void THttpClientTest::resultStatusesGiveTheBody()
+void TestHttpClient::resultStatusesGiveTheBody()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
@@ -225,7 +225,7 @@ void THttpClientTest::resultStatusesGiveTheBody()
     QCOMPARE(FServer->RequestCount(), 1);
 }
 
-void THttpClientTest::failureStatusGivesTheStatusLineAsReceived_data()
+void TestHttpClient::failureStatusGivesTheStatusLineAsReceived_data()
 {
     QTest::addColumn<QByteArray>("protocol");
     QTest::addColumn<int>("status");
@@ -238,7 +238,7 @@ void THttpClientTest::failureStatusGivesTheStatusLineAsReceived_data()
     QTest::newRow("302 without Location") << QByteArray("HTTP/1.1") << 302 << QByteArray("Found");
 }
 
-void THttpClientTest::failureStatusGivesTheStatusLineAsReceived()
+void TestHttpClient::failureStatusGivesTheStatusLineAsReceived()
 {
     QFETCH(QByteArray, protocol);
     QFETCH(int, status);
@@ -254,7 +254,7 @@ void THttpClientTest::failureStatusGivesTheStatusLineAsReceived()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("siguiente"));
 }
 
-void THttpClientTest::refusedConnectionGivesSocketError()
+void TestHttpClient::refusedConnectionGivesSocketError()
 {
     TRefusingPort port;
     THttpClient client;
@@ -262,7 +262,7 @@ void THttpClientTest::refusedConnectionGivesSocketError()
              QStringLiteral("Socket Error # %1\n%2").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
 }
 
-void THttpClientTest::eachFailureTellsItsOwnSystemError()
+void TestHttpClient::eachFailureTellsItsOwnSystemError()
 {
     // libcurl keeps the system error of a handle's last failure through later transfers, and the
     // window keeps one client for its life.
@@ -299,7 +299,7 @@ void THttpClientTest::eachFailureTellsItsOwnSystemError()
     QCOMPARE(FServer->RequestCount(), 7);
 }
 
-void THttpClientTest::connectionKeptAliveAndCookiesSentBack()
+void TestHttpClient::connectionKeptAliveAndCookiesSentBack()
 {
     THttpClient client;
     FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "sesion=abc123; Path=/"}}, "{}"));
@@ -321,7 +321,7 @@ void THttpClientTest::connectionKeptAliveAndCookiesSentBack()
     QCOMPARE(FServer->ConnectionCount(), 1);
 }
 
-void THttpClientTest::connectionOutlivesTheClientForTheNextOne()
+void TestHttpClient::connectionOutlivesTheClientForTheNextOne()
 {
     // One client per icon download: the second finds the first one's connection still open.
     const THttpClientOptions options = THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl()));
@@ -342,7 +342,7 @@ void THttpClientTest::connectionOutlivesTheClientForTheNextOne()
     QCOMPARE(FServer->ConnectionCount(), 2);
 }
 
-void THttpClientTest::redirectChainOfFourteenIsFollowed()
+void TestHttpClient::redirectChainOfFourteenIsFollowed()
 {
     THttpClient client;
     for (int i = 1; i <= 14; ++i)
@@ -357,7 +357,7 @@ void THttpClientTest::redirectChainOfFourteenIsFollowed()
     QCOMPARE(FServer->Requests().at(14), ExpectedHead("/salto/14", FServer->Port(), "text/html, */*", true));
 }
 
-void THttpClientTest::fifteenthRedirectEndsWithEmptySuccess()
+void TestHttpClient::fifteenthRedirectEndsWithEmptySuccess()
 {
     THttpClient client;
     for (int i = 1; i <= 16; ++i)
@@ -367,7 +367,7 @@ void THttpClientTest::fifteenthRedirectEndsWithEmptySuccess()
     QCOMPARE(FServer->RequestCount(), 15);
 }
 
-void THttpClientTest::relativeLocationKeepsTheHost_data()
+void TestHttpClient::relativeLocationKeepsTheHost_data()
 {
     QTest::addColumn<QByteArray>("location");
     QTest::addColumn<QByteArray>("expectedLine");
@@ -375,7 +375,7 @@ void THttpClientTest::relativeLocationKeepsTheHost_data()
     QTest::newRow("relative path") << QByteArray("siguiente?y=2") << QByteArray("GET /data/2.5/siguiente?y=2 HTTP/1.1");
 }
 
-void THttpClientTest::relativeLocationKeepsTheHost()
+void TestHttpClient::relativeLocationKeepsTheHost()
 {
     QFETCH(QByteArray, location);
     QFETCH(QByteArray, expectedLine);
@@ -387,14 +387,14 @@ void THttpClientTest::relativeLocationKeepsTheHost()
     QVERIFY(FServer->Requests().value(1).contains("\r\nHost: 127.0.0.1:" + QByteArray::number(FServer->Port()) + "\r\n"));
 }
 
-void THttpClientTest::redirectToOtherSchemeIsRefused_data()
+void TestHttpClient::redirectToOtherSchemeIsRefused_data()
 {
     QTest::addColumn<QByteArray>("location");
     QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/fichero");
     QTest::newRow("file") << QByteArray("file:///etc/passwd");
 }
 
-void THttpClientTest::redirectToOtherSchemeIsRefused()
+void TestHttpClient::redirectToOtherSchemeIsRefused()
 {
     QFETCH(QByteArray, location);
     THttpClient client;
@@ -404,7 +404,7 @@ void THttpClientTest::redirectToOtherSchemeIsRefused()
     QCOMPARE(FServer->RequestCount(), 1);
 }
 
-void THttpClientTest::redirectsOffMakeAnyRedirectAFailure()
+void TestHttpClient::redirectsOffMakeAnyRedirectAFailure()
 {
     THttpClient client;
     client.SetFollowRedirects(false);
@@ -419,7 +419,7 @@ void THttpClientTest::redirectsOffMakeAnyRedirectAFailure()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/x"), QStringLiteral("otra"));
 }
 
-void THttpClientTest::redirectToAnotherHostTakesNothingOfTheFirst()
+void TestHttpClient::redirectToAnotherHostTakesNothingOfTheFirst()
 {
     // Another host name for the same loopback address: cookies go by host name, not by port.
     TScriptedHttpServer other;
@@ -443,7 +443,7 @@ void THttpClientTest::redirectToAnotherHostTakesNothingOfTheFirst()
     QVERIFY2(FServer->Requests().value(1).contains("\r\nCookie: sesion=secreta\r\n"), FServer->Requests().value(1).constData());
 }
 
-void THttpClientTest::decodeAnswerBody_data()
+void TestHttpClient::decodeAnswerBody_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
@@ -466,7 +466,7 @@ void THttpClientTest::decodeAnswerBody_data()
     }
 }
 
-void THttpClientTest::decodeAnswerBody()
+void TestHttpClient::decodeAnswerBody()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
@@ -474,7 +474,7 @@ void THttpClientTest::decodeAnswerBody()
     QCOMPARE(DecodeAnswerBody(body, contentType), expected);
 }
 
-void THttpClientTest::answerDecodedByItsContentType()
+void TestHttpClient::answerDecodedByItsContentType()
 {
     THttpClient client;
     FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "application/json; charset=utf-8"}}, "\xc3\xb1"));
@@ -483,7 +483,7 @@ void THttpClientTest::answerDecodedByItsContentType()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/b"), QStringLiteral("\u00c3\u00b1"));
 }
 
-void THttpClientTest::silentServerHitsTheStallLimit()
+void TestHttpClient::silentServerHitsTheStallLimit()
 {
     THttpClientOptions options;
     options.stallTimeoutMs = 300;
@@ -498,7 +498,7 @@ void THttpClientTest::silentServerHitsTheStallLimit()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/otra"), QStringLiteral("viva"));
 }
 
-void THttpClientTest::waitRunsWhileTheAnswerIsAwaited()
+void TestHttpClient::waitRunsWhileTheAnswerIsAwaited()
 {
     THttpClientOptions options;
     options.stallTimeoutMs = 10000; // ends the test should the wait never run
@@ -530,14 +530,14 @@ void THttpClientTest::waitRunsWhileTheAnswerIsAwaited()
     QCOMPARE(FServer->ConnectionCount(), 1);
 }
 
-void THttpClientTest::waitGivesTheTransferUp_data()
+void TestHttpClient::waitGivesTheTransferUp_data()
 {
     QTest::addColumn<bool>("requestOut");
     QTest::newRow("before the request goes out") << false;
     QTest::newRow("while the answer is awaited") << true;
 }
 
-void THttpClientTest::waitGivesTheTransferUp()
+void TestHttpClient::waitGivesTheTransferUp()
 {
     QFETCH(bool, requestOut);
     THttpClient client;
@@ -561,7 +561,7 @@ void THttpClientTest::waitGivesTheTransferUp()
     QCOMPARE(FServer->ConnectionCount(), requestOut ? 2 : 1);
 }
 
-void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
+void TestHttpClient::requestOfTheSameClientDuringTheWaitIsRefused()
 {
     THttpClient client;
     TScriptedResponse held = TScriptedResponse::Json("primera");
@@ -582,7 +582,7 @@ void THttpClientTest::requestOfTheSameClientDuringTheWaitIsRefused()
     QCOMPARE(FServer->RequestCount(), 1);
 }
 
-void THttpClientTest::trickleHitsTheTransferLimit_data()
+void TestHttpClient::trickleHitsTheTransferLimit_data()
 {
     QTest::addColumn<TScriptedResponse>("first"); // the answer to the request
     QTest::addColumn<int>("redirects");           // answered first by this many slow redirects
@@ -607,7 +607,7 @@ void THttpClientTest::trickleHitsTheTransferLimit_data()
 
 // However the answer dribbles in, the fetch ends when its time is up, long before the silence
 // limit or the end of what the server would send.
-void THttpClientTest::trickleHitsTheTransferLimit()
+void TestHttpClient::trickleHitsTheTransferLimit()
 {
     QFETCH(TScriptedResponse, first);
     QFETCH(int, redirects);
@@ -626,7 +626,7 @@ void THttpClientTest::trickleHitsTheTransferLimit()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/despues"), QStringLiteral("viva"));
 }
 
-void THttpClientTest::interimAnswersAreBounded_data()
+void TestHttpClient::interimAnswersAreBounded_data()
 {
     QTest::addColumn<int>("interim");
     QTest::addColumn<int>("headerBytes"); // of each interim answer
@@ -639,7 +639,7 @@ void THttpClientTest::interimAnswersAreBounded_data()
         << 10 << 30 * 1024 << QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.");
 }
 
-void THttpClientTest::interimAnswersAreBounded()
+void TestHttpClient::interimAnswersAreBounded()
 {
     QFETCH(int, interim);
     QFETCH(int, headerBytes);
@@ -658,7 +658,7 @@ void THttpClientTest::interimAnswersAreBounded()
         QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/pronto"), expected);
 }
 
-void THttpClientTest::contentLengthsThatDisagreeFail_data()
+void TestHttpClient::contentLengthsThatDisagreeFail_data()
 {
     QTest::addColumn<QByteArray>("lengths"); // header lines
     QTest::addColumn<bool>("fails");
@@ -669,7 +669,7 @@ void THttpClientTest::contentLengthsThatDisagreeFail_data()
     QTest::newRow("one header with a list that agrees") << QByteArray("Content-Length: 11, 11\r\n") << false;
 }
 
-void THttpClientTest::contentLengthsThatDisagreeFail()
+void TestHttpClient::contentLengthsThatDisagreeFail()
 {
     QFETCH(QByteArray, lengths);
     QFETCH(bool, fails);
@@ -686,7 +686,7 @@ void THttpClientTest::contentLengthsThatDisagreeFail()
         QCOMPARE(client.Get(FServer->BaseUrl() + "/dos"), QStringLiteral("{\"cod\":200}"));
 }
 
-void THttpClientTest::answerOverTheSizeLimitFails_data()
+void TestHttpClient::answerOverTheSizeLimitFails_data()
 {
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<int>("status");
@@ -695,7 +695,7 @@ void THttpClientTest::answerOverTheSizeLimitFails_data()
     QTest::newRow("dropped body of a failure") << true << 500;
 }
 
-void THttpClientTest::answerOverTheSizeLimitFails()
+void TestHttpClient::answerOverTheSizeLimitFails()
 {
     QFETCH(bool, chunked);
     QFETCH(int, status);
@@ -709,7 +709,7 @@ void THttpClientTest::answerOverTheSizeLimitFails()
     QCOMPARE(client.Get(FServer->BaseUrl() + "/justa").size(), 4096);
 }
 
-void THttpClientTest::hugeHeaderFailsWithAClearMessage_data()
+void TestHttpClient::hugeHeaderFailsWithAClearMessage_data()
 {
     QTest::addColumn<int>("lineBytes");
     QTest::addColumn<int>("lines");
@@ -717,7 +717,7 @@ void THttpClientTest::hugeHeaderFailsWithAClearMessage_data()
     QTest::newRow("many lines adding up") << 30 * 1024 << 12;
 }
 
-void THttpClientTest::hugeHeaderFailsWithAClearMessage()
+void TestHttpClient::hugeHeaderFailsWithAClearMessage()
 {
     QFETCH(int, lineBytes);
     QFETCH(int, lines);
@@ -730,7 +730,7 @@ void THttpClientTest::hugeHeaderFailsWithAClearMessage()
     QVERIFY2(message.contains(QStringLiteral("cabeceras")), qPrintable(message));
 }
 
-void THttpClientTest::brokenAnswerFails_data()
+void TestHttpClient::brokenAnswerFails_data()
 {
     QTest::addColumn<qint64>("bodyBytesSent");
     QTest::addColumn<QString>("expected");
@@ -739,7 +739,7 @@ void THttpClientTest::brokenAnswerFails_data()
                                                        << QStringLiteral("La conexión se cortó antes de recibir la respuesta completa.");
 }
 
-void THttpClientTest::brokenAnswerFails()
+void TestHttpClient::brokenAnswerFails()
 {
     QFETCH(qint64, bodyBytesSent);
     QFETCH(QString, expected);
@@ -756,7 +756,7 @@ void THttpClientTest::brokenAnswerFails()
     QCOMPARE(FailureOf(client, FServer->BaseUrl() + "/rota"), expected);
 }
 
-void THttpClientTest::messagesNeverCarryTheAddress()
+void TestHttpClient::messagesNeverCarryTheAddress()
 {
     THttpClient client;
     const QString address = FServer->BaseUrl() + "/data/2.5/find?&q=Madrid&APPID=" + FakeKey;
@@ -775,7 +775,7 @@ void THttpClientTest::messagesNeverCarryTheAddress()
     }
 }
 
-void THttpClientTest::certificatesAreVerified_data()
+void TestHttpClient::certificatesAreVerified_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("trusted"); // "system" bundle, the server's "own" certificate, "other", "missing" file
@@ -792,7 +792,7 @@ void THttpClientTest::certificatesAreVerified_data()
                                      << "No se pudo leer el archivo de autoridades de certificación.";
 }
 
-void THttpClientTest::certificatesAreVerified()
+void TestHttpClient::certificatesAreVerified()
 {
     QFETCH(QString, host);
     QFETCH(QString, trusted);
@@ -822,7 +822,7 @@ void THttpClientTest::certificatesAreVerified()
     QCOMPARE(message, expected);
 }
 
-void THttpClientTest::freshClientResumesTheTlsSession()
+void TestHttpClient::freshClientResumesTheTlsSession()
 {
     if (OpenSslProgram().isEmpty())
         QSKIP("the openssl program is missing (Debian package openssl): no HTTPS server to test against");
@@ -842,5 +842,5 @@ void THttpClientTest::freshClientResumesTheTlsSession()
     QVERIFY2(pages.at(2).contains(QStringLiteral("\nReused, TLS")), qPrintable(pages.at(2)));
 }
 
-QTEST_GUILESS_MAIN(THttpClientTest)
+QTEST_GUILESS_MAIN(TestHttpClient)
 #include "tst_httpclient.moc"

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -110,7 +111,7 @@ QString ChoiceWithLockedFolder(const QString &root, const QString &locked, const
 
 } // namespace
 
-class TIconCacheTest : public QObject {
+class TestIconCache : public QObject {
     Q_OBJECT
 
 private slots:
@@ -148,7 +149,7 @@ private:
     QByteArray FPng;
 };
 
-void TIconCacheTest::init()
+void TestIconCache::init()
 {
     FServer = std::make_unique<TScriptedHttpServer>();
     FTemp = std::make_unique<QTemporaryDir>();
@@ -158,14 +159,14 @@ void TIconCacheTest::init()
     FServer->Route("/img/w/", PngResponse(FPng));
 }
 
-void TIconCacheTest::cleanup()
+void TestIconCache::cleanup()
 {
     FCache.reset();
     FTemp.reset();
     FServer.reset();
 }
 
-void TIconCacheTest::firstDisplayDownloadsOnceThenOnlyTheFile()
+void TestIconCache::firstDisplayDownloadsOnceThenOnlyTheFile()
 {
     QCOMPARE(FCache->Load(QStringLiteral("10d")).size(), QSize(50, 50));
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET /img/w/10d.png HTTP/1.1"});
@@ -182,17 +183,22 @@ void TIconCacheTest::firstDisplayDownloadsOnceThenOnlyTheFile()
     QCOMPARE(FServer->RequestCount(), 1);
 }
 
-void TIconCacheTest::iconKeepsItsTransparency()
+void TestIconCache::iconKeepsItsTransparency()
 {
+    const QImage drawn = SampleIcon().convertToFormat(QImage::Format_ARGB32);
+    // The picture has clear, half-clear and solid pixels to keep.
+    QSet<int> alphas;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            alphas.insert(qAlpha(drawn.pixel(x, y)) == 0 ? 0 : qAlpha(drawn.pixel(x, y)) == 255 ? 255 : 128);
+    QCOMPARE(alphas, (QSet<int>{0, 128, 255}));
+
     const QImage image = FCache->Load(QStringLiteral("01n"));
     QVERIFY(image.hasAlphaChannel());
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-    QCOMPARE(image.pixelColor(25, 25), QColor(255, 0, 0, 255));
-    QCOMPARE(image.pixelColor(10, 49).alpha(), 128);
-    QCOMPARE(image.pixelColor(10, 10), QColor(0, 0, 255, 255));
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), drawn);
 }
 
-void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest_data()
+void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty file") << QByteArray();
@@ -200,7 +206,7 @@ void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest_data()
     QTest::newRow("png cut in half") << PngBytes(SampleIcon()).left(PngBytes(SampleIcon()).size() / 2);
 }
 
-void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest()
+void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest()
 {
     QFETCH(QByteArray, content);
     QVERIFY(QDir().mkpath(Folder()));
@@ -215,7 +221,7 @@ void TIconCacheTest::existingFileThatIsNoPngFailsWithoutRequest()
     QCOMPARE(ReadFile(path), content);
 }
 
-void TIconCacheTest::decompressionBombFailsCleanly()
+void TestIconCache::decompressionBombFailsCleanly()
 {
     const QString path = FTemp->filePath(QStringLiteral("bomba.png"));
     QVERIFY(WriteFile(path, DecompressionBombPng()));
@@ -224,7 +230,7 @@ void TIconCacheTest::decompressionBombFailsCleanly()
     QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));
 }
 
-void TIconCacheTest::pictureLargerThanAnIconIsRefused_data()
+void TestIconCache::pictureLargerThanAnIconIsRefused_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("refused");
@@ -233,7 +239,7 @@ void TIconCacheTest::pictureLargerThanAnIconIsRefused_data()
     QTest::newRow("1 x 513") << QSize(1, 513) << true;
 }
 
-void TIconCacheTest::pictureLargerThanAnIconIsRefused()
+void TestIconCache::pictureLargerThanAnIconIsRefused()
 {
     QFETCH(QSize, size);
     QFETCH(bool, refused);
@@ -251,7 +257,7 @@ void TIconCacheTest::pictureLargerThanAnIconIsRefused()
                               : QString());
 }
 
-void TIconCacheTest::downloadKeepsOnlyAnIcon_data()
+void TestIconCache::downloadKeepsOnlyAnIcon_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("notKept"); // "<decoder>": the decoder's message for the body
@@ -264,7 +270,7 @@ void TIconCacheTest::downloadKeepsOnlyAnIcon_data()
         << QStringLiteral("La imagen mide 1000 \u00D7 20 p\u00EDxeles: un icono no pasa de 512 \u00D7 512.");
 }
 
-void TIconCacheTest::downloadKeepsOnlyAnIcon()
+void TestIconCache::downloadKeepsOnlyAnIcon()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, notKept);
@@ -291,7 +297,7 @@ void TIconCacheTest::downloadKeepsOnlyAnIcon()
     }
 }
 
-void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile_data()
+void TestIconCache::badIconCodeMakesNoRequestAndNoFile_data()
 {
     QTest::addColumn<QString>("code");
     QTest::newRow("parent folder") << QStringLiteral("../x");
@@ -305,7 +311,7 @@ void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile_data()
     QTest::newRow("letter outside ASCII") << QStringLiteral("\u00f1");
 }
 
-void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile()
+void TestIconCache::badIconCodeMakesNoRequestAndNoFile()
 {
     QFETCH(QString, code);
     QVERIFY(!TIconCache::IsValidIconCode(code));
@@ -315,7 +321,7 @@ void TIconCacheTest::badIconCodeMakesNoRequestAndNoFile()
     QCOMPARE(QDir(FTemp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
 
-void TIconCacheTest::folderOfTheIconsNameIsNoFile()
+void TestIconCache::folderOfTheIconsNameIsNoFile()
 {
     // A folder is not the icon, and no icon file can be made in its place: nothing is fetched.
     const QString path = FCache->CachePath(QStringLiteral("02d"));
@@ -330,7 +336,7 @@ void TIconCacheTest::folderOfTheIconsNameIsNoFile()
     QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"02d.png"});
 }
 
-void TIconCacheTest::missingParentFoldersAreCreated()
+void TestIconCache::missingParentFoldersAreCreated()
 {
     const QString deep = FTemp->filePath(QStringLiteral("a/b/c/Temporal"));
     const TIconCache cache(deep, SettingsFor(QStringLiteral("http://127.0.0.1:1"), FServer->BaseUrl()));
@@ -338,7 +344,7 @@ void TIconCacheTest::missingParentFoldersAreCreated()
     QVERIFY(QFileInfo(deep + "/13n.png").isFile());
 }
 
-void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried_data()
+void TestIconCache::failedDownloadLeavesNoFileAndIsRetried_data()
 {
     QTest::addColumn<TScriptedResponse>("failure");
     const QByteArray png = PngBytes(SampleIcon());
@@ -353,7 +359,7 @@ void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried_data()
     QTest::newRow("redirect, not followed") << TScriptedResponse::Redirect(302, "/img/w/otra.png");
 }
 
-void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried()
+void TestIconCache::failedDownloadLeavesNoFileAndIsRetried()
 {
     QFETCH(TScriptedResponse, failure);
     FServer->Enqueue(failure);
@@ -367,14 +373,14 @@ void TIconCacheTest::failedDownloadLeavesNoFileAndIsRetried()
     QCOMPARE(ReadFile(path), FPng);
 }
 
-void TIconCacheTest::plantedLinkIsReplacedNotWrittenThrough_data()
+void TestIconCache::plantedLinkIsReplacedNotWrittenThrough_data()
 {
     QTest::addColumn<bool>("targetExists");
     QTest::newRow("dangling link: the icon is downloaded") << false;
     QTest::newRow("link to another file: DownloadFile replaces it") << true;
 }
 
-void TIconCacheTest::plantedLinkIsReplacedNotWrittenThrough()
+void TestIconCache::plantedLinkIsReplacedNotWrittenThrough()
 {
     QFETCH(bool, targetExists);
     QVERIFY(QDir().mkpath(Folder()));
@@ -399,14 +405,14 @@ void TIconCacheTest::plantedLinkIsReplacedNotWrittenThrough()
         QVERIFY(!QFileInfo::exists(victim));
 }
 
-void TIconCacheTest::downloadFileWithEmptyAddressMakesNothing()
+void TestIconCache::downloadFileWithEmptyAddressMakesNothing()
 {
     DownloadFile(QString(), Folder() + "/nuevo/01d.png", THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
     QVERIFY(!QFileInfo::exists(Folder()));
     QCOMPARE(FServer->RequestCount(), 0);
 }
 
-void TIconCacheTest::downloadFileTrimsTheAddress()
+void TestIconCache::downloadFileTrimsTheAddress()
 {
     const QString path = Folder() + "/03n.png";
     DownloadFile(" \t" + FServer->BaseUrl() + "/img/w/03n.png \r\n", path,
@@ -415,7 +421,7 @@ void TIconCacheTest::downloadFileTrimsTheAddress()
     QCOMPARE(ReadFile(path), FPng);
 }
 
-void TIconCacheTest::missingFileMessage()
+void TestIconCache::missingFileMessage()
 {
     const QString path = FTemp->filePath(QStringLiteral("no-existe.png"));
     try {
@@ -426,7 +432,7 @@ void TIconCacheTest::missingFileMessage()
     }
 }
 
-void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache_data()
+void TestIconCache::folderBesideTheProgramOrInTheUsersCache_data()
 {
     QTest::addColumn<QString>("present");  // what stands at <program>/Temporal: "nothing", "folder", "file"
     QTest::addColumn<QString>("locked");   // closed to writes: "", "Temporal" or "program"
@@ -441,7 +447,7 @@ void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache_data()
     QTest::newRow("no cache folder known: beside the program anyway") << "file" << "" << false << true;
 }
 
-void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache()
+void TestIconCache::folderBesideTheProgramOrInTheUsersCache()
 {
     QFETCH(QString, present);
     QFETCH(QString, locked);
@@ -479,5 +485,5 @@ void TIconCacheTest::folderBesideTheProgramOrInTheUsersCache()
         QVERIFY(!QFileInfo::exists(cache));
 }
 
-QTEST_GUILESS_MAIN(TIconCacheTest)
+QTEST_GUILESS_MAIN(TestIconCache)
 #include "tst_iconcache.moc"

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-class TServiceSettingsTest : public QObject {
+class TestSettings : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,7 +24,7 @@ private:
     QTemporaryDir FConfigHome;
 };
 
-void TServiceSettingsTest::init()
+void TestSettings::init()
 {
     // A configuration folder of the test's own; nothing of the person running it is read.
     QVERIFY(FConfigHome.isValid());
@@ -35,12 +35,12 @@ void TServiceSettingsTest::init()
     QFile::remove(TServiceSettings::ConfigFilePath());
 }
 
-void TServiceSettingsTest::cleanup()
+void TestSettings::cleanup()
 {
     QFile::remove(TServiceSettings::ConfigFilePath());
 }
 
-void TServiceSettingsTest::WriteConfigFile(const QString &serviceUrl, const QString &key, const QString &iconUrl)
+void TestSettings::WriteConfigFile(const QString &serviceUrl, const QString &key, const QString &iconUrl)
 {
     QSettings file(TServiceSettings::ConfigFilePath(), QSettings::IniFormat);
     file.setValue("ServiceUrl", serviceUrl);
@@ -50,7 +50,7 @@ void TServiceSettingsTest::WriteConfigFile(const QString &serviceUrl, const QStr
     QCOMPARE(file.status(), QSettings::NoError);
 }
 
-void TServiceSettingsTest::sources_data()
+void TestSettings::sources_data()
 {
     QTest::addColumn<bool>("withFile");
     QTest::addColumn<QByteArray>("envService");
@@ -75,7 +75,7 @@ void TServiceSettingsTest::sources_data()
         << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example";
 }
 
-void TServiceSettingsTest::sources()
+void TestSettings::sources()
 {
     QFETCH(bool, withFile);
     QFETCH(QByteArray, envService);
@@ -101,7 +101,7 @@ void TServiceSettingsTest::sources()
     QCOMPARE(settings.iconBaseAddress, icon);
 }
 
-void TServiceSettingsTest::timeLimitsFromTheEnvironment()
+void TestSettings::timeLimitsFromTheEnvironment()
 {
     QCOMPARE(TServiceSettings::Load().connectTimeoutMs, 15000);
     QCOMPARE(TServiceSettings::Load().stallTimeoutMs, 30000);
@@ -114,7 +114,7 @@ void TServiceSettingsTest::timeLimitsFromTheEnvironment()
     QCOMPARE(TServiceSettings::Load().transferTimeoutMs, 4000);
 }
 
-void TServiceSettingsTest::startupWarnings_data()
+void TestSettings::startupWarnings_data()
 {
     QTest::addColumn<QString>("fileName");     // empty: no configuration file
     QTest::addColumn<QString>("fileKey");
@@ -152,7 +152,7 @@ void TServiceSettingsTest::startupWarnings_data()
         << QStringLiteral("mi config's.ini") << key << 0644 << real << key << QStringList{readable};
 }
 
-void TServiceSettingsTest::startupWarnings()
+void TestSettings::startupWarnings()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, fileKey);
@@ -188,5 +188,5 @@ void TServiceSettingsTest::startupWarnings()
     QFile::remove(path);
 }
 
-QTEST_GUILESS_MAIN(TServiceSettingsTest)
+QTEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"

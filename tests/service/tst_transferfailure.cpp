@@ -31,7 +31,7 @@ TTransferFacts Facts(void (*change)(TTransferFacts &) = nullptr)
 
 } // namespace
 
-class TTransferFailureTest : public QObject {
+class TestTransferFailure : public QObject {
     Q_OBJECT
 
 private slots:
@@ -41,7 +41,7 @@ private slots:
     void messageOfEachFailure();
 };
 
-void TTransferFailureTest::osErrorCountsOnlyWhenThisTransferSetIt_data()
+void TestTransferFailure::osErrorCountsOnlyWhenThisTransferSetIt_data()
 {
     QTest::addColumn<CURLcode>("code");
     QTest::addColumn<long>("handleOsError");
@@ -70,7 +70,7 @@ void TTransferFailureTest::osErrorCountsOnlyWhenThisTransferSetIt_data()
     QTest::newRow("no text at all") << CURLE_RECV_ERROR << long(ECONNRESET) << QByteArray() << 0L;
 }
 
-void TTransferFailureTest::osErrorCountsOnlyWhenThisTransferSetIt()
+void TestTransferFailure::osErrorCountsOnlyWhenThisTransferSetIt()
 {
     QFETCH(CURLcode, code);
     QFETCH(long, handleOsError);
@@ -79,7 +79,7 @@ void TTransferFailureTest::osErrorCountsOnlyWhenThisTransferSetIt()
     QCOMPARE(TransferOsError(code, handleOsError, failureText), expected);
 }
 
-void TTransferFailureTest::messageOfEachFailure_data()
+void TestTransferFailure::messageOfEachFailure_data()
 {
     QTest::addColumn<CURLcode>("code");
     QTest::addColumn<TTransferFacts>("facts");
@@ -145,7 +145,7 @@ void TTransferFailureTest::messageOfEachFailure_data()
                                    << QStringLiteral("Fallo de la conexión: libcurl's text");
 }
 
-void TTransferFailureTest::messageOfEachFailure()
+void TestTransferFailure::messageOfEachFailure()
 {
     QFETCH(CURLcode, code);
     QFETCH(TTransferFacts, facts);
@@ -153,5 +153,5 @@ void TTransferFailureTest::messageOfEachFailure()
     QCOMPARE(TransferFailureMessage(code, facts, THttpClientOptions{}), expected);
 }
 
-QTEST_GUILESS_MAIN(TTransferFailureTest)
+QTEST_GUILESS_MAIN(TestTransferFailure)
 #include "tst_transferfailure.moc"

@@ -24,7 +24,7 @@ QString NameIn(const TJsonDocument *document)
 
 } // namespace
 
-class TWeatherRequestsTest : public QObject {
+class TestWeatherRequests : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,17 +48,17 @@ private:
     std::unique_ptr<TScriptedHttpServer> FServer;
 };
 
-void TWeatherRequestsTest::init()
+void TestWeatherRequests::init()
 {
     FServer = std::make_unique<TScriptedHttpServer>();
 }
 
-void TWeatherRequestsTest::cleanup()
+void TestWeatherRequests::cleanup()
 {
     FServer.reset();
 }
 
-void TWeatherRequestsTest::addressAndWire_data()
+void TestWeatherRequests::addressAndWire_data()
 {
     QTest::addColumn<TWeatherRequest>("kind");
     QTest::addColumn<QString>("text");
@@ -118,7 +118,7 @@ void TWeatherRequestsTest::addressAndWire_data()
         << "/data/2.5/find?&q=Ma%0D%0Adrid%00X&units=metric&lang=es" + wireKey;
 }
 
-void TWeatherRequestsTest::addressAndWire()
+void TestWeatherRequests::addressAndWire()
 {
     QFETCH(TWeatherRequest, kind);
     QFETCH(QString, text);
@@ -136,7 +136,7 @@ void TWeatherRequestsTest::addressAndWire()
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
 }
 
-void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
+void TestWeatherRequests::currentWeatherNeverCarriesTheKey()
 {
     const TServiceSettings settings = SettingsFor(QStringLiteral("http://servicio.example"));
     for (const TWeatherRequest kind : {TWeatherRequest::CurrentByCity, TWeatherRequest::CurrentByCoords}) {
@@ -146,7 +146,7 @@ void TWeatherRequestsTest::currentWeatherNeverCarriesTheKey()
     }
 }
 
-void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
+void TestWeatherRequests::keyGoesOnlyToTheServiceHostInThreeRequests()
 {
     // Everything the program sends in a session: the five requests, then the icons they show.
     TScriptedHttpServer images;
@@ -186,7 +186,7 @@ void TWeatherRequestsTest::keyGoesOnlyToTheServiceHostInThreeRequests()
     }
 }
 
-void TWeatherRequestsTest::readableJson_data()
+void TestWeatherRequests::readableJson_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -219,7 +219,7 @@ void TWeatherRequestsTest::readableJson_data()
 }
 
 // The readable text read from the answer's document is the one read from its text.
-void TWeatherRequestsTest::readableJson()
+void TestWeatherRequests::readableJson()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -229,7 +229,7 @@ void TWeatherRequestsTest::readableJson()
     QCOMPARE(ReadableTextOf(text, document.get()), expected);
 }
 
-void TWeatherRequestsTest::requestGivesAnswerReadableTextAndDocument()
+void TestWeatherRequests::requestGivesAnswerReadableTextAndDocument()
 {
     const QByteArray answer = ReadFixture(QStringLiteral("weather_madrid_es.json"));
     FServer->Route("/data/2.5/weather", TScriptedResponse::Json(answer));
@@ -246,7 +246,7 @@ void TWeatherRequestsTest::requestGivesAnswerReadableTextAndDocument()
     QCOMPARE(NameIn(result.document.get()), QStringLiteral("Madrid"));
 }
 
-void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
+void TestWeatherRequests::unreachableServiceWithNoEarlierAnswer()
 {
     TRefusingPort port;
     const TServiceSettings settings = SettingsFor(port.BaseUrl());
@@ -263,7 +263,7 @@ void TWeatherRequestsTest::unreachableServiceWithNoEarlierAnswer()
     QVERIFY(!result.document);
 }
 
-void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
+void TestWeatherRequests::failureGoesOnWithTheEarlierAnswer()
 {
     const QByteArray madrid = ReadFixture(QStringLiteral("weather_madrid_es.json"));
     FServer->Enqueue(TScriptedResponse::Json(madrid));
@@ -285,7 +285,7 @@ void TWeatherRequestsTest::failureGoesOnWithTheEarlierAnswer()
     QCOMPARE(NameIn(second.document.get()), QStringLiteral("Madrid"));
 }
 
-void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
+void TestWeatherRequests::answerThatIsNoJsonIsStoredButShowsNothing()
 {
     FServer->Enqueue(TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>mantenimiento</html>"));
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
@@ -297,5 +297,5 @@ void TWeatherRequestsTest::answerThatIsNoJsonIsStoredButShowsNothing()
     QVERIFY(!result.document);
 }
 
-QTEST_GUILESS_MAIN(TWeatherRequestsTest)
+QTEST_GUILESS_MAIN(TestWeatherRequests)
 #include "tst_weatherrequests.moc"

@@ -1,30 +1,19 @@
 #include "ScriptedHttpServer.h"
 
-#include <QFile>
+#include "LocalHttpServer.h"
+
 #include <QtGlobal>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
 
 bool HasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
 {
@@ -80,50 +69,6 @@ QByteArray TargetPath(const QByteArray &requestLine)
     return target;
 }
 
-qint64 RequestContentLength(const QByteArray &head)
-{
-    for (const QByteArray &line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        if (line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-            return ok && length > 0 ? length : 0;
-        }
-    }
-    return 0;
-}
-
-void SetNonBlocking(int fd)
-{
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-struct TConnection {
-    int fd = -1;
-    QByteArray input;
-    QByteArray output;          // the answer being sent
-    qsizetype sent = 0;         // how much of it the socket has taken
-    bool closeWhenFlushed = false;
-    bool draining = false;      // our side is shut down; reading until the client closes
-    bool holding = false;       // a neverAnswer request: stay silent
-    std::optional<TScriptedResponse> delayed;
-    TClock::time_point delayedDue;
-    bool awaitingRelease = false; // `delayed` goes once a Release() after `heldAt` has come
-    int heldAt = 0;
-    QList<QByteArray> pieces;   // still to send, one at each pieceDue
-    int pieceIntervalMs = 0;
-    TClock::time_point pieceDue;
-    bool closeAfterPieces = false;
-};
-
-int MillisecondsUntil(TClock::time_point due, TClock::time_point now)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-    return int(std::max<qint64>(0, left.count()));
-}
-
 } // namespace
 
 TScriptedResponse TScriptedResponse::Make(int status, const QByteArray &reason,
@@ -158,31 +103,51 @@ TScriptedResponse TScriptedResponse::Redirect(int status, const QByteArray &loca
     return Make(status, RedirectReason(status), {{"Location", location}}, {});
 }
 
-struct TScriptedHttpServer::TImpl {
-    int listenFd = -1;
-    int wakeRead = -1;
-    int wakeWrite = -1;
-    quint16 port = 0;
-    std::thread thread;
+// A connection and what its script holds for it.
+struct TScriptedConnection : TLocalHttpServer::TConnection {
+    qint64 counted = 0; // of `received`, what bytesRead holds already
+    bool holding = false; // a neverAnswer request: stay silent
+    std::optional<TScriptedResponse> delayed;
+    TLocalHttpServer::TClock::time_point delayedDue;
+    bool awaitingRelease = false; // `delayed` goes once a Release() after `heldAt` has come
+    int heldAt = 0;
+    QList<QByteArray> pieces; // still to send, one at each pieceDue
+    int pieceIntervalMs = 0;
+    TLocalHttpServer::TClock::time_point pieceDue;
+    TLocalHttpServer::TEnd endAfterPieces = TLocalHttpServer::TEnd::KeepOpen;
+};
 
+struct TScriptedHttpServer::TImpl final : TLocalHttpServer {
     mutable std::mutex mutex;
     std::condition_variable requestArrived;
     std::deque<TScriptedResponse> queue;
     std::vector<std::pair<QByteArray, TScriptedResponse>> routes;
     QList<QByteArray> requests;
     int connectionCount = 0;
+    qint64 bytesRead = 0;
     int releases = 0;
     int releasesAtLastChoice = 0; // the count of Release() calls when the latest request arrived
 
-    std::vector<TConnection> connections; // server thread only
+    TImpl()
+    {
+        QString error;
+        if (!Listen(0, &error))
+            qFatal("TScriptedHttpServer: cannot listen on 127.0.0.1: %s", qPrintable(error));
+        StartThread();
+    }
+    ~TImpl() override { StopThread(); }
 
-    void Run();
-    void Accept();
-    bool Read(TConnection &connection);   // false: the connection is finished
-    bool Serve(TConnection &connection);  // answers complete requests; false: finished
-    bool Send(TConnection &connection, const TScriptedResponse &response);
-    bool Flush(TConnection &connection);
-    bool SendNextPiece(TConnection &connection);
+    std::unique_ptr<TConnection> NewConnection() override { return std::make_unique<TScriptedConnection>(); }
+    void OnAccepted() override
+    {
+        std::lock_guard lock(mutex);
+        ++connectionCount;
+    }
+    std::optional<TClock::time_point> NextTurn(const TConnection &connection) const override;
+    bool Serve(TConnection &connection) override;
+
+    bool Send(TScriptedConnection &connection, const TScriptedResponse &response);
+    bool SendNextPiece(TScriptedConnection &connection);
     TScriptedResponse Choose(const QByteArray &head);
 };
 
@@ -197,7 +162,7 @@ TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
         queue.pop_front();
         return response;
     }
-    const QByteArray path = TargetPath(head.left(head.indexOf("\r\n")));
+    const QByteArray path = TargetPath(RequestLine(head));
     const TScriptedResponse *best = nullptr;
     qsizetype bestLength = -1;
     for (const auto &[prefix, response] : routes) {
@@ -212,62 +177,55 @@ TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
                                    "no route for " + path + "\n");
 }
 
-void TScriptedHttpServer::TImpl::Accept()
+std::optional<TLocalHttpServer::TClock::time_point>
+TScriptedHttpServer::TImpl::NextTurn(const TConnection &base) const
 {
-    for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        TConnection connection;
-        connection.fd = fd;
-        connections.push_back(std::move(connection));
+    const auto &connection = static_cast<const TScriptedConnection &>(base);
+    if (connection.delayed && !connection.awaitingRelease)
+        return connection.delayedDue;
+    if (!connection.pieces.isEmpty() && connection.output.isEmpty())
+        return connection.pieceDue;
+    return std::nullopt;
+}
+
+bool TScriptedHttpServer::TImpl::Serve(TConnection &base)
+{
+    auto &connection = static_cast<TScriptedConnection &>(base);
+    int released = 0;
+    {
         std::lock_guard lock(mutex);
-        ++connectionCount;
-    }
-}
-
-bool TScriptedHttpServer::TImpl::Read(TConnection &connection)
-{
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            if (!connection.draining && !connection.holding)
-                connection.input.append(buffer, got);
-            continue;
+        released = releases;
+        if (connection.received > connection.counted) {
+            bytesRead += connection.received - std::exchange(connection.counted, connection.received);
+            requestArrived.notify_all();
         }
-        if (got == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-}
+    const bool due = connection.awaitingRelease ? released > connection.heldAt
+                                                : TClock::now() >= connection.delayedDue;
+    if (connection.delayed && due) {
+        const TScriptedResponse response = *connection.delayed;
+        connection.delayed.reset();
+        connection.awaitingRelease = false;
+        if (!Send(connection, response))
+            return false;
+    }
+    if (!connection.pieces.isEmpty() && connection.output.isEmpty() && TClock::now() >= connection.pieceDue
+        && !SendNextPiece(connection))
+        return false;
 
-bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
-{
     while (!connection.draining && !connection.holding && !connection.delayed && connection.output.isEmpty()
            && connection.pieces.isEmpty()) {
-        const qsizetype headEnd = connection.input.indexOf("\r\n\r\n");
-        if (headEnd < 0)
+        const std::optional<QByteArray> head = TakeRequest(connection);
+        if (!head)
             return true;
-        const QByteArray head = connection.input.left(headEnd + 4);
-        const qint64 bodyLength = RequestContentLength(head);
-        if (connection.input.size() < head.size() + bodyLength)
-            return true;
-        connection.input.remove(0, head.size() + bodyLength);
-
-        const TScriptedResponse response = Choose(head);
+        const TScriptedResponse response = Choose(*head);
         if (response.reset) {
-            // Lingering for no time turns the close into a reset.
-            const linger abort{1, 0};
-            ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            Abort(connection);
             return false;
         }
         if (response.neverAnswer) {
             connection.holding = true;
+            connection.dropsInput = true;
             connection.input.clear();
             return true;
         }
@@ -288,185 +246,41 @@ bool TScriptedHttpServer::TImpl::Serve(TConnection &connection)
     return true;
 }
 
-bool TScriptedHttpServer::TImpl::Send(TConnection &connection, const TScriptedResponse &response)
+bool TScriptedHttpServer::TImpl::Send(TScriptedConnection &connection, const TScriptedResponse &response)
 {
-    connection.output = response.head;
-    if (response.closeAfterBodyBytes >= 0) {
-        connection.output += response.body.left(response.closeAfterBodyBytes);
-        connection.closeWhenFlushed = true;
-    } else {
-        connection.output += response.body;
-        connection.closeWhenFlushed = response.closeAfter;
-    }
-    if (!response.pieces.isEmpty()) {
-        connection.pieces = response.pieces;
-        connection.pieceIntervalMs = response.pieceIntervalMs;
-        connection.pieceDue = TClock::now() + std::chrono::milliseconds(response.pieceIntervalMs);
-        connection.closeAfterPieces = connection.closeWhenFlushed;
-        connection.closeWhenFlushed = false;
-    }
-    return Flush(connection);
+    const bool cut = response.closeAfterBodyBytes >= 0;
+    const QList<QByteArray> bytes{response.head, cut ? response.body.left(response.closeAfterBodyBytes) : response.body};
+    const TEnd end = cut || response.closeAfter ? TEnd::HalfClose : TEnd::KeepOpen;
+    if (response.pieces.isEmpty())
+        return TLocalHttpServer::Send(connection, bytes, end);
+    // Closing waits for the last piece.
+    connection.pieces = response.pieces;
+    connection.pieceIntervalMs = response.pieceIntervalMs;
+    connection.pieceDue = TClock::now() + std::chrono::milliseconds(response.pieceIntervalMs);
+    connection.endAfterPieces = end;
+    return TLocalHttpServer::Send(connection, bytes);
 }
 
-bool TScriptedHttpServer::TImpl::SendNextPiece(TConnection &connection)
+bool TScriptedHttpServer::TImpl::SendNextPiece(TScriptedConnection &connection)
 {
-    connection.output = connection.pieces.takeFirst();
+    const QByteArray piece = connection.pieces.takeFirst();
     connection.pieceDue = TClock::now() + std::chrono::milliseconds(connection.pieceIntervalMs);
-    if (connection.pieces.isEmpty())
-        connection.closeWhenFlushed = connection.closeAfterPieces;
-    return Flush(connection);
+    return TLocalHttpServer::Send(connection, {piece},
+                                  connection.pieces.isEmpty() ? connection.endAfterPieces : TEnd::KeepOpen);
 }
 
-bool TScriptedHttpServer::TImpl::Flush(TConnection &connection)
-{
-    while (connection.sent < connection.output.size()) {
-        const ssize_t sent = ::send(connection.fd, connection.output.constData() + connection.sent,
-                                    size_t(connection.output.size() - connection.sent), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        }
-        connection.sent += sent;
-    }
-    connection.output.clear();
-    connection.sent = 0;
-    if (connection.closeWhenFlushed) {
-        // A half-close lets the client see a clean end of stream instead of a reset for bytes it
-        // sent that we never read; the socket is closed once the client closes its side.
-        ::shutdown(connection.fd, SHUT_WR);
-        connection.draining = true;
-        connection.closeWhenFlushed = false;
-        connection.input.clear();
-    }
-    return true;
-}
+TScriptedHttpServer::TScriptedHttpServer() : FImpl(std::make_unique<TImpl>()) {}
 
-void TScriptedHttpServer::TImpl::Run()
-{
-    std::vector<pollfd> fds;
-    for (;;) {
-        fds.clear();
-        fds.push_back({wakeRead, POLLIN, 0});
-        fds.push_back({listenFd, POLLIN, 0});
-        int timeoutMs = -1;
-        const auto now = TClock::now();
-        for (const TConnection &connection : connections) {
-            short events = POLLIN;
-            if (!connection.output.isEmpty())
-                events |= POLLOUT;
-            fds.push_back({connection.fd, events, 0});
-            std::optional<TClock::time_point> due;
-            if (connection.delayed && !connection.awaitingRelease)
-                due = connection.delayedDue;
-            else if (!connection.pieces.isEmpty() && connection.output.isEmpty())
-                due = connection.pieceDue;
-            if (due) {
-                const int leftMs = MillisecondsUntil(*due, now);
-                timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
-            }
-        }
-        const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeoutMs);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (fds[0].revents) {
-            // 'r' from Release(), anything else: stop.
-            char signal = 0;
-            bool stop = false;
-            while (::read(wakeRead, &signal, 1) == 1)
-                stop = stop || signal != 'r';
-            if (stop)
-                return;
-        }
-        int released = 0;
-        {
-            std::lock_guard lock(mutex);
-            released = releases;
-        }
-        if (fds[1].revents & POLLIN)
-            Accept();
-
-        // Connections accepted just now have no poll entry yet; they come up on the next round.
-        const size_t polled = fds.size() - 2;
-        std::vector<bool> finished(connections.size(), false);
-        for (size_t i = 0; i < polled; ++i) {
-            TConnection &connection = connections[i];
-            const short revents = fds[i + 2].revents;
-            bool alive = true;
-            if (revents & (POLLIN | POLLHUP | POLLERR))
-                alive = Read(connection);
-            if (alive && (revents & POLLOUT))
-                alive = Flush(connection);
-            const bool due = connection.awaitingRelease ? released > connection.heldAt
-                                                        : TClock::now() >= connection.delayedDue;
-            if (alive && connection.delayed && due) {
-                const TScriptedResponse response = *connection.delayed;
-                connection.delayed.reset();
-                connection.awaitingRelease = false;
-                alive = Send(connection, response);
-            }
-            if (alive && !connection.pieces.isEmpty() && connection.output.isEmpty()
-                && TClock::now() >= connection.pieceDue)
-                alive = SendNextPiece(connection);
-            if (alive)
-                alive = Serve(connection);
-            finished[i] = !alive;
-        }
-        for (size_t i = connections.size(); i-- > 0;) {
-            if (finished[i]) {
-                ::close(connections[i].fd);
-                connections.erase(connections.begin() + std::ptrdiff_t(i));
-            }
-        }
-    }
-}
-
-TScriptedHttpServer::TScriptedHttpServer() : FImpl(std::make_unique<TImpl>())
-{
-    FImpl->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FImpl->listenFd < 0)
-        qFatal("TScriptedHttpServer: socket: %s", std::strerror(errno));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(FImpl->listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0
-        || ::listen(FImpl->listenFd, 128) < 0)
-        qFatal("TScriptedHttpServer: bind/listen on 127.0.0.1: %s", std::strerror(errno));
-    socklen_t length = sizeof address;
-    ::getsockname(FImpl->listenFd, reinterpret_cast<sockaddr *>(&address), &length);
-    FImpl->port = ntohs(address.sin_port);
-    SetNonBlocking(FImpl->listenFd);
-
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) < 0)
-        qFatal("TScriptedHttpServer: pipe: %s", std::strerror(errno));
-    FImpl->wakeRead = wake[0];
-    FImpl->wakeWrite = wake[1];
-    FImpl->thread = std::thread([impl = FImpl.get()] { impl->Run(); });
-}
-
-TScriptedHttpServer::~TScriptedHttpServer()
-{
-    const char stop = 'x';
-    while (::write(FImpl->wakeWrite, &stop, 1) < 0 && errno == EINTR) {
-    }
-    FImpl->thread.join();
-    for (const TConnection &connection : FImpl->connections)
-        ::close(connection.fd);
-    ::close(FImpl->listenFd);
-    ::close(FImpl->wakeRead);
-    ::close(FImpl->wakeWrite);
-}
+TScriptedHttpServer::~TScriptedHttpServer() = default;
 
 quint16 TScriptedHttpServer::Port() const
 {
-    return FImpl->port;
+    return FImpl->Port();
 }
 
 QString TScriptedHttpServer::BaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(FImpl->port);
+    return FImpl->BaseUrl();
 }
 
 void TScriptedHttpServer::Enqueue(const TScriptedResponse &response)
@@ -499,9 +313,7 @@ void TScriptedHttpServer::Release()
         std::lock_guard lock(FImpl->mutex);
         ++FImpl->releases;
     }
-    const char release = 'r';
-    while (::write(FImpl->wakeWrite, &release, 1) < 0 && errno == EINTR) {
-    }
+    FImpl->Wake();
 }
 
 QList<QByteArray> TScriptedHttpServer::Requests() const
@@ -515,7 +327,7 @@ QList<QByteArray> TScriptedHttpServer::RequestLines() const
     std::lock_guard lock(FImpl->mutex);
     QList<QByteArray> lines;
     for (const QByteArray &head : FImpl->requests)
-        lines.append(head.left(head.indexOf("\r\n")));
+        lines.append(RequestLine(head));
     return lines;
 }
 
@@ -545,18 +357,16 @@ int TScriptedHttpServer::ConnectionCount() const
     return FImpl->connectionCount;
 }
 
+bool TScriptedHttpServer::WaitForBytesRead(qint64 count, int timeoutMs) const
+{
+    std::unique_lock lock(FImpl->mutex);
+    return FImpl->requestArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                          [&] { return FImpl->bytesRead >= count; });
+}
+
 bool TScriptedHttpServer::WaitForRequests(int count, int timeoutMs) const
 {
     std::unique_lock lock(FImpl->mutex);
     return FImpl->requestArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                           [&] { return FImpl->requests.size() >= count; });
-}
-
-QByteArray ReadFixture(const QString &name)
-{
-    const QString path = QStringLiteral(BRISORA_FIXTURES_DIR "/") + name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("ReadFixture: cannot read fixture %s: %s", qPrintable(path), qPrintable(file.errorString()));
-    return file.readAll();
 }

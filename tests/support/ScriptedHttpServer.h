@@ -57,11 +57,10 @@ public:
     int ConnectionCount() const;             // connections accepted so far
     // Waits until at least `count` requests have arrived (for clients running on another thread).
     bool WaitForRequests(int count, int timeoutMs = 5000) const;
+    // Waits until the server has read at least `count` bytes of requests, on all connections.
+    bool WaitForBytesRead(qint64 count, int timeoutMs = 5000) const;
 
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
-
-// Contents of a fixture file of tests/fixtures.
-QByteArray ReadFixture(const QString &name);

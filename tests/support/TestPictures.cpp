@@ -1,7 +1,5 @@
 #include "TestPictures.h"
 
-#include <QBuffer>
-#include <QColor>
 #include <QtEndian>
 
 namespace {
@@ -28,22 +26,6 @@ QByteArray PngChunk(const QByteArray &type, const QByteArray &data)
 }
 
 } // namespace
-
-QByteArray PngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray IconPng(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(QColor(255, 160, 0, 200));
-    return PngBytes(image);
-}
 
 QByteArray DecompressionBombPng()
 {

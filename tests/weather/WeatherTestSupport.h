@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fixtures.h"
 #include "Json.h"
 
 #include <QFile>
@@ -12,10 +13,7 @@
 
 inline QString FixtureText(const QString &name)
 {
-    QFile file(QStringLiteral(BRISORA_FIXTURES_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(ReadFixture(name));
 }
 
 inline std::unique_ptr<TJsonDocument> ParseFixture(const QString &name)

@@ -1,5 +1,6 @@
 #include "Json.h"
 #include "Readers.h"
+#include "Fixtures.h"
 #include "WeatherTestSupport.h"
 
 #include <QJsonArray>
@@ -98,55 +99,10 @@ TTiempoStruct StoredThrough(const TTiempoStruct &full, int step)
     return r;
 }
 
-QJsonObject FixtureObject(const QString &name)
-{
-    return QJsonDocument::fromJson(FixtureText(name).toUtf8()).object();
-}
-
-QString Text(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 // A fixture with one change made to it.
-QString Changed(const QString &fixture, const std::function<void(QJsonObject &)> &change)
+QString ChangedText(const QString &fixture, const TJsonChange &change)
 {
-    QJsonObject root = FixtureObject(fixture);
-    change(root);
-    return Text(root);
-}
-
-// Changes the member `name` of the object member `objectName`.
-std::function<void(QJsonObject &)> Inner(const QString &objectName, const std::function<void(QJsonObject &)> &change)
-{
-    return [=](QJsonObject &root) {
-        QJsonObject inner = root.value(objectName).toObject();
-        change(inner);
-        root.insert(objectName, inner);
-    };
-}
-
-// Changes element `index` of the list `listName`.
-std::function<void(QJsonObject &)> Element(const QString &listName, int index,
-                                           const std::function<void(QJsonObject &)> &change)
-{
-    return [=](QJsonObject &root) {
-        QJsonArray list = root.value(listName).toArray();
-        QJsonObject element = list.at(index).toObject();
-        change(element);
-        list.replace(index, element);
-        root.insert(listName, list);
-    };
-}
-
-std::function<void(QJsonObject &)> Remove(const QString &name)
-{
-    return [=](QJsonObject &o) { o.remove(name); };
-}
-
-std::function<void(QJsonObject &)> Set(const QString &name, const QJsonValue &value)
-{
-    return [=](QJsonObject &o) { o.insert(name, value); };
+    return QString::fromUtf8(ChangedFixture(fixture, change));
 }
 
 struct TWarnings {
@@ -271,7 +227,7 @@ void TestReaders::currentWeatherStopsAtTheFailingStep_data()
 
     const QString madrid = QStringLiteral("weather_madrid_es.json");
     const auto row = [&](const char *name, const std::function<void(QJsonObject &)> &change, int storedThrough) {
-        QTest::newRow(name) << Changed(madrid, change) << storedThrough;
+        QTest::newRow(name) << ChangedText(madrid, change) << storedThrough;
     };
     row("no coord: only Cod", Remove("coord"), 0);
     row("coord a list", Set("coord", QJsonArray{40.4, -3.7}), 0);
@@ -322,7 +278,7 @@ void TestReaders::currentWeatherOptionalMembers_data()
                          const std::function<void(TTiempoStruct &)> &effect) {
         TTiempoStruct expected = FMadrid;
         effect(expected);
-        QTest::newRow(name) << Changed(madrid, change) << Describe(expected);
+        QTest::newRow(name) << ChangedText(madrid, change) << Describe(expected);
     };
     row("wind an empty object", Set("wind", QJsonObject()), [](TTiempoStruct &r) { r.Wind = {}; });
     row("wind with gust", Inner("wind", Set("gust", 7.25)), [](TTiempoStruct &r) { r.Wind.gust = 7.25; });
@@ -359,7 +315,7 @@ void TestReaders::currentWeatherOptionalMembers()
 
 void TestReaders::currentWeatherConditionListIsSizedFirst()
 {
-    const QString json = Changed("weather_madrid_es.json", [](QJsonObject &root) {
+    const QString json = ChangedText("weather_madrid_es.json", [](QJsonObject &root) {
         const QJsonObject good{{"id", 500}, {"main", "Rain"}, {"description", "lluvia ligera"}, {"icon", "10d"}};
         const QJsonObject noIcon{{"id", 701}, {"main", "Mist"}, {"description", "niebla"}};
         root.insert("weather", QJsonArray{good, noIcon, good});
@@ -372,7 +328,7 @@ void TestReaders::currentWeatherConditionListIsSizedFirst()
     expected.Weather = {{500, "Rain", "lluvia ligera", "10d"}, {701, "Mist", "niebla", ""}, {}};
     QCOMPARE(Describe(record), Describe(expected));
 
-    const QString notAnObject = Changed("weather_madrid_es.json", Set("weather", QJsonArray{1}));
+    const QString notAnObject = ChangedText("weather_madrid_es.json", Set("weather", QJsonArray{1}));
     TTiempoStruct second;
     QVERIFY(!ReadCurrentWeather(TJsonDocument::Parse(notAnObject)->Root(), second, code, message));
     QCOMPARE(second.Weather.size(), 1);
@@ -381,7 +337,7 @@ void TestReaders::currentWeatherConditionListIsSizedFirst()
 
 void TestReaders::withoutCodTheEarlierCodeIsKept()
 {
-    const QString json = Changed("weather_madrid_es.json", Remove("cod"));
+    const QString json = ChangedText("weather_madrid_es.json", Remove("cod"));
     TTiempoStruct record;
     int32_t code = 404;
     QString message = QStringLiteral("city not found");
@@ -435,9 +391,9 @@ void TestReaders::cityWeatherFailures_data()
     onlyCod.Cod = 200;
     QTest::newRow("empty list without count")
         << QStringLiteral(R"({"message":"accurate","cod":"200","list":[]})") << Describe(onlyCod);
-    QTest::newRow("no list") << Changed(valencia, Remove("list")) << Describe(onlyCod);
-    QTest::newRow("first entry a number") << Changed(valencia, Set("list", QJsonArray{1})) << Describe(onlyCod);
-    QTest::newRow("count a word") << Changed(valencia, Set("count", "dos")) << Describe(onlyCod);
+    QTest::newRow("no list") << ChangedText(valencia, Remove("list")) << Describe(onlyCod);
+    QTest::newRow("first entry a number") << ChangedText(valencia, Set("list", QJsonArray{1})) << Describe(onlyCod);
+    QTest::newRow("count a word") << ChangedText(valencia, Set("count", "dos")) << Describe(onlyCod);
 
     TTiempoStruct beforeWind;
     beforeWind.Cod = 200;
@@ -448,14 +404,14 @@ void TestReaders::cityWeatherFailures_data()
     TTiempoStruct withSpeed = beforeWind;
     withSpeed.Wind.speed = 2.57;
     QTest::newRow("wind without deg")
-        << Changed(valencia, Element("list", 0, Inner("wind", Remove("deg")))) << Describe(withSpeed);
+        << ChangedText(valencia, Element("list", 0, Inner("wind", Remove("deg")))) << Describe(withSpeed);
     QTest::newRow("wind without speed")
-        << Changed(valencia, Element("list", 0, Inner("wind", Remove("speed")))) << Describe(beforeWind);
-    QTest::newRow("entry without wind") << Changed(valencia, Element("list", 0, Remove("wind"))) << Describe(beforeWind);
+        << ChangedText(valencia, Element("list", 0, Inner("wind", Remove("speed")))) << Describe(beforeWind);
+    QTest::newRow("entry without wind") << ChangedText(valencia, Element("list", 0, Remove("wind"))) << Describe(beforeWind);
     TTiempoStruct withWind = withSpeed;
     withWind.Wind.deg = 90;
     QTest::newRow("entry without weather")
-        << Changed(valencia, Element("list", 0, Remove("weather"))) << Describe(withWind);
+        << ChangedText(valencia, Element("list", 0, Remove("weather"))) << Describe(withWind);
 }
 
 void TestReaders::cityWeatherFailures()
@@ -491,10 +447,10 @@ void TestReaders::cityListCountIsTakenAsStated_data()
     QTest::addColumn<int>("cities");
     QTest::newRow("no match") << FixtureText("find_count0.json") << 0 << 0;
     QTest::newRow("two found") << FixtureText("find_valencia_es.json") << 2 << 2;
-    QTest::newRow("count above the list") << Changed("find_valencia_es.json", Set("count", 7)) << 7 << 2;
-    QTest::newRow("count 0 with cities, no warning") << Changed("find_valencia_es.json", Set("count", 0)) << 0 << 2;
-    QTest::newRow("count as text") << Changed("find_valencia_es.json", Set("count", "2")) << 2 << 2;
-    QTest::newRow("list a single value") << Changed("find_valencia_es.json", Set("list", 5)) << 2 << 0;
+    QTest::newRow("count above the list") << ChangedText("find_valencia_es.json", Set("count", 7)) << 7 << 2;
+    QTest::newRow("count 0 with cities, no warning") << ChangedText("find_valencia_es.json", Set("count", 0)) << 0 << 2;
+    QTest::newRow("count as text") << ChangedText("find_valencia_es.json", Set("count", "2")) << 2 << 2;
+    QTest::newRow("list a single value") << ChangedText("find_valencia_es.json", Set("list", 5)) << 2 << 0;
 }
 
 void TestReaders::cityListCountIsTakenAsStated()
@@ -516,14 +472,14 @@ void TestReaders::cityListFailures()
     int32_t code = 0;
     QString message;
     TListaCiudades withoutCount;
-    QVERIFY(!ReadCityList(TJsonDocument::Parse(Changed("find_valencia_es.json", Remove("count")))->Root(),
+    QVERIFY(!ReadCityList(TJsonDocument::Parse(ChangedText("find_valencia_es.json", Remove("count")))->Root(),
                           withoutCount, code, message));
     QCOMPARE(withoutCount.cod, 200);
     QCOMPARE(withoutCount.cont, 0);
     QVERIFY(withoutCount.ciudades.isEmpty());
 
     TListaCiudades withoutList;
-    QVERIFY(!ReadCityList(TJsonDocument::Parse(Changed("find_valencia_es.json", Remove("list")))->Root(),
+    QVERIFY(!ReadCityList(TJsonDocument::Parse(ChangedText("find_valencia_es.json", Remove("list")))->Root(),
                           withoutList, code, message));
     QCOMPARE(withoutList.cont, 2);
     QVERIFY(withoutList.ciudades.isEmpty());
@@ -531,7 +487,7 @@ void TestReaders::cityListFailures()
 
 void TestReaders::cityListFailureMidListLeavesLaterCitiesEmpty()
 {
-    const QString json = Changed("find_several.json", Element("list", 2, Remove("sys")));
+    const QString json = ChangedText("find_several.json", Element("list", 2, Remove("sys")));
     TListaCiudades record;
     int32_t code = 0;
     QString message;
@@ -606,7 +562,7 @@ void TestReaders::nextHoursKeepsTheClockReadingOfDtTxt()
 
 void TestReaders::nextHoursWarnsOnCountZero()
 {
-    const QString json = Changed("forecast_madrid_es_cnt16.json", Set("count", 0));
+    const QString json = ChangedText("forecast_madrid_es_cnt16.json", Set("count", 0));
     TTiempoProxHoras record;
     int32_t code = 0;
     QString message;
@@ -628,24 +584,24 @@ void TestReaders::nextHoursFailureMidListKeepsTheSizedList_data()
     partial.dt_text = QStringLiteral("2025-10-25 18:00:00");
     partial.main = {15.37, 78, 1015, 15.37, 15.71, 0, 0};
     QTest::newRow("empty weather list")
-        << Changed(forecast, Element("list", 2, Set("weather", QJsonArray()))) << Describe(partial);
+        << ChangedText(forecast, Element("list", 2, Set("weather", QJsonArray()))) << Describe(partial);
     QTest::newRow("weather a single value")
-        << Changed(forecast, Element("list", 2, Set("weather", "lluvia"))) << Describe(partial);
+        << ChangedText(forecast, Element("list", 2, Set("weather", "lluvia"))) << Describe(partial);
 
     TTiempoProxHora textOnly;
-    QTest::newRow("empty dt_txt") << Changed(forecast, Element("list", 2, Set("dt_txt", ""))) << Describe(textOnly);
+    QTest::newRow("empty dt_txt") << ChangedText(forecast, Element("list", 2, Set("dt_txt", ""))) << Describe(textOnly);
     textOnly.dt_text = QStringLiteral("2025-02-29 18:00:00");
     QTest::newRow("dt_txt no valid date")
-        << Changed(forecast, Element("list", 2, Set("dt_txt", "2025-02-29 18:00:00"))) << Describe(textOnly);
+        << ChangedText(forecast, Element("list", 2, Set("dt_txt", "2025-02-29 18:00:00"))) << Describe(textOnly);
 
     TTiempoProxHora withoutHumidity = partial;
     withoutHumidity.main.humidity = 0;
     QTest::newRow("no humidity")
-        << Changed(forecast, Element("list", 2, Inner("main", Remove("humidity")))) << Describe(withoutHumidity);
+        << ChangedText(forecast, Element("list", 2, Inner("main", Remove("humidity")))) << Describe(withoutHumidity);
     TTiempoProxHora withoutIcon = partial;
     withoutIcon.weather = {500, "Rain", "lluvia ligera", ""};
     QTest::newRow("first condition without icon")
-        << Changed(forecast, Element("list", 2, [](QJsonObject &step) {
+        << ChangedText(forecast, Element("list", 2, [](QJsonObject &step) {
                QJsonArray weather = step.value("weather").toArray();
                QJsonObject condition = weather.at(0).toObject();
                condition.remove("icon");
@@ -718,9 +674,9 @@ void TestReaders::errorAnswersLeaveTheRecordUntouched()
 
 void TestReaders::codThatIsNoNumberReachesTheCaller()
 {
-    const auto current = TJsonDocument::Parse(Changed("weather_madrid_es.json", Set("cod", "OK")));
-    const auto forecast = TJsonDocument::Parse(Changed("forecast_madrid_es_cnt16.json", Set("cod", "2OO")));
-    const auto find = TJsonDocument::Parse(Changed("find_valencia_es.json", Set("cod", "")));
+    const auto current = TJsonDocument::Parse(ChangedText("weather_madrid_es.json", Set("cod", "OK")));
+    const auto forecast = TJsonDocument::Parse(ChangedText("forecast_madrid_es_cnt16.json", Set("cod", "2OO")));
+    const auto find = TJsonDocument::Parse(ChangedText("find_valencia_es.json", Set("cod", "")));
     TTiempoStruct record;
     TTiempoProxHoras hours;
     TListaCiudades cities;

@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WindowFonts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
 {
     TBrisoraApplication application(argc, argv, DefaultDialogs());
     QApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
     // A steady text cursor and no pointer over the window: nothing changes between two pictures.
     QApplication::setCursorFlashTime(0);
     QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "StyleManager.h"
 #include "UMain.h"
+#include "WindowFonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisora"));
-    InstallFontSubstitutions();
+    WindowFonts::InstallSubstitutions();
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -47,7 +47,7 @@ QString BaseStyleName()
 
 // Every test starts from the same application look: the "Windows" Qt style, so that a change to
 // the skins' Fusion base and back is visible, with the palette the application has for it.
-class TStyleManagerTest : public QObject {
+class TestStyleManager : public QObject {
     Q_OBJECT
 
 private:
@@ -96,14 +96,14 @@ private slots:
     void windowsGetTheSheetUnlessTheyTakeItThemselves();
 };
 
-void TStyleManagerTest::initTestCase()
+void TestStyleManager::initTestCase()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     FOriginalStyleName = QApplication::style()->name();
     FOriginalPalette = QApplication::palette();
 }
 
-void TStyleManagerTest::init()
+void TestStyleManager::init()
 {
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create(FOriginalStyleName));
@@ -112,7 +112,7 @@ void TStyleManagerTest::init()
     FWindow = std::make_unique<QWidget>();
 }
 
-void TStyleManagerTest::listsTheLooksInTheirFixedOrder()
+void TestStyleManager::listsTheLooksInTheirFixedOrder()
 {
     TStyleManager manager;
     const QStringList expected{"Windows",      "Glow",           "Sky",
@@ -121,7 +121,7 @@ void TStyleManagerTest::listsTheLooksInTheirFixedOrder()
     QCOMPARE(manager.StyleNames(), expected);
 }
 
-void TStyleManagerTest::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
+void TestStyleManager::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
 {
     TSkinFolder folder;
     QVERIFY(folder.IsValid());
@@ -133,7 +133,7 @@ void TStyleManagerTest::listsOtherSkinsAfterTheCarriedOnesInFileOrder()
     QCOMPARE(manager.StyleNames(), (QStringList{"Windows", "Glow", "Sky", "Zeta", "Alpha"}));
 }
 
-void TStyleManagerTest::startSkinBecomesActive()
+void TestStyleManager::startSkinBecomesActive()
 {
     TStyleManager manager(QStringLiteral(":/skins"), Recorder());
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Windows"));
@@ -148,7 +148,7 @@ void TStyleManagerTest::startSkinBecomesActive()
     QCOMPARE(SheetInForce(), skin.StyleSheet);
 }
 
-void TStyleManagerTest::namesAreMatchedWithoutCase_data()
+void TestStyleManager::namesAreMatchedWithoutCase_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("active");
@@ -158,7 +158,7 @@ void TStyleManagerTest::namesAreMatchedWithoutCase_data()
     QTest::newRow("platform look in capitals") << "WINDOWS" << "Windows";
 }
 
-void TStyleManagerTest::namesAreMatchedWithoutCase()
+void TestStyleManager::namesAreMatchedWithoutCase()
 {
     QFETCH(QString, asked);
     QFETCH(QString, active);
@@ -170,7 +170,7 @@ void TStyleManagerTest::namesAreMatchedWithoutCase()
     QCOMPARE(FBoxes, QStringList());
 }
 
-void TStyleManagerTest::platformLookRestoresTheOriginalLookAndBack()
+void TestStyleManager::platformLookRestoresTheOriginalLookAndBack()
 {
     TStyleManager manager;
     const TSkin skin = CarriedSkin(QStringLiteral("windows10-blue.skin"));
@@ -189,7 +189,7 @@ void TStyleManagerTest::platformLookRestoresTheOriginalLookAndBack()
     QCOMPARE(SheetInForce(), skin.StyleSheet);
 }
 
-void TStyleManagerTest::replacedStyleIsDeleted()
+void TestStyleManager::replacedStyleIsDeleted()
 {
     TStyleManager manager;
     const QPointer<QStyle> original = QApplication::style();
@@ -201,7 +201,7 @@ void TStyleManagerTest::replacedStyleIsDeleted()
     QVERIFY(skinned.isNull());
 }
 
-void TStyleManagerTest::applyingTheActiveLookChangesNothing_data()
+void TestStyleManager::applyingTheActiveLookChangesNothing_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("again");
@@ -211,7 +211,7 @@ void TStyleManagerTest::applyingTheActiveLookChangesNothing_data()
     QTest::newRow("platform look again") << "Windows" << "windows";
 }
 
-void TStyleManagerTest::applyingTheActiveLookChangesNothing()
+void TestStyleManager::applyingTheActiveLookChangesNothing()
 {
     QFETCH(QString, first);
     QFETCH(QString, again);
@@ -235,7 +235,7 @@ void TStyleManagerTest::applyingTheActiveLookChangesNothing()
     QCOMPARE(FWindow->styleSheet(), markedSheet);
 }
 
-void TStyleManagerTest::unknownNameLeavesTheActiveLook_data()
+void TestStyleManager::unknownNameLeavesTheActiveLook_data()
 {
     QTest::addColumn<bool>("showErrorDialog");
     QTest::addColumn<QStringList>("boxes");
@@ -243,7 +243,7 @@ void TStyleManagerTest::unknownNameLeavesTheActiveLook_data()
     QTest::newRow("no box asked for") << false << QStringList{};
 }
 
-void TStyleManagerTest::unknownNameLeavesTheActiveLook()
+void TestStyleManager::unknownNameLeavesTheActiveLook()
 {
     QFETCH(bool, showErrorDialog);
     QFETCH(QStringList, boxes);
@@ -258,7 +258,7 @@ void TStyleManagerTest::unknownNameLeavesTheActiveLook()
     QCOMPARE(SheetInForce(), sheet);
 }
 
-void TStyleManagerTest::setStyleThrowsForAnUnknownName()
+void TestStyleManager::setStyleThrowsForAnUnknownName()
 {
     TStyleManager manager(QStringLiteral(":/skins"), Recorder());
     manager.SetStyle(QStringLiteral("Glow"));
@@ -272,7 +272,7 @@ void TStyleManagerTest::setStyleThrowsForAnUnknownName()
     QCOMPARE(manager.ActiveStyleName(), QStringLiteral("Glow"));
 }
 
-void TStyleManagerTest::failedSkinsFailTheFirstUseOnly_data()
+void TestStyleManager::failedSkinsFailTheFirstUseOnly_data()
 {
     QTest::addColumn<QStringList>("invalidFiles");
     QTest::addColumn<QStringList>("validSkins"); // file=name pairs, written in this order
@@ -295,7 +295,7 @@ void TStyleManagerTest::failedSkinsFailTheFirstUseOnly_data()
         << "Unable to load styles: b.skin, c.skin" << QStringList{"Windows", "Alpha"};
 }
 
-void TStyleManagerTest::failedSkinsFailTheFirstUseOnly()
+void TestStyleManager::failedSkinsFailTheFirstUseOnly()
 {
     QFETCH(QStringList, invalidFiles);
     QFETCH(QStringList, validSkins);
@@ -324,7 +324,7 @@ void TStyleManagerTest::failedSkinsFailTheFirstUseOnly()
     QCOMPARE(FBoxes, QStringList());
 }
 
-void TStyleManagerTest::missingStartSkinKeepsThePlatformLook()
+void TestStyleManager::missingStartSkinKeepsThePlatformLook()
 {
     TSkinFolder folder;
     QVERIFY(folder.IsValid());
@@ -357,7 +357,7 @@ protected:
 };
 } // namespace
 
-void TStyleManagerTest::windowsGetTheSheetUnlessTheyTakeItThemselves()
+void TestStyleManager::windowsGetTheSheetUnlessTheyTakeItThemselves()
 {
     TSelfSkinnedWindow selfSkinned;
     QWidget skinnedControl;
@@ -387,5 +387,5 @@ void TStyleManagerTest::windowsGetTheSheetUnlessTheyTakeItThemselves()
     QCOMPARE(later.styleSheet(), QString());
 }
 
-QTEST_MAIN(TStyleManagerTest)
-#include "tst_StyleManager.moc"
+QTEST_MAIN(TestStyleManager)
+#include "tst_stylemanager.moc"

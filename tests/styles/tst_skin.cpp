@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QtTest>
 
-class TSkinTest : public QObject {
+class TestSkin : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,7 +19,7 @@ private slots:
     void loadNamesTheFileOfAnUnreadableSkin();
 };
 
-void TSkinTest::readsNameBaseAndStyleSheet()
+void TestSkin::readsNameBaseAndStyleSheet()
 {
     const TSkin skin = TSkin::Parse(ValidSkinText(QStringLiteral("Alpha Beta")));
     QCOMPARE(skin.Name, QStringLiteral("Alpha Beta"));
@@ -27,14 +27,14 @@ void TSkinTest::readsNameBaseAndStyleSheet()
     QCOMPARE(skin.StyleSheet, QStringLiteral("QLabel { color: #102030; }"));
 }
 
-void TSkinTest::baseStyleIsMatchedWithoutCase()
+void TestSkin::baseStyleIsMatchedWithoutCase()
 {
     QString text = ValidSkinText(QStringLiteral("Alpha"));
     text.replace(QStringLiteral("Base=Fusion"), QStringLiteral("Base=fUSION"));
     QCOMPARE(TSkin::Parse(text).BaseStyle, QStringLiteral("Fusion"));
 }
 
-void TSkinTest::setsEveryRoleOfActiveAndDisabledGroups()
+void TestSkin::setsEveryRoleOfActiveAndDisabledGroups()
 {
     const TSkin skin = TSkin::Parse(ValidSkinText(QStringLiteral("Alpha")));
     for (const auto &[role, name] : SkinColorRoles()) {
@@ -43,7 +43,7 @@ void TSkinTest::setsEveryRoleOfActiveAndDisabledGroups()
     }
 }
 
-void TSkinTest::inactiveGroupFollowsActiveUnlessGiven()
+void TestSkin::inactiveGroupFollowsActiveUnlessGiven()
 {
     QString text = ValidSkinText(QStringLiteral("Alpha"));
     text.replace(QStringLiteral("[Palette]"), QStringLiteral("[Palette]\nInactive.Highlight=#a0b0c0"));
@@ -53,7 +53,7 @@ void TSkinTest::inactiveGroupFollowsActiveUnlessGiven()
     QCOMPARE(skin.Palette.color(QPalette::Active, QPalette::Highlight), QColor(0x10, 0x20, 0x30));
 }
 
-void TSkinTest::styleSheetIsTheRestOfTheFileAsItStands()
+void TestSkin::styleSheetIsTheRestOfTheFileAsItStands()
 {
     const QString sheet = QStringLiteral("# not a comment here\n"
                                          "[Skin]\n"
@@ -65,7 +65,7 @@ void TSkinTest::styleSheetIsTheRestOfTheFileAsItStands()
     QCOMPARE(TSkin::Parse(text).StyleSheet, sheet);
 }
 
-void TSkinTest::toleratesCommentsBlanksSpacesAndByteOrderMark()
+void TestSkin::toleratesCommentsBlanksSpacesAndByteOrderMark()
 {
     QString text = ValidSkinText(QStringLiteral("Alpha"));
     text.replace(QStringLiteral("Name=Alpha"), QStringLiteral("  Name =  Alpha Beta  \n\n# comment\n; comment"));
@@ -75,7 +75,7 @@ void TSkinTest::toleratesCommentsBlanksSpacesAndByteOrderMark()
     QCOMPARE(skin.Palette.color(QPalette::Active, QPalette::Window), QColor(0xab, 0xcd, 0xef));
 }
 
-void TSkinTest::rejectsInvalidSkins_data()
+void TestSkin::rejectsInvalidSkins_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
@@ -109,7 +109,7 @@ void TSkinTest::rejectsInvalidSkins_data()
     QTest::newRow("empty file") << "" << "" << "no Name";
 }
 
-void TSkinTest::rejectsInvalidSkins()
+void TestSkin::rejectsInvalidSkins()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
@@ -130,7 +130,7 @@ void TSkinTest::rejectsInvalidSkins()
     }
 }
 
-void TSkinTest::loadNamesTheFileOfAnUnreadableSkin()
+void TestSkin::loadNamesTheFileOfAnUnreadableSkin()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -143,5 +143,5 @@ void TSkinTest::loadNamesTheFileOfAnUnreadableSkin()
     }
 }
 
-QTEST_MAIN(TSkinTest)
-#include "tst_Skin.moc"
+QTEST_MAIN(TestSkin)
+#include "tst_skin.moc"

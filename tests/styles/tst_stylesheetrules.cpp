@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class TStyleSheetRulesTest : public QObject {
+class TestStyleSheetRules : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,7 +32,7 @@ QList<TStyleSheetRules::TWidgetKind> Kinds(const QStringList &widgets)
 
 } // namespace
 
-void TStyleSheetRulesTest::keepsTheRulesThatMayMatch_data()
+void TestStyleSheetRules::keepsTheRulesThatMayMatch_data()
 {
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QStringList>("inside");
@@ -88,7 +88,7 @@ void TStyleSheetRulesTest::keepsTheRulesThatMayMatch_data()
         << "QLabel { color: #333333; /* } */ }\nQLabel { x: y }\n";
 }
 
-void TStyleSheetRulesTest::keepsTheRulesThatMayMatch()
+void TestStyleSheetRules::keepsTheRulesThatMayMatch()
 {
     QFETCH(QString, sheet);
     QFETCH(QStringList, inside);
@@ -98,7 +98,7 @@ void TStyleSheetRulesTest::keepsTheRulesThatMayMatch()
     QCOMPARE(TStyleSheetRules(sheet).For({Kinds(inside), Kinds(later), Kinds(around)}), kept);
 }
 
-void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule_data()
+void TestStyleSheetRules::carriedSkinsSplitIntoEveryRule_data()
 {
     QTest::addColumn<QString>("fileName");
     for (const QString &file : QDir(QStringLiteral(":/skins")).entryList({QStringLiteral("*.skin")}))
@@ -107,7 +107,7 @@ void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule_data()
 
 // Every rule of a carried skin is found, and none of them is cut: the rules given to a part that
 // has every kind of widget are the whole sheet, less its comments and blank space.
-void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule()
+void TestStyleSheetRules::carriedSkinsSplitIntoEveryRule()
 {
     QFETCH(QString, fileName);
     QFile file(QStringLiteral(":/skins/") + fileName);
@@ -125,5 +125,5 @@ void TStyleSheetRulesTest::carriedSkinsSplitIntoEveryRule()
     QCOMPARE(rules.For({Kinds(everyKind), {}, {}}).remove(space), sheet.remove(comments).remove(space));
 }
 
-QTEST_MAIN(TStyleSheetRulesTest)
-#include "tst_StyleSheetRules.moc"
+QTEST_MAIN(TestStyleSheetRules)
+#include "tst_stylesheetrules.moc"

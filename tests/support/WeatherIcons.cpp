@@ -179,8 +179,18 @@ QImage Draw(const QString &code)
 QByteArray DrawPng(const QString &code)
 {
     const QImage image = Draw(code);
-    if (image.isNull())
-        return {};
+    return image.isNull() ? QByteArray() : Png(image);
+}
+
+QImage Square(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(255, 160, 0, 200));
+    return image;
+}
+
+QByteArray Png(const QImage &image)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

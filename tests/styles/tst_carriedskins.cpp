@@ -1,5 +1,8 @@
+#include "FaultHarness.h"
+#include "FrameHoras.h"
 #include "Skin.h"
 #include "StyleManager.h"
+#include "UMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,13 +22,6 @@
 
 #include <cmath>
 
-// The hour frame as style sheets see it: a QFrame subclass named TfrHoras.
-class TfrHoras : public QFrame {
-    Q_OBJECT
-public:
-    using QFrame::QFrame;
-};
-
 namespace {
 
 double RelativeLuminance(const QColor &colour)
@@ -40,95 +36,6 @@ double Contrast(const QColor &a, const QColor &b)
     const double lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-QLabel *AddLabel(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    parent->layout()->addWidget(label);
-    return label;
-}
-
-// The controls of the main window that the skins style, under the names the window uses.
-struct TWindowLikeTree {
-    QWidget Window;
-    QFrame *pnlDatos = nullptr;
-    TfrHoras *HourFrame = nullptr;
-    QGraphicsView *Chart = nullptr;
-
-    TWindowLikeTree()
-    {
-        Window.setObjectName(QStringLiteral("Form1"));
-        auto *layout = new QVBoxLayout(&Window);
-        auto *style = new QLabel(QStringLiteral("VCL Style"));
-        style->setObjectName(QStringLiteral("lblVclStyle"));
-        layout->addWidget(style);
-        auto *combo = new QComboBox;
-        combo->addItems({QStringLiteral("Windows"), QStringLiteral("Glow")});
-        layout->addWidget(combo);
-        auto *button = new QPushButton(QStringLiteral("Buscar ciudades"));
-        button->setDefault(true);
-        layout->addWidget(button);
-        auto *disabled = new QPushButton(QStringLiteral("Obtener datos"));
-        disabled->setEnabled(false);
-        layout->addWidget(disabled);
-        layout->addWidget(new QLineEdit(QStringLiteral("Vallclara,ES")));
-
-        pnlDatos = new QFrame;
-        pnlDatos->setObjectName(QStringLiteral("pnlDatos"));
-        pnlDatos->setFrameShape(QFrame::Panel);
-        pnlDatos->setFrameShadow(QFrame::Raised);
-        pnlDatos->setMinimumSize(200, 120);
-        new QVBoxLayout(pnlDatos);
-        AddLabel(pnlDatos, QStringLiteral("lblCiudad"), QStringLiteral("Madrid"));
-        AddLabel(pnlDatos, QStringLiteral("lblTemp"), QStringLiteral("19 º"));
-        AddLabel(pnlDatos, QStringLiteral("lblNuves"), QStringLiteral("nubes"));
-        AddLabel(pnlDatos, QStringLiteral("lblTempMin"), QStringLiteral("12 º"));
-        AddLabel(pnlDatos, QStringLiteral("lblTempMax"), QStringLiteral("24 º"));
-        layout->addWidget(pnlDatos);
-
-        auto *panel1 = new QFrame;
-        panel1->setObjectName(QStringLiteral("Panel1"));
-        new QVBoxLayout(panel1);
-        Chart = new QGraphicsView(panel1);
-        Chart->setObjectName(QStringLiteral("Chart1"));
-        Chart->setMinimumSize(100, 60);
-        panel1->layout()->addWidget(Chart);
-        layout->addWidget(panel1);
-
-        auto *pages = new QTabWidget;
-        pages->setObjectName(QStringLiteral("pcResult"));
-        auto *page0 = new QWidget;
-        new QVBoxLayout(page0);
-        AddLabel(page0, QStringLiteral("lblHumedad"), QStringLiteral("Humedad: 50%"));
-        pages->addTab(page0, QStringLiteral("Datos actuales"));
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("sbHoras"));
-        auto *hours = new QWidget;
-        new QVBoxLayout(hours);
-        HourFrame = new TfrHoras(hours);
-        HourFrame->setObjectName(QStringLiteral("Framehoras0"));
-        HourFrame->setMinimumSize(200, 50);
-        new QHBoxLayout(HourFrame);
-        AddLabel(HourFrame, QStringLiteral("lblDia"), QStringLiteral("lunes"));
-        AddLabel(HourFrame, QStringLiteral("lblTemp"), QStringLiteral("19 º"));
-        AddLabel(HourFrame, QStringLiteral("lblTempMin"), QStringLiteral("12 º"));
-        AddLabel(HourFrame, QStringLiteral("lblTempMax"), QStringLiteral("24 º"));
-        hours->layout()->addWidget(HourFrame);
-        scroll->setWidget(hours);
-        pages->addTab(scroll, QStringLiteral("Próximas horas"));
-        auto *memo = new QPlainTextEdit(QStringLiteral("{ \"cod\": 200 }"));
-        memo->setObjectName(QStringLiteral("mmData"));
-        pages->addTab(memo, QStringLiteral("&Respuesta"));
-        auto *list = new QListWidget;
-        list->setObjectName(QStringLiteral("lbCiudades"));
-        list->addItems({QStringLiteral("Madrid, ES"), QStringLiteral("Madrid, US")});
-        list->setCurrentRow(0);
-        pages->addTab(list, QStringLiteral("&Ciudades"));
-        layout->addWidget(pages);
-        Window.resize(500, 700);
-    }
-};
 
 const char *const SkinRows[][2] = {
     {"glow.skin", "Glow"},
@@ -158,7 +65,7 @@ void CollectStyleSheetWarnings(QtMsgType type, const QMessageLogContext &, const
 
 } // namespace
 
-class TCarriedSkinsTest : public QObject {
+class TestCarriedSkins : public QObject {
     Q_OBJECT
 
 private slots:
@@ -175,14 +82,14 @@ private slots:
     void dataPanelsStayWhiteWithTheirTemperatureColours();
 };
 
-void TCarriedSkinsTest::init()
+void TestCarriedSkins::init()
 {
     qApp->setStyleSheet(QString());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
-void TCarriedSkinsTest::skinIsValidAndNamed()
+void TestCarriedSkins::skinIsValidAndNamed()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, name);
@@ -192,7 +99,7 @@ void TCarriedSkinsTest::skinIsValidAndNamed()
     QVERIFY(!skin.StyleSheet.trimmed().isEmpty());
 }
 
-void TCarriedSkinsTest::paletteTextIsReadable()
+void TestCarriedSkins::paletteTextIsReadable()
 {
     QFETCH(QString, fileName);
     const QPalette palette = TSkin::Load(QStringLiteral(":/skins/") + fileName).Palette;
@@ -231,7 +138,7 @@ void TCarriedSkinsTest::paletteTextIsReadable()
     }
 }
 
-void TCarriedSkinsTest::picturesOfTheStyleSheetExist()
+void TestCarriedSkins::picturesOfTheStyleSheetExist()
 {
     QFETCH(QString, fileName);
     const QString sheet = TSkin::Load(QStringLiteral(":/skins/") + fileName).StyleSheet;
@@ -242,40 +149,53 @@ void TCarriedSkinsTest::picturesOfTheStyleSheetExist()
     }
 }
 
-void TCarriedSkinsTest::styleSheetParses()
+// The real window on every page, with hours and cities, and a box, drawn in the skin.
+void TestCarriedSkins::styleSheetParses()
 {
     QFETCH(QString, name);
-    TWindowLikeTree tree;
+    Faults::TFaultWindow window;
+    window.ShowEarlierData();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Style 'x' not found"),
                     QMessageBox::Close);
-    TStyleManager manager;
 
     StyleSheetWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(CollectStyleSheetWarnings);
-    manager.SetStyle(name);
-    tree.Window.grab();
+    window.Styles().SetStyle(name);
+    auto *pages = window.Widget<QTabWidget>("pcResult");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        window.Form().grab();
+    }
     box.grab();
     qInstallMessageHandler(previous);
 
     QCOMPARE(StyleSheetWarnings, QStringList());
+    QCOMPARE(window.Boxes(), QStringList());
 }
 
-void TCarriedSkinsTest::dataPanelsStayWhiteWithTheirTemperatureColours()
+// The current conditions panel, an hour frame and the chart of the real window stay white in the
+// skin, the temperature range blue and red, every other text dark enough to read.
+void TestCarriedSkins::dataPanelsStayWhiteWithTheirTemperatureColours()
 {
     QFETCH(QString, name);
-    TWindowLikeTree tree;
-    TStyleManager manager;
-    manager.SetStyle(name);
-    tree.Window.grab();
+    Faults::TFaultWindow window;
+    window.Styles().SetStyle(name);
+    window.Click("Button2");
+    QCoreApplication::processEvents();
+    QCOMPARE(window.Boxes(), QStringList());
+    const QList<TfrHoras *> frames = HourFrames(window.Form());
+    QVERIFY(!frames.isEmpty());
 
     const QColor white(255, 255, 255);
     const QColor blue(0, 0, 255);
     const QColor red(255, 0, 0);
-    for (QWidget *panel : {static_cast<QWidget *>(tree.pnlDatos), static_cast<QWidget *>(tree.HourFrame)}) {
+    for (QWidget *panel : {window.Widget("pnlDatos"), static_cast<QWidget *>(frames.first())}) {
         const QImage picture = panel->grab().toImage();
         const QPoint inside(picture.width() - 8, picture.height() / 2);
         QCOMPARE(picture.pixelColor(inside), white);
         for (QLabel *label : panel->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue; // a picture
             const QColor text = label->palette().color(label->foregroundRole());
             if (label->objectName() == QLatin1String("lblTempMin"))
                 QCOMPARE(text, blue);
@@ -285,9 +205,10 @@ void TCarriedSkinsTest::dataPanelsStayWhiteWithTheirTemperatureColours()
                 QVERIFY2(Contrast(text, white) >= 4.5, qPrintable(label->objectName() + QLatin1Char(' ') + text.name()));
         }
     }
-    const QImage chart = tree.Chart->viewport()->grab().toImage();
-    QCOMPARE(chart.pixelColor(chart.width() / 2, chart.height() / 2), white);
+    auto *chart = window.Widget<QGraphicsView>("Chart1");
+    const QImage plotted = chart->viewport()->grab().toImage();
+    QCOMPARE(plotted.pixelColor(plotted.width() - 2, plotted.height() / 2), white); // in the right margin
 }
 
-QTEST_MAIN(TCarriedSkinsTest)
-#include "tst_CarriedSkins.moc"
+QTEST_MAIN(TestCarriedSkins)
+#include "tst_carriedskins.moc"
