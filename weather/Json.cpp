@@ -374,20 +374,27 @@ public:
         return true;
     }
 
+    // The closed container's entries, from `start` of the scratch on, moved into the storage;
+    // nullptr when there are none. `size` is set to their number.
+    template <class T> T *Keep(std::vector<T> &scratch, size_t start, uint32_t &size)
+    {
+        size = uint32_t(scratch.size() - start);
+        T *kept = nullptr;
+        if (size > 0) {
+            kept = reinterpret_cast<T *>(FStorage.Allocate(size * sizeof(T)));
+            std::memcpy(static_cast<void *>(kept), scratch.data() + start, size * sizeof(T));
+        }
+        scratch.resize(start);
+        return kept;
+    }
+
     bool end_object()
     {
         const TOpen open = FOpen.back();
         FOpen.pop_back();
         TJsonValue v;
         v.FKind = TJsonValue::Kind::Object;
-        v.FSize = uint32_t(FMemberScratch.size() - open.scratchStart);
-        if (v.FSize > 0) {
-            auto *members = reinterpret_cast<TJsonMember *>(FStorage.Allocate(v.FSize * sizeof(TJsonMember)));
-            std::memcpy(static_cast<void *>(members), FMemberScratch.data() + open.scratchStart,
-                        v.FSize * sizeof(TJsonMember));
-            v.FMembers = members;
-        }
-        FMemberScratch.resize(open.scratchStart);
+        v.FMembers = Keep(FMemberScratch, open.scratchStart, v.FSize);
         FPendingName = open.name;
         return Attach(v);
     }
@@ -400,14 +407,7 @@ public:
         FOpen.pop_back();
         TJsonValue v;
         v.FKind = TJsonValue::Kind::List;
-        v.FSize = uint32_t(FElementScratch.size() - open.scratchStart);
-        if (v.FSize > 0) {
-            auto *elements = reinterpret_cast<TJsonValue *>(FStorage.Allocate(v.FSize * sizeof(TJsonValue)));
-            std::memcpy(static_cast<void *>(elements), FElementScratch.data() + open.scratchStart,
-                        v.FSize * sizeof(TJsonValue));
-            v.FElements = elements;
-        }
-        FElementScratch.resize(open.scratchStart);
+        v.FElements = Keep(FElementScratch, open.scratchStart, v.FSize);
         FPendingName = open.name;
         return Attach(v);
     }
