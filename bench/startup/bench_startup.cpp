@@ -14,7 +14,7 @@
 //   runs     runs of each program, after 2 warm-up runs (default 20)
 //   program  the program measured instead of Brisora, floor the one it is compared to
 
-#include "BenchPrograms.h"
+#include "PrivateDisplay.h"
 #include "BenchStatistics.h"
 
 #include <X11/Xlib.h>
@@ -72,12 +72,6 @@ void StopHelpers()
     std::fprintf(stderr, "bench_startup: %s\n", text.c_str());
     StopHelpers();
     std::exit(1);
-}
-
-// A window that went away while being read back is no reason to stop.
-int IgnoreXError(Display *, XErrorEvent *)
-{
-    return 0;
 }
 
 pid_t Spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment,
@@ -307,15 +301,12 @@ int main(int argc, char **argv)
 
     // A private X server on a free display, which it picks and reports itself.
     pid_t xvfb = -1;
-    const std::string displayName = StartXvfb("1280x1024x24", xvfb);
+    std::string displayName, problem;
+    Display *display = OpenPrivateDisplay("1280x1024x24", xvfb, displayName, problem);
     if (xvfb > 0)
         gHelpers.push_back(xvfb);
-    if (displayName.empty())
-        Fail("Xvfb did not start (Debian package xvfb)");
-    Display *display = XOpenDisplay(displayName.c_str());
     if (!display)
-        Fail("cannot open display " + displayName);
-    XSetErrorHandler(IgnoreXError);
+        Fail(problem);
 
     // The sample service, so that the program has a service to name; start-up asks it nothing.
     int servicePipe[2];

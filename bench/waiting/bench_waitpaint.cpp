@@ -10,9 +10,9 @@
 //   waits    waits of 5 s each (default 3)
 //   program  the program measured instead of Brisora (an earlier build, say)
 
-#include "BenchPrograms.h"
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
+#include "PrivateDisplay.h"
 #include "XKeyPress.h"
 
 #include <X11/Xlib.h>
@@ -71,11 +71,6 @@ void StopChildren()
     std::fprintf(stderr, "bench_waitpaint: %s\n", text.c_str());
     StopChildren();
     std::exit(1);
-}
-
-int IgnoreXError(Display *, XErrorEvent *)
-{
-    return 0;
 }
 
 pid_t Spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &environment)
@@ -322,15 +317,12 @@ int main(int argc, char **argv)
         signal(sig, [](int) { Fail("interrupted"); });
 
     pid_t xvfb = -1;
-    const std::string displayName = StartXvfb("1024x768x24", xvfb);
+    std::string displayName, problem;
+    Display *display = OpenPrivateDisplay("1024x768x24", xvfb, displayName, problem);
     if (xvfb > 0)
         gChildren.push_back(xvfb);
-    if (displayName.empty())
-        Fail("Xvfb did not start (Debian package xvfb)");
-    Display *display = XOpenDisplay(displayName.c_str());
     if (!display)
-        Fail("cannot open display " + displayName);
-    XSetErrorHandler(IgnoreXError);
+        Fail(problem);
 
     TLoopbackServer server({{"/", {"application/json; charset=utf-8", ReadFile(WEATHER_ANSWER_FILE)}}});
     server.SetAnswerDelay(AnswerDelay);
