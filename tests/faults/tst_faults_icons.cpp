@@ -462,14 +462,9 @@ void TestFaultsIcons::folderThatCannotBeWritten()
         probe.close();
         probe.remove();
         const QString self = QCoreApplication::applicationFilePath();
-        if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
-            how = QStringLiteral("as user 65534 through setpriv");
-            observed = RunChildScenario(QStringLiteral("unwritable-folder"), QStringLiteral("setpriv"),
-                                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                         QStringLiteral("--clear-groups"), QStringLiteral("--"), self},
-                                        {{FolderVariable, folder}});
-        }
-        if (observed.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
+        // The read-only mount first: another user may not be allowed to read the fixtures where
+        // the tree was checked out.
+        if (!QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()) {
             how = QStringLiteral("under a read-only bind mount through unshare -m");
             observed = RunChildScenario(
                 QStringLiteral("unwritable-folder"), QStringLiteral("unshare"),
@@ -477,6 +472,13 @@ void TestFaultsIcons::folderThatCannotBeWritten()
                  QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\""),
                  QStringLiteral("sh"), folder, self},
                 {{FolderVariable, folder}});
+        }
+        if (observed.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+            how = QStringLiteral("as user 65534 through setpriv");
+            observed = RunChildScenario(QStringLiteral("unwritable-folder"), QStringLiteral("setpriv"),
+                                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                         QStringLiteral("--clear-groups"), QStringLiteral("--"), self},
+                                        {{FolderVariable, folder}});
         }
         if (observed.isEmpty())
             QSKIP("This process writes into a folder of mode 0555 (root), and neither setpriv nor unshare -m "
