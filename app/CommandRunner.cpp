@@ -66,6 +66,9 @@ bool IsSameMove(const QEvent *earlier, const QEvent *later)
     return a->buttons() == b->buttons() && a->modifiers() == b->modifiers();
 }
 
+// One frame at 60 Hz.
+constexpr qint64 QuietStartMs = 16;
+
 } // namespace
 
 TCommandRunner::TCommandRunner(QWidget &window) : FWindow(window)
@@ -83,6 +86,7 @@ void TCommandRunner::Run(std::function<void()> command)
         return;
     }
     FRunning = true;
+    FCommandClock.start();
     ITransferWait *outerWait = SetTransferWait(this);
     const auto end = qScopeGuard([this, outerWait] { EndCommand(outerWait); });
     command();
@@ -111,6 +115,8 @@ bool TCommandRunner::KeepWaiting()
 {
     if (FGivingUp)
         return false;
+    if (FCommandClock.isValid() && FCommandClock.elapsed() < QuietStartMs)
+        return true;
     {
         const QScopedValueRollback waiting(FWaiting, true);
         QCoreApplication::processEvents(QEventLoop::AllEvents);

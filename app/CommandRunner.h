@@ -2,6 +2,7 @@
 
 #include "TransferWait.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,10 @@ class QWidget;
 // text) is held back and delivered after the command has ended, in the order it came; a command
 // asked for while another runs is run after it, in its place among the held input. Esc while a
 // transfer waits gives that transfer up instead.
+//
+// A command's first moments process no events: what would be painted then is replaced by the
+// command's own result before the screen could show it, so a command that gets its answers at
+// once paints only that result.
 //
 // Only the waits process events: while a command runs a modal box, the box takes its input as
 // always, and the platform keeps the window from any. The window's layouts wait for the end of the
@@ -60,6 +65,7 @@ private:
     QWidget &FWindow;
     std::deque<THeld> FHeld;
     QList<QPointer<QObject>> FLayoutsLater;
+    QElapsedTimer FCommandClock; // since the running command began
     bool FRunning = false;
     bool FWaiting = false;       // processing events for a waiting transfer
     bool FDelivering = false;    // delivering held input

@@ -68,6 +68,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
         "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
     FSkinScope->SetOwnStyleSheet(ui->Panel1,
                                  QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
+    // The chart fills the panel whole, so what lies under the panel (the controls it covers) is
+    // never painted for it.
+    ui->Panel1->setAttribute(Qt::WA_OpaquePaintEvent);
     // The fonts before the skin: a font set on a control under a sheet costs a look through the
     // sheet's rules.
     SetUpFonts();

@@ -42,6 +42,9 @@ std::filesystem::path NativePath(const QString &path)
 // this is no weather icon, and is refused before it is unpacked.
 constexpr int MaxIconSide = 512;
 
+// More codes than the service has: a folder holding other files cannot grow the memory further.
+constexpr std::size_t MaxDecodedIcons = 128;
+
 // Decodes a PNG picture with its transparency. Throws EIconLoadError with the decoder's message,
 // or when the picture is larger than an icon.
 QImage DecodeIcon(QIODevice *device)
@@ -62,6 +65,21 @@ QImage DecodeIcon(QIODevice *device)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
 }
+
+void OpenIconFile(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The system's words for a folder, like those for any other path that cannot be read,
+        // rather than Qt's own.
+        const bool folder = QFileInfo(file.fileName()).isDir();
+        throw EIconLoadError(
+            CannotOpenMessage(file.fileName(), folder ? qt_error_string(EISDIR) : file.errorString()));
+    }
+}
+
+// Files larger than this, like devices and pipes, are decoded as they are read and not remembered. Even a 512 x 512 icon
+// stored without compression stays under it.
+constexpr qint64 MaxRememberedFileBytes = 2 * 1024 * 1024;
 
 } // namespace
 
@@ -138,7 +156,25 @@ QImage TIconCache::Load(const QString &code) const
         if (!notKept.isEmpty() && !QFileInfo(path).isFile())
             throw EIconLoadError(notKept);
     }
-    return LoadPngIntoBitmap(path);
+    // Reading the file is a small part of decoding it, and tells for sure whether it changed.
+    QFile source(path);
+    OpenIconFile(source);
+    if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
+        FDecoded.erase(code);
+        return DecodeIcon(&source);
+    }
+    QByteArray file = source.readAll();
+    source.close();
+    const auto known = FDecoded.find(code);
+    if (known != FDecoded.end() && known->second.file == file)
+        return known->second.picture;
+    FDecoded.erase(code);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    QImage picture = DecodeIcon(&buffer);
+    if (FDecoded.size() < MaxDecodedIcons)
+        FDecoded.emplace(code, TDecoded{std::move(file), picture});
+    return picture;
 }
 
 void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
@@ -197,11 +233,6 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
 QImage LoadPngIntoBitmap(const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // The system's words for a folder, like those for any other path that cannot be read,
-        // rather than Qt's own.
-        const bool folder = QFileInfo(filePath).isDir();
-        throw EIconLoadError(CannotOpenMessage(filePath, folder ? qt_error_string(EISDIR) : file.errorString()));
-    }
+    OpenIconFile(file);
     return DecodeIcon(&file);
 }

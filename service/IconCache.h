@@ -3,9 +3,11 @@
 #include "HttpClient.h"
 #include "Settings.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <map>
 
 // A condition icon that could not be loaded from the cache; the message is the file system's or
 // the PNG decoder's.
@@ -38,13 +40,21 @@ public:
     QString CachePath(const QString &code) const;    // folder + "/" + code + ".png"
 
     // Downloads the icon when no file exists for it, then decodes the file. Throws EIconLoadError,
-    // with the reason a downloaded body was not kept when there was one.
+    // with the reason a downloaded body was not kept when there was one. A file that holds the
+    // same bytes as when it was last decoded gives the same picture again without a decode.
     QImage Load(const QString &code) const;
 
 private:
+    struct TDecoded {
+        QByteArray file;
+        QImage picture;
+    };
+
     QString FFolder;
     TServiceSettings FSettings;
     TDownload FDownload;
+    // The icons decoded so far, by code.
+    mutable std::map<QString, TDecoded> FDecoded;
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and

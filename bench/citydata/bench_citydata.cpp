@@ -18,6 +18,7 @@
 // Usage: bench_citydata [rounds]      (default 101; each round runs each kind once)
 //        bench_citydata --callgrind N  (N warm clicks alone, with callgrind collecting only while
 //                                      they run: valgrind --tool=callgrind --collect-atstart=no)
+//        bench_citydata --callgrind-floor N  (the same for N warm runs of the floor)
 
 #include "BenchStatistics.h"
 #include "LoopbackServer.h"
@@ -28,6 +29,7 @@
 #include "Settings.h"
 #include "UMain.h"
 #include "WeatherRequests.h"
+#include "WeatherWindowFloor.h"
 
 #include <QApplication>
 #include <QChart>
@@ -129,7 +131,8 @@ struct TSeries {
 
 int main(int argc, char **argv)
 {
-    const bool profiling = argc > 2 && std::string(argv[1]) == "--callgrind";
+    const bool profilingFloor = argc > 2 && std::string(argv[1]) == "--callgrind-floor";
+    const bool profiling = profilingFloor || (argc > 2 && std::string(argv[1]) == "--callgrind");
     const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
     TPaintedApplication application(argv[0]);
     const auto UntilPainted = [&application](TBenchClock::time_point start) { return application.UntilPainted(start); };
@@ -152,8 +155,12 @@ int main(int argc, char **argv)
     const TRecordingDialogs &dialogs = window.dialogs;
     const TServiceSettings &settings = window.settings;
     form.move(0, 0);
-    TFloorWindow floorWindow;
-    floorWindow.Window.show();
+    TWeatherWindowFloor floor;
+    floor.move(600, 0);
+    floor.show();
+    TFloorWindow bareFloor;
+    bareFloor.Window.move(1200, 0);
+    bareFloor.Window.show();
     UntilPainted(TBenchClock::now());
     auto *button = form.findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!button) {
@@ -185,7 +192,7 @@ int main(int argc, char **argv)
     };
     TPlainFetcher plain;
     int floorRuns = 0;
-    const auto floorRun = [&](bool cold) {
+    const auto bareFloorRun = [&](bool cold) {
         const auto start = TBenchClock::now();
         const nlohmann::json found = nlohmann::json::parse(plain.Get(findUrl));
         const nlohmann::json forecast = nlohmann::json::parse(plain.Get(forecastUrl));
@@ -197,18 +204,47 @@ int main(int argc, char **argv)
                 if (shown.isNull())
                     shown = icon;
             }
-            floorWindow.Icon->setPixmap(QPixmap::fromImage(shown));
+            bareFloor.Icon->setPixmap(QPixmap::fromImage(shown));
         }
         // A text of its own each run, so that the label is painted every time, as the chart is.
-        floorWindow.Name->setText(QString::fromStdString(found["list"][0]["name"].get<std::string>())
+        bareFloor.Name->setText(QString::fromStdString(found["list"][0]["name"].get<std::string>())
                                   + QStringLiteral(" %1").arg(++floorRuns));
         QList<QPointF> points;
         for (int i = 0; i < 16; ++i)
             points.append(QPointF(i, forecast["list"][i]["main"]["temp"].get<double>() + (floorRuns % 2)));
-        floorWindow.Series->replace(points);
+        bareFloor.Series->replace(points);
         const double ms = UntilPainted(start);
         if (cold)
-            floorWindow.Icon->clear();
+            bareFloor.Icon->clear();
+        return ms;
+    };
+
+    // The same-painting floor: warm, it reads each icon from a folder of its own that holds them
+    // all; cold, it GETs each one over its handle. Either way it decodes each code once a run.
+    QTemporaryDir floorIcons;
+    if (!floorIcons.isValid())
+        return 1;
+    for (const std::string &code : iconCodes) {
+        QFile file(QDir(floorIcons.path()).filePath(QString::fromStdString(code) + QStringLiteral(".png")));
+        const std::string &png = plain.Get(server.BaseUrl() + "/img/w/" + code + ".png");
+        if (!file.open(QIODevice::WriteOnly) || file.write(png.data(), qint64(png.size())) != qint64(png.size()))
+            return 1;
+    }
+    const auto floorRun = [&](bool cold) {
+        const auto start = TBenchClock::now();
+        const nlohmann::json found = nlohmann::json::parse(plain.Get(findUrl));
+        const nlohmann::json forecast = nlohmann::json::parse(plain.Get(forecastUrl));
+        const auto iconFor = [&](const std::string &code) {
+            if (!cold)
+                return QPixmap(QDir(floorIcons.path()).filePath(QString::fromStdString(code) + QStringLiteral(".png")));
+            const std::string &png = plain.Get(server.BaseUrl() + "/img/w/" + code + ".png");
+            return QPixmap::fromImage(
+                QImage::fromData(reinterpret_cast<const uchar *>(png.data()), int(png.size())));
+        };
+        floor.Show(found, forecast, iconFor, ++floorRuns);
+        const double ms = UntilPainted(start);
+        if (cold)
+            floor.ClearIcons();
         return ms;
     };
 
@@ -217,6 +253,8 @@ int main(int argc, char **argv)
         click(false);
         floorRun(false);
         floorRun(true);
+        bareFloorRun(false);
+        bareFloorRun(true);
     }
     if (!dialogs.boxes.isEmpty() || !filled) {
         std::fprintf(stderr, "the command did not fill the window (%d boxes, last: %s)\n", int(dialogs.boxes.size()),
@@ -227,23 +265,29 @@ int main(int argc, char **argv)
     if (profiling) {
         for (int i = 0; i < rounds; ++i) {
             CALLGRIND_TOGGLE_COLLECT;
-            click(false);
+            if (profilingFloor)
+                floorRun(false);
+            else
+                click(false);
             CALLGRIND_TOGGLE_COLLECT;
         }
-        std::printf("%d warm clicks profiled\n", rounds);
+        std::printf("%d warm %s profiled\n", rounds, profilingFloor ? "floor runs" : "clicks");
         return !dialogs.boxes.isEmpty() || !filled ? 1 : 0;
     }
 
-    TSeries warm, warmFloor, cold, coldFloor;
+    TSeries warm, warmFloor, warmBare, cold, coldFloor, coldBare;
     for (int round = 0; round < rounds; ++round) {
         const std::function<void()> kinds[] = {
             [&] { warm.times.push_back(click(false)); },
             [&] { warmFloor.times.push_back(floorRun(false)); },
+            [&] { warmBare.times.push_back(bareFloorRun(false)); },
             [&] { cold.times.push_back(click(true)); },
             [&] { coldFloor.times.push_back(floorRun(true)); },
+            [&] { coldBare.times.push_back(bareFloorRun(true)); },
         };
-        for (int k = 0; k < 4; ++k)
-            kinds[(k + round) % 4]();
+        constexpr int kindCount = int(std::size(kinds));
+        for (int k = 0; k < kindCount; ++k)
+            kinds[(k + round) % kindCount]();
     }
     if (!dialogs.boxes.isEmpty() || !filled) {
         std::fprintf(stderr, "the command did not run as expected (%d boxes, last: %s)\n", int(dialogs.boxes.size()),
@@ -253,17 +297,25 @@ int main(int argc, char **argv)
 
     std::printf("city data command (Button2: find + forecast of 40 steps), Windows10 Blue, real window on Xvfb %s,\n",
                 qPrintable(application.DisplayName()));
-    std::printf("loopback HTTP; click until painted, against a window floor (label + 16-point chart, same GETs\n");
-    std::printf("and parses); %d runs of each kind, alternating; medians (p10-p90)\n", rounds);
-    std::printf("%-34s %20s %20s %8s\n", "", "click", "floor", "ratio");
-    const auto row = [](const char *name, const TSeries &ours, const TSeries &base) {
-        std::printf("%-34s %7.2f ms (%5.2f-%5.2f) %6.2f ms (%5.2f-%5.2f) %7.2fx\n", name, ours.Median(),
-                    Percentile(ours.times, 0.1), Percentile(ours.times, 0.9), base.Median(),
-                    Percentile(base.times, 0.1), Percentile(base.times, 0.9), ours.Median() / base.Median());
+    std::printf("loopback HTTP; click until painted, against a window floor that paints the same parts (chart,\n");
+    std::printf("panel, 16 hour rows, same GETs and parses) and, for scale, a bare floor (label + 16-point\n");
+    std::printf("chart, same GETs and parses); %d runs of each kind, alternating; medians (p10-p90)\n", rounds);
+    std::printf("%-26s %19s %19s %7s %19s %7s\n", "", "click", "floor", "ratio", "bare floor", "ratio");
+    const auto figure = [](const TSeries &series) {
+        std::printf(" %6.2f ms (%5.2f-%5.2f)", series.Median(), Percentile(series.times, 0.1),
+                    Percentile(series.times, 0.9));
     };
-    row("warm icon cache", warm, warmFloor);
-    const std::string coldName = "cold icon cache (" + std::to_string(iconCodes.size()) + " icons fetched)";
-    row(coldName.c_str(), cold, coldFloor);
+    const auto row = [&](const char *name, const TSeries &ours, const TSeries &base, const TSeries &bare) {
+        std::printf("%-26s", name);
+        figure(ours);
+        figure(base);
+        std::printf(" %6.2fx", ours.Median() / base.Median());
+        figure(bare);
+        std::printf(" %6.2fx\n", ours.Median() / bare.Median());
+    };
+    row("warm icon cache", warm, warmFloor, warmBare);
+    const std::string coldName = "cold (" + std::to_string(iconCodes.size()) + " icons fetched)";
+    row(coldName.c_str(), cold, coldFloor, coldBare);
     std::printf("goals: warm click <= 2x floor: %s; cold click <= 2x floor: %s\n",
                 warm.Median() <= 2 * warmFloor.Median() ? "met" : "NOT MET",
                 cold.Median() <= 2 * coldFloor.Median() ? "met" : "NOT MET");

@@ -37,7 +37,7 @@ public:
     TPaintedApplication(char *program, bool ownServer = true)
     {
         if (ownServer) {
-            FDisplay = std::make_unique<TVirtualDisplay>(QStringLiteral("1280x1024x24"));
+            FDisplay = std::make_unique<TVirtualDisplay>(QStringLiteral("1920x1080x24"));
             if (FDisplay->Name().isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", program, qPrintable(FDisplay->Failure()));
                 std::exit(1);

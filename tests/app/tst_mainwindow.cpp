@@ -1264,6 +1264,8 @@ void TestMainWindow::hourFramesSkinnedWithoutTheSheetEngine()
     for (const QWidget *widget : std::as_const(unstyled))
         QVERIFY2(!bySheetEngine(widget), qPrintable(widget->objectName()));
     auto *hoursBox = Widget<QScrollArea>("sbHoras");
+    // The bar is shown, and takes its sheet, once the window has laid out the new frames.
+    QTRY_VERIFY(hoursBox->verticalScrollBar()->isVisible());
     for (const QWidget *control : {Widget<QWidget>("Button2"), Widget<QWidget>("cbxVclStyles"),
                                    static_cast<QWidget *>(Widget<QTabWidget>("pcResult")->tabBar()),
                                    static_cast<QWidget *>(hoursBox->verticalScrollBar())})

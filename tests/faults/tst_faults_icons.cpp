@@ -527,7 +527,7 @@ void TestFaultsIcons::fullDisk()
 }
 
 // Within one view each code is decoded once and its picture shared by the frames that show it;
-// the next view decodes the file again.
+// the next view shows a file changed on disk anew, and the others as they were.
 void TestFaultsIcons::iconsDecodedOncePerView()
 {
     TFaultWindow &window = *FWindow;
@@ -557,8 +557,10 @@ void TestFaultsIcons::iconsDecodedOncePerView()
     window.Click("btnProxHoras");
     const QMap<QString, QSet<qint64>> second = pictures();
     QCOMPARE(second.keys(), first.keys());
-    for (auto it = second.begin(); it != second.end(); ++it)
-        QVERIFY(!it.value().intersects(first.value(it.key())));
+    for (auto it = second.begin(); it != second.end(); ++it) {
+        QCOMPARE(it.value().size(), 1);
+        QCOMPARE(it.value() == first.value(it.key()), it.key() != QStringLiteral("10n"));
+    }
     for (TfrHoras *frame : HourFrames(window.Form())) {
         if (second.value(QStringLiteral("10n")).contains(frame->imgTiempo->pixmap().cacheKey()))
             QCOMPARE(frame->imgTiempo->pixmap().size(), QSize(30, 20));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSet>
@@ -36,6 +37,27 @@ QString LoadFailure(const TIconCache &cache, const QString &code)
         return error.Message();
     }
     return QStringLiteral("<loaded>");
+}
+
+// A PNG without compression: its length depends on the picture's size alone.
+QByteArray StoredPng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100);
+    writer.write(image.convertToFormat(QImage::Format_ARGB32));
+    return bytes;
+}
+
+// The picture a PNG file holds, as the cache gives it.
+QImage Decoded(const QByteArray &png)
+{
+    QImage image = QImage::fromData(png, "png");
+    if (image.hasAlphaChannel())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
@@ -122,6 +144,8 @@ private slots:
     void iconKeepsItsTransparency();
     void existingFileThatIsNoPngFailsWithoutRequest_data();
     void existingFileThatIsNoPngFailsWithoutRequest();
+    void fileChangedSinceItsDisplayIsReadAgain_data();
+    void fileChangedSinceItsDisplayIsReadAgain();
     void decompressionBombFailsCleanly();
     void pictureLargerThanAnIconIsRefused_data();
     void pictureLargerThanAnIconIsRefused();
@@ -219,6 +243,51 @@ void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest()
         QCOMPARE(LoadFailure(*FCache, QStringLiteral("04d")), decoder.errorString());
     QCOMPARE(FServer->RequestCount(), 0);
     QCOMPARE(ReadFile(path), content);
+}
+
+void TestIconCache::fileChangedSinceItsDisplayIsReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("another picture written over it") << PngBytes(WeatherIcons::Square(QSize(64, 32))) << 0;
+    // Same length, written at once: neither the size nor a coarse clock would tell the change.
+    QTest::newRow("a picture of the same length written over it") << StoredPng(SampleIcon().mirrored(true, false))
+                                                                  << 0;
+    QTest::newRow("junk written over it") << QByteArray("<html>404</html>") << 0;
+    QTest::newRow("removed, so fetched again") << QByteArray() << 1;
+}
+
+void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(int, requests);
+    const QString code = QStringLiteral("03d");
+    const QString path = FCache->CachePath(code);
+    QVERIFY(QDir().mkpath(Folder()));
+    const QByteArray before = StoredPng(SampleIcon());
+    QVERIFY(WriteFile(path, before));
+    const QImage first = FCache->Load(code);
+    QCOMPARE(first, Decoded(before));
+    // An unchanged file gives the picture already decoded, not a new one.
+    QCOMPARE(FCache->Load(code).constBits(), first.constBits());
+
+    if (QTest::currentDataTag() == QLatin1String("a picture of the same length written over it"))
+        QCOMPARE(written.size(), before.size());
+    if (written.isEmpty())
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(WriteFile(path, written));
+    const QImage expected = Decoded(written.isEmpty() ? FPng : written);
+    if (expected.isNull()) {
+        QImageReader decoder(path, "png");
+        QVERIFY(decoder.read().isNull());
+        QCOMPARE(LoadFailure(*FCache, code), decoder.errorString());
+    } else {
+        if (!written.isEmpty())
+            QVERIFY(expected != first);
+        QCOMPARE(FCache->Load(code), expected);
+    }
+    QCOMPARE(FServer->RequestCount(), requests);
 }
 
 void TestIconCache::decompressionBombFailsCleanly()
