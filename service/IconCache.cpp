@@ -42,8 +42,10 @@ std::filesystem::path NativePath(const QString &path)
 // this is no weather icon, and is refused before it is unpacked.
 constexpr int MaxIconSide = 512;
 
-// More codes than the service has: a folder holding other files cannot grow the memory further.
+// The pictures kept between views, with their files, hold at most this much: the service's few
+// dozen icons take a few hundred KiB, and pictures as large as an icon may be cannot pile up.
 constexpr std::size_t MaxDecodedIcons = 128;
+constexpr qint64 MaxDecodedBytes = 4 * 1024 * 1024;
 
 // Decodes a PNG picture with its transparency. Throws EIconLoadError with the decoder's message,
 // or when the picture is larger than an icon.
@@ -77,8 +79,8 @@ void OpenIconFile(QFile &file)
     }
 }
 
-// Files larger than this, like devices and pipes, are decoded as they are read and not remembered. Even a 512 x 512 icon
-// stored without compression stays under it.
+// Files larger than this, like devices and pipes, are decoded as they are read and not kept.
+// Even a 512 x 512 icon stored without compression stays under it.
 constexpr qint64 MaxRememberedFileBytes = 2 * 1024 * 1024;
 
 } // namespace
@@ -160,7 +162,7 @@ QImage TIconCache::Load(const QString &code) const
     QFile source(path);
     OpenIconFile(source);
     if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
-        FDecoded.erase(code);
+        Forget(code);
         return DecodeIcon(&source);
     }
     QByteArray file = source.readAll();
@@ -168,13 +170,29 @@ QImage TIconCache::Load(const QString &code) const
     const auto known = FDecoded.find(code);
     if (known != FDecoded.end() && known->second.file == file)
         return known->second.picture;
-    FDecoded.erase(code);
+    Forget(code);
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     QImage picture = DecodeIcon(&buffer);
-    if (FDecoded.size() < MaxDecodedIcons)
+    const qint64 bytes = file.size() + picture.sizeInBytes();
+    if (bytes <= MaxDecodedBytes) {
+        if (FDecodedBytes + bytes > MaxDecodedBytes || FDecoded.size() >= MaxDecodedIcons) {
+            FDecoded.clear();
+            FDecodedBytes = 0;
+        }
         FDecoded.emplace(code, TDecoded{std::move(file), picture});
+        FDecodedBytes += bytes;
+    }
     return picture;
+}
+
+void TIconCache::Forget(const QString &code) const
+{
+    const auto known = FDecoded.find(code);
+    if (known == FDecoded.end())
+        return;
+    FDecodedBytes -= known->second.file.size() + known->second.picture.sizeInBytes();
+    FDecoded.erase(known);
 }
 
 void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,

@@ -53,8 +53,11 @@ private:
     QString FFolder;
     TServiceSettings FSettings;
     TDownload FDownload;
-    // The icons decoded so far, by code.
+    void Forget(const QString &code) const;
+
+    // The icons decoded so far, by code, and the bytes they and their files take.
     mutable std::map<QString, TDecoded> FDecoded;
+    mutable qint64 FDecodedBytes = 0;
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and

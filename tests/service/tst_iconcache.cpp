@@ -146,6 +146,7 @@ private slots:
     void existingFileThatIsNoPngFailsWithoutRequest();
     void fileChangedSinceItsDisplayIsReadAgain_data();
     void fileChangedSinceItsDisplayIsReadAgain();
+    void picturesKeptBetweenViewsStayBounded();
     void decompressionBombFailsCleanly();
     void pictureLargerThanAnIconIsRefused_data();
     void pictureLargerThanAnIconIsRefused();
@@ -288,6 +289,25 @@ void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
         QCOMPARE(FCache->Load(code), expected);
     }
     QCOMPARE(FServer->RequestCount(), requests);
+}
+
+// Pictures as large as an icon may be are not all kept: of eight of 512 x 512 (1 MiB each once
+// decoded), the first is gone by the time the last has been shown, and is decoded anew.
+void TestIconCache::picturesKeptBetweenViewsStayBounded()
+{
+    QVERIFY(QDir().mkpath(Folder()));
+    const QByteArray large = PngBytes(WeatherIcons::Square(QSize(512, 512)));
+    QStringList codes;
+    for (int i = 0; i < 8; ++i) {
+        codes.append(QStringLiteral("%1d").arg(i + 1, 2, 10, QLatin1Char('0')));
+        QVERIFY(WriteFile(FCache->CachePath(codes.last()), large));
+    }
+    const QImage first = FCache->Load(codes.first());
+    QCOMPARE(FCache->Load(codes.first()).constBits(), first.constBits());
+    for (const QString &code : codes)
+        QCOMPARE(FCache->Load(code).size(), QSize(512, 512));
+    QVERIFY(FCache->Load(codes.first()).constBits() != first.constBits());
+    QCOMPARE(FServer->RequestCount(), 0);
 }
 
 void TestIconCache::decompressionBombFailsCleanly()
