@@ -162,8 +162,9 @@ QImage TIconCache::Load(const QString &code) const
     QFile source(path);
     OpenIconFile(source);
     if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
+        source.close();
         Forget(code);
-        return DecodeIcon(&source);
+        return LoadPngIntoBitmap(path);
     }
     QByteArray file = source.readAll();
     source.close();

@@ -4,7 +4,6 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineSeries>

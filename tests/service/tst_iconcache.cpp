@@ -249,18 +249,20 @@ void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest()
 void TestIconCache::fileChangedSinceItsDisplayIsReadAgain_data()
 {
     QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("sameLength"); // as long as the file it replaces
     QTest::addColumn<int>("requests");
-    QTest::newRow("another picture written over it") << PngBytes(WeatherIcons::Square(QSize(64, 32))) << 0;
+    QTest::newRow("another picture written over it") << PngBytes(WeatherIcons::Square(QSize(64, 32))) << false << 0;
     // Same length, written at once: neither the size nor a coarse clock would tell the change.
     QTest::newRow("a picture of the same length written over it") << StoredPng(SampleIcon().mirrored(true, false))
-                                                                  << 0;
-    QTest::newRow("junk written over it") << QByteArray("<html>404</html>") << 0;
-    QTest::newRow("removed, so fetched again") << QByteArray() << 1;
+                                                                  << true << 0;
+    QTest::newRow("junk written over it") << QByteArray("<html>404</html>") << false << 0;
+    QTest::newRow("removed, so fetched again") << QByteArray() << false << 1;
 }
 
 void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
 {
     QFETCH(QByteArray, written);
+    QFETCH(bool, sameLength);
     QFETCH(int, requests);
     const QString code = QStringLiteral("03d");
     const QString path = FCache->CachePath(code);
@@ -272,8 +274,7 @@ void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
     // An unchanged file gives the picture already decoded, not a new one.
     QCOMPARE(FCache->Load(code).constBits(), first.constBits());
 
-    if (QTest::currentDataTag() == QLatin1String("a picture of the same length written over it"))
-        QCOMPARE(written.size(), before.size());
+    QCOMPARE(written.size() == before.size(), sameLength);
     if (written.isEmpty())
         QVERIFY(QFile::remove(path));
     else
