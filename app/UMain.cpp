@@ -10,6 +10,7 @@
 #include "Json.h"
 #include "PagePicture.h"
 #include "Readers.h"
+#include "ShowAtOnce.h"
 #include "SkinScope.h"
 #include "StyleManager.h"
 #include "TemperatureChart.h"
@@ -451,23 +452,27 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
-    SetActivePage(PageHours);
-    Series1->clear();
-
-    ui->sbHoras->setUpdatesEnabled(false);
+    // The new frames are made in the hidden list and shown with it at once. Added to a shown
+    // list, each frame would be shown on its own later and lay the whole list out again; while
+    // icons are downloaded the page shows an empty list rather than frames still being filled.
+    QWidget *list = ui->sbHorasContent;
     // The points of the hours shown, given to the chart at once: the chart and its name are
-    // worked out once rather than once per point.
+    // worked out once rather than once per point. The chart takes them after the list is shown:
+    // the chart's scene paints the window as soon as it has taken a change, and by then the
+    // frames are to be in place, so that the window is painted once.
     QList<QPointF> points;
-    const auto redraw = qScopeGuard([this, &points] {
+    list->hide();
+    const auto redraw = qScopeGuard([this, &points, list] {
+        ShowAtOnce(*list);
         Series1->replace(points);
         AdaptTemperatureAxis();
-        ui->sbHoras->setUpdatesEnabled(true);
     });
-    auto *layout = static_cast<QVBoxLayout *>(ui->sbHorasContent->layout());
+    SetActivePage(PageHours);
+    auto *layout = static_cast<QVBoxLayout *>(list->layout());
     const qsizetype steps = ShownHourCount(hours);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
-        auto *frame = new TfrHoras(ui->sbHorasContent);
+        auto *frame = new TfrHoras(list);
         frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
         layout->insertWidget(int(i), frame);
         FrameHorasList.append({frame->objectName(), frame});

@@ -40,6 +40,26 @@
 
 namespace {
 
+// Runs the event loop until two rounds in a row deliver no paint event.
+void UntilPainted()
+{
+    struct TPaints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    for (int quiet = 0; quiet < 2;) {
+        paints.count = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = paints.count ? 0 : quiet + 1;
+    }
+    qApp->removeEventFilter(&paints);
+}
+
 // A forecast answer with the given steps: temperature and "dt_txt" of each, the rest from the
 // recorded answer's first step.
 QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
@@ -88,6 +108,8 @@ private slots:
     void nextHours_data();
     void nextHours();
     void hourFrameTexts();
+    void newHourFramesOnScreen_data();
+    void newHourFramesOnScreen();
     void pageChangeRules();
     void enterInCityBox_data();
     void enterInCityBox();
@@ -593,6 +615,48 @@ void TestMainWindow::nextHours()
         }
     }
     QVERIFY(FDialogs.boxes.isEmpty() || frames == 0);
+}
+
+void TestMainWindow::newHourFramesOnScreen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("look");
+    for (const QString &look : {QStringLiteral("Windows10 Blue"), QStringLiteral("Windows10 Dark")}) {
+        // From the page of the current conditions, which the city data command shows in between.
+        QTest::newRow(qPrintable(QStringLiteral("city data, ") + look)) << QStringLiteral("Button2") << look;
+        // From the hours page itself, the earlier frames on screen.
+        QTest::newRow(qPrintable(QStringLiteral("next hours, ") + look)) << QStringLiteral("btnProxHoras") << look;
+    }
+}
+
+// The new hour frames are shown with their list at once: what is on screen afterwards (the
+// window's backing store) is what the window paints, on every forecast and in light and dark.
+void TestMainWindow::newHourFramesOnScreen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, look);
+    QVERIFY(FStyles->TrySetStyle(look, true));
+    auto *scrollBox = Widget<QScrollArea>("sbHoras");
+    for (int round = 0; round < 3; ++round) {
+        // Two short forecasts and then a long one, whose list needs the scroll bar.
+        const auto answer = round < 2 ? ForecastWith({{17.6 + round, "2015-12-07 21:00:00"},
+                                                      {18.5, "2015-12-08 09:00:00"},
+                                                      {-0.5 - round, "2015-12-08 12:00:00"}})
+                                      : ReadFixture(QStringLiteral("forecast_madrid_es_40.json"));
+        FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(answer));
+        QTest::mouseClick(FForm->findChild<QPushButton *>(button), Qt::LeftButton);
+        UntilPainted();
+        QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+        QCOMPARE(HourFrames(*FForm).size(), round == 2 ? 16 : 3);
+        const QRect list(scrollBox->mapTo(FForm.get(), QPoint()), scrollBox->size());
+        const QImage onScreen = FForm->screen()->grabWindow(FForm->winId()).toImage();
+        const QImage rendered = FForm->grab().toImage();
+        const qreal ratio = rendered.devicePixelRatio();
+        const QRect pixels(list.topLeft() * ratio, list.size() * ratio);
+        QCOMPARE(onScreen.copy(pixels).convertToFormat(QImage::Format_RGB32),
+                 rendered.copy(pixels).convertToFormat(QImage::Format_RGB32));
+    }
+    QVERIFY(FDialogs.boxes.isEmpty());
 }
 
 void TestMainWindow::hourFrameTexts()
