@@ -9,6 +9,7 @@
 #include "StyleManager.h"
 #include "TestPictures.h"
 #include "UMain.h"
+#include "UntilPainted.h"
 #include "WindowFonts.h"
 
 #include <QAbstractItemView>
@@ -39,26 +40,6 @@
 #include <memory>
 
 namespace {
-
-// Runs the event loop until two rounds in a row deliver no paint event.
-void UntilPainted()
-{
-    struct TPaints : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
-    qApp->installEventFilter(&paints);
-    for (int quiet = 0; quiet < 2;) {
-        paints.count = 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = paints.count ? 0 : quiet + 1;
-    }
-    qApp->removeEventFilter(&paints);
-}
 
 // A forecast answer with the given steps: temperature and "dt_txt" of each, the rest from the
 // recorded answer's first step.

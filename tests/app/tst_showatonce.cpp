@@ -1,4 +1,5 @@
 #include "ShowAtOnce.h"
+#include "UntilPainted.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -116,26 +117,6 @@ void Fill(QWidget &holder, TestShowAtOnce::TContent content)
         }
         }
     }
-}
-
-// Runs the event loop until two rounds in a row deliver no paint event.
-void UntilPainted()
-{
-    struct TPaints : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
-    qApp->installEventFilter(&paints);
-    for (int quiet = 0; quiet < 2;) {
-        paints.count = 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = paints.count ? 0 : quiet + 1;
-    }
-    qApp->removeEventFilter(&paints);
 }
 
 QImage OnScreen(QWidget &window)
