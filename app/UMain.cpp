@@ -453,8 +453,8 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         delete frame;
     FrameHorasList.clear();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
-    // list, each frame would be shown on its own later and lay the whole list out again; while
-    // icons are downloaded the page shows an empty list rather than frames still being filled.
+    // list, each frame would be shown on its own later and lay the whole list out again. While
+    // icons are downloaded for them, the page shows an empty list.
     QWidget *list = ui->sbHorasContent;
     // The points of the hours shown, given to the chart at once: the chart and its name are
     // worked out once rather than once per point. The chart takes them after the list is shown:
