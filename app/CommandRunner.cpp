@@ -95,6 +95,8 @@ void TCommandRunner::Run(std::function<void()> command)
 void TCommandRunner::EndCommand(ITransferWait *outerWait)
 {
     SetTransferWait(outerWait);
+    if (FBeforeEvents)
+        FBeforeEvents();
     FRunning = false;
     FGivingUp = false;
     FEscapePressed = false;
@@ -117,6 +119,8 @@ bool TCommandRunner::KeepWaiting()
         return false;
     if (FCommandClock.isValid() && FCommandClock.elapsed() < QuietStartMs)
         return true;
+    if (FBeforeEvents)
+        FBeforeEvents();
     {
         const QScopedValueRollback waiting(FWaiting, true);
         QCoreApplication::processEvents(QEventLoop::AllEvents);

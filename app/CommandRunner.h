@@ -42,6 +42,11 @@ public:
     void GiveUp();
     bool GivingUp() const { return FGivingUp; }
 
+    bool Running() const { return FRunning; }
+    // Run before a running command lets the window handle events, and when it ends: what the
+    // command left to be shown later is shown before anything is painted or handled.
+    void SetBeforeEvents(std::function<void()> beforeEvents) { FBeforeEvents = std::move(beforeEvents); }
+
     // ITransferWait: processes the pending events once.
     bool KeepWaiting() override;
 
@@ -67,6 +72,7 @@ private:
     QList<QPointer<QObject>> FLayoutsLater;
     QElapsedTimer FCommandClock; // since the running command began
     bool FRunning = false;
+    std::function<void()> FBeforeEvents;
     bool FWaiting = false;       // processing events for a waiting transfer
     bool FDelivering = false;    // delivering held input
     bool FDeliveryScheduled = false;

@@ -15,12 +15,17 @@ void ShowAtOnce(QWidget &holder)
 {
     if (holder.isVisible())
         return;
+    // Requests that were waiting already are handled first, so that those the holder's widgets
+    // make as they are shown are the only ones left, and all of them go in one pass over the
+    // queue rather than one pass per widget.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     holder.show();
     if (!holder.isVisible())
         return;
-    // Every widget inside was shown with the holder and asked for its own repaint; the one that
-    // holds a widget painting with the widget under it repaints that widget's area too.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    // A widget that paints with the widget under it is repainted with the one that holds it.
+    holder.update();
     for (QWidget *widget : holder.findChildren<QWidget *>())
-        if (PaintsWithWidgetUnder(*widget) && widget->isVisible())
-            QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+        if (!PaintsWithWidgetUnder(*widget) && widget->isVisible())
+            widget->update();
 }

@@ -27,6 +27,7 @@
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       ui(std::make_unique<Ui::Form1>()),
       FSettings(settings),
       FCommands(*this),
-      FDialogs(dialogs, [this] { return FCommands.GivingUp(); }),
+      FDialogs(dialogs, [this] { return FCommands.GivingUp(); }, [this] { ShowActivePage(); }),
       FStyles(styles),
       FIconCache(iconFolder, settings,
                  [this](const QString &address, const QString &filePath, QString *notKept) {
@@ -98,6 +99,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
 
     SetUpAccessibleNames();
     BindEvents();
+    FCommands.SetBeforeEvents([this] { ShowActivePage(); });
     FormCreate();
 }
 
@@ -206,6 +208,16 @@ void TForm1::RunHandler(const std::function<void()> &handler)
 
 void TForm1::SetActivePage(int index)
 {
+    FPendingPage = index;
+    if (!FCommands.Running())
+        ShowActivePage();
+}
+
+void TForm1::ShowActivePage()
+{
+    if (FPendingPage < 0)
+        return;
+    const int index = std::exchange(FPendingPage, -1);
     const QScopedValueRollback programChange(FProgramChange, true);
     ui->pcResult->setCurrentIndex(index);
 }
@@ -467,7 +479,9 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
         Series1->replace(points);
         AdaptTemperatureAxis();
     });
+    // The list is shown at once only on a page in front.
     SetActivePage(PageHours);
+    ShowActivePage();
     auto *layout = static_cast<QVBoxLayout *>(list->layout());
     const qsizetype steps = ShownHourCount(hours);
     for (qsizetype i = 0; i < steps; ++i) {

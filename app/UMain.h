@@ -93,7 +93,11 @@ private:
     void SetUpChart();
     void SetUpAccessibleNames();
     void BindEvents();
+    // The page made active by the program. While a command runs, it is brought to the front when
+    // the window next handles events, shows a box or ends the command: a command that shows one
+    // page and then another before anything is painted switches pages once, or not at all.
     void SetActivePage(int index);
+    void ShowActivePage();
     void RunHandler(const std::function<void()> &handler);
     void SetLabelText(QLabel *label, const QString &text);
 
@@ -119,6 +123,8 @@ private:
     int32_t errCode = 0;
     QString errMsg;
     QList<QPair<QString, TfrHoras *>> FrameHorasList;
+    // The page SetActivePage made active and not yet brought to the front, or -1.
+    int FPendingPage = -1;
 
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
