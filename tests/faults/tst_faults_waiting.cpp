@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -135,6 +136,8 @@ private slots:
     void escapeGivesUpTheWaitingRequest();
     void escapeGivesUpAnIconDownload();
     void escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirst();
+    void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
+    void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests();
     void closingDuringTheWaitEndsTheCommandQuietly();
 
 private:
@@ -288,6 +291,54 @@ void TestFaultsWaiting::escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirs
     QVERIFY(view.iconShown);
     QCOMPARE(view.memo, MemoTextOf(CitiesAnswer()));
     QCOMPARE(window.RequestsTo("/data/2.5/forecast"), 1);
+}
+
+void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data()
+{
+    QTest::addColumn<bool>("answerAwaited");
+    // The page the city data command makes active is brought to the front when the window next
+    // handles events: while the forecast is awaited, and before the box of a forecast that failed.
+    QTest::newRow("while the forecast is awaited") << true;
+    QTest::newRow("behind the box of a failed forecast") << false;
+}
+
+void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests()
+{
+    QFETCH(bool, answerAwaited);
+    TFaultWindow &window = *FWindow;
+    window.ShowEarlierData();
+    auto *pages = window.Widget<QTabWidget>("pcResult");
+    // The page on screen, or -1 when the active one is not shown.
+    const auto pageInFront = [pages] { return pages->currentWidget()->isVisible() ? pages->currentIndex() : -1; };
+    if (answerAwaited)
+        window.Server().Route("/data/2.5/forecast", HeldBack(TScriptedResponse::Json(ForecastAnswer())));
+    else
+        window.Server().Route("/data/2.5/forecast", TScriptedResponse::Make(404, "Not Found", {}, {}));
+
+    QList<int> pagesAtTheBoxes;
+    window.Dialogs().onBox = [&](const TBox &) { pagesAtTheBoxes.append(pageInFront()); };
+    int pageDuringTheWait = -1;
+    TDuringTheWait during([&] { return window.RequestsTo("/data/2.5/forecast") == 2; }, [&] {
+        pageDuringTheWait = pageInFront();
+        window.Server().Release();
+    });
+    ClickAt(window, "Button2");
+    window.Dialogs().onBox = nullptr;
+
+    QCOMPARE(window.View().city, QStringLiteral("Valencia"));
+    QCOMPARE(pageInFront(), 1);
+    if (answerAwaited) {
+        QVERIFY(during.Done());
+        QCOMPARE(pageDuringTheWait, 0);
+        QCOMPARE(window.Boxes(), QStringList());
+        QCOMPARE(window.View().hours.size(), 16);
+    } else {
+        // The failed forecast's box is shown over the current conditions; the hours page, which
+        // the view makes active before its first frame, is behind the box of that frame's icon.
+        QCOMPARE(window.Boxes(), (QStringList{ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found")),
+                                              MissingIconBox(window.CachePath(QString()))}));
+        QCOMPARE(pagesAtTheBoxes, (QList<int>{0, 1}));
+    }
 }
 
 void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()

@@ -2,6 +2,13 @@
 
 #include <cerrno>
 
+void TRecordingDialogs::Record(const TBox &box)
+{
+    boxes.append(box);
+    if (onBox)
+        onBox(box);
+}
+
 QStringList TRecordingDialogs::Shown() const
 {
     QStringList shown;
@@ -12,27 +19,27 @@ QStringList TRecordingDialogs::Shown() const
 
 void TRecordingDialogs::ShowError(const QString &text)
 {
-    boxes.append({QStringLiteral("error"), QStringLiteral("Error"), text});
+    Record({QStringLiteral("error"), QStringLiteral("Error"), text});
 }
 
 void TRecordingDialogs::ShowWarning(const QString &text)
 {
-    boxes.append({QStringLiteral("warning"), QStringLiteral("Warning"), text});
+    Record({QStringLiteral("warning"), QStringLiteral("Warning"), text});
 }
 
 void TRecordingDialogs::ShowStyleError(const QString &text)
 {
-    boxes.append({QStringLiteral("style"), QStringLiteral("Error"), text});
+    Record({QStringLiteral("style"), QStringLiteral("Error"), text});
 }
 
 void TRecordingDialogs::ShowFailure(const QString &title, const QString &text)
 {
-    boxes.append({QStringLiteral("failure"), title, text});
+    Record({QStringLiteral("failure"), title, text});
 }
 
 void TRecordingDialogs::ShowApplicationError(const QString &text)
 {
-    boxes.append({QStringLiteral("application"), QStringLiteral("Application Error"), text});
+    Record({QStringLiteral("application"), QStringLiteral("Application Error"), text});
 }
 
 QString ErrorBox(const QString &text)

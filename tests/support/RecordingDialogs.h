@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // One box the window showed: its kind (error, warning, style, failure, application), title and text.
 struct TBox {
@@ -16,6 +17,8 @@ struct TBox {
 class TRecordingDialogs final : public IDialogs {
 public:
     QList<TBox> boxes;
+    // Called as each box is shown, with the box recorded: what the window shows behind it.
+    std::function<void(const TBox &)> onBox;
 
     // Every box as "kind|title|text".
     QStringList Shown() const;
@@ -25,6 +28,9 @@ public:
     void ShowStyleError(const QString &text) override;
     void ShowFailure(const QString &title, const QString &text) override;
     void ShowApplicationError(const QString &text) override;
+
+private:
+    void Record(const TBox &box);
 };
 
 // The boxes as Shown() gives them.
