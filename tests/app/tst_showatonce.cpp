@@ -31,6 +31,7 @@ public:
 private slots:
     void screenShowsWhatTheWidgetsPaint_data();
     void screenShowsWhatTheWidgetsPaint();
+    void requestsWaitingElsewhereAreKept();
     void whichWidgetsPaintWithTheOneUnder_data();
     void whichWidgetsPaintWithTheOneUnder();
 };
@@ -167,6 +168,36 @@ void TestShowAtOnce::screenShowsWhatTheWidgetsPaint()
     UntilPainted();
     const QImage rendered = Rendered(window);
     QVERIFY(rendered.pixelColor(5, 5) != QColor(Qt::magenta));
+    QCOMPARE(OnScreen(window), rendered);
+}
+
+// A widget shown elsewhere in the window just before, its repaint request still waiting, is
+// painted as well: only the requests of the holder's own widgets are dropped.
+void TestShowAtOnce::requestsWaitingElsewhereAreKept()
+{
+    QWidget window;
+    window.resize(320, 240);
+    auto *holder = new QWidget(&window);
+    holder->setGeometry(0, 0, 320, 120);
+    new QVBoxLayout(holder);
+    auto *elsewhere = new QWidget(&window);
+    elsewhere->setGeometry(0, 120, 320, 120);
+    QLabel *shownBefore = FilledLabel(QStringLiteral("mostrada antes"), Qt::cyan, elsewhere);
+    shownBefore->move(10, 10);
+    shownBefore->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    holder->hide();
+    UntilPainted();
+    QCOMPARE(OnScreen(window), Rendered(window));
+
+    Fill(*holder, LabelsInFilledFrames);
+    holder->layout()->activate();
+    shownBefore->show();
+    ShowAtOnce(*holder);
+    UntilPainted();
+    const QImage rendered = Rendered(window);
+    QCOMPARE(rendered.pixelColor(shownBefore->geometry().translated(elsewhere->pos()).topLeft() + QPoint(1, 1)), QColor(Qt::cyan));
     QCOMPARE(OnScreen(window), rendered);
 }
 
