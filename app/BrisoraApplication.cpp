@@ -18,7 +18,10 @@ QString FailureBoxText(const QString &message)
     return message + QLatin1Char('.');
 }
 
-bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handler)
+namespace {
+
+// Runs `handler`; a failure it lets out is shown in the standard failure box. False then.
+template <class Handler> bool ReportingFailures(IDialogs &dialogs, const Handler &handler)
 {
     QString message;
     try {
@@ -33,6 +36,13 @@ bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handle
     return false;
 }
 
+} // namespace
+
+bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handler)
+{
+    return ReportingFailures(dialogs, handler);
+}
+
 TBrisoraApplication::TBrisoraApplication(int &argc, char **argv, IDialogs &dialogs)
     : QApplication(argc, argv), FDialogs(dialogs)
 {
@@ -40,9 +50,10 @@ TBrisoraApplication::TBrisoraApplication(int &argc, char **argv, IDialogs &dialo
 
 bool TBrisoraApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Every event comes through here: the handler is called directly, with no std::function
+    // made (and allocated) for each one.
     bool handled = false;
-    const bool completed = RunReportingFailures(
-        FDialogs, [&] { handled = QApplication::notify(receiver, event); });
+    const bool completed = ReportingFailures(FDialogs, [&] { handled = QApplication::notify(receiver, event); });
     if (!completed)
         return false;
     return handled;
