@@ -1,0 +1,112 @@
+// The application's last net: a failure that escapes the delivery of an event is shown in the
+// standard failure box, the event counts as not handled, and the program goes on.
+#include "BrisoraApplication.h"
+#include "BrisoraError.h"
+#include "RecordingDialogs.h"
+
+#include <QEvent>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+constexpr QEvent::Type Work = QEvent::User;
+
+// Does what it is given when it receives Work; every other event as any object does.
+class TWorker : public QObject {
+public:
+    std::function<void()> onWork;
+    int worked = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != Work)
+            return QObject::event(event);
+        ++worked;
+        if (onWork)
+            onWork();
+        return true;
+    }
+};
+
+TRecordingDialogs *Boxes = nullptr;
+
+} // namespace
+
+class TestBrisoraApplication : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Boxes->boxes.clear(); }
+    void failureOfAnEventIsShownAndStopsThere_data();
+    void failureOfAnEventIsShownAndStopsThere();
+    void postedEventsAfterAFailureAreDelivered();
+};
+
+void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere_data()
+{
+    QTest::addColumn<std::function<void()>>("work");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("no failure") << std::function<void()>([] {}) << true << QStringList();
+    QTest::newRow("the program's failure")
+        << std::function<void()>([] { throw EBrisoraError(QStringLiteral("No se pudo leer el icono")); }) << false
+        << QStringList{FailureBox(QStringLiteral("No se pudo leer el icono."))};
+    // No full stop after one, nor after a character of lower code such as a quote.
+    QTest::newRow("its message ends in a full stop")
+        << std::function<void()>([] { throw EBrisoraError(QStringLiteral("Ya termina.")); }) << false
+        << QStringList{FailureBox(QStringLiteral("Ya termina."))};
+    QTest::newRow("its message ends in a quote")
+        << std::function<void()>([] { throw EBrisoraError(QStringLiteral("No se pudo leer \"x.png\"")); }) << false
+        << QStringList{FailureBox(QStringLiteral("No se pudo leer \"x.png\""))};
+    QTest::newRow("a standard exception")
+        << std::function<void()>([] { throw std::runtime_error("bad_alloc en la lista"); }) << false
+        << QStringList{FailureBox(QStringLiteral("bad_alloc en la lista."))};
+}
+
+void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere()
+{
+    QFETCH(std::function<void()>, work);
+    QFETCH(bool, handled);
+    QFETCH(QStringList, boxes);
+    TWorker worker;
+    worker.onWork = work;
+    QEvent event(Work);
+    QCOMPARE(QCoreApplication::sendEvent(&worker, &event), handled);
+    QCOMPARE(worker.worked, 1);
+    QCOMPARE(Boxes->Shown(), boxes);
+
+    // The next event is delivered as usual.
+    worker.onWork = nullptr;
+    QEvent next(Work);
+    QVERIFY(QCoreApplication::sendEvent(&worker, &next));
+    QCOMPARE(worker.worked, 2);
+    QCOMPARE(Boxes->Shown(), boxes);
+}
+
+void TestBrisoraApplication::postedEventsAfterAFailureAreDelivered()
+{
+    TWorker failing, after;
+    failing.onWork = [] { throw EBrisoraError(QStringLiteral("Falla")); };
+    QCoreApplication::postEvent(&failing, new QEvent(Work));
+    QCoreApplication::postEvent(&after, new QEvent(Work));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failing.worked, 1);
+    QCOMPARE(after.worked, 1);
+    QCOMPARE(Boxes->Shown(), QStringList{FailureBox(QStringLiteral("Falla."))});
+}
+
+int main(int argc, char **argv)
+{
+    TRecordingDialogs dialogs;
+    Boxes = &dialogs;
+    TBrisoraApplication application(argc, argv, dialogs);
+    QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    TestBrisoraApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_brisoraapplication.moc"
