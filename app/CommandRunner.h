@@ -70,9 +70,9 @@ private:
     QWidget &FWindow;
     std::deque<THeld> FHeld;
     QList<QPointer<QObject>> FLayoutsLater;
+    std::function<void()> FBeforeEvents;
     QElapsedTimer FCommandClock; // since the running command began
     bool FRunning = false;
-    std::function<void()> FBeforeEvents;
     bool FWaiting = false;       // processing events for a waiting transfer
     bool FDelivering = false;    // delivering held input
     bool FDeliveryScheduled = false;
