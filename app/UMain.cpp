@@ -461,19 +461,24 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
+    QWidget *list = ui->sbHorasContent;
+    // Each widget freed on screen would mark its own area for repainting, and merging the 144
+    // areas costs more than freeing them. The list is hidden right after, which marks its whole
+    // area at once.
+    list->setUpdatesEnabled(false);
     for (const auto &[name, frame] : std::as_const(FrameHorasList))
         delete frame;
     FrameHorasList.clear();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
-    QWidget *list = ui->sbHorasContent;
     // The points of the hours shown, given to the chart at once: the chart and its name are
     // worked out once rather than once per point. The chart takes them after the list is shown:
     // the chart's scene paints the window as soon as it has taken a change, and by then the
     // frames are to be in place, so that the window is painted once.
     QList<QPointF> points;
     list->hide();
+    list->setUpdatesEnabled(true);
     const auto redraw = qScopeGuard([this, &points, list] {
         ShowAtOnce(*list);
         Series1->replace(points);

@@ -618,9 +618,11 @@ void TestMainWindow::newHourFramesOnScreen()
     QFETCH(QString, look);
     QVERIFY(FStyles->TrySetStyle(look, true));
     auto *scrollBox = Widget<QScrollArea>("sbHoras");
-    for (int round = 0; round < 3; ++round) {
-        // Two short forecasts and then a long one, whose list needs the scroll bar.
-        const auto answer = round < 2 ? ForecastWith({{17.6 + round, "2015-12-07 21:00:00"},
+    for (int round = 0; round < 4; ++round) {
+        // Two short forecasts, a long one whose list needs the scroll bar, and a short one again:
+        // the area the long list's last frames took must not keep their picture.
+        const bool longList = round == 2;
+        const auto answer = !longList ? ForecastWith({{17.6 + round, "2015-12-07 21:00:00"},
                                                       {18.5, "2015-12-08 09:00:00"},
                                                       {-0.5 - round, "2015-12-08 12:00:00"}})
                                       : ReadFixture(QStringLiteral("forecast_madrid_es_40.json"));
@@ -628,7 +630,7 @@ void TestMainWindow::newHourFramesOnScreen()
         QTest::mouseClick(FForm->findChild<QPushButton *>(button), Qt::LeftButton);
         UntilPainted();
         QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
-        QCOMPARE(HourFrames(*FForm).size(), round == 2 ? 16 : 3);
+        QCOMPARE(HourFrames(*FForm).size(), longList ? 16 : 3);
         const QRect list(scrollBox->mapTo(FForm.get(), QPoint()), scrollBox->size());
         const QImage onScreen = FForm->screen()->grabWindow(FForm->winId()).toImage();
         const QImage rendered = FForm->grab().toImage();
