@@ -472,13 +472,13 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
+    list->hide();
+    list->setUpdatesEnabled(true);
     // The points of the hours shown, given to the chart at once: the chart and its name are
     // worked out once rather than once per point. The chart takes them after the list is shown:
     // the chart's scene paints the window as soon as it has taken a change, and by then the
     // frames are to be in place, so that the window is painted once.
     QList<QPointF> points;
-    list->hide();
-    list->setUpdatesEnabled(true);
     const auto redraw = qScopeGuard([this, &points, list] {
         ShowAtOnce(*list);
         Series1->replace(points);
