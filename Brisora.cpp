@@ -17,6 +17,7 @@ int main(int, char *argv[])
     // Only the program's name reaches Qt: no option typed after it is read.
     int argumentCount = 1;
     char *arguments[] = {argv[0], nullptr};
+    UseQtEventLoop();
     TBrisoraApplication application(argumentCount, arguments, DefaultDialogs());
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));

@@ -43,6 +43,12 @@ bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handle
     return ReportingFailures(dialogs, handler);
 }
 
+void UseQtEventLoop()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
 TBrisoraApplication::TBrisoraApplication(int &argc, char **argv, IDialogs &dialogs)
     : QApplication(argc, argv), FDialogs(dialogs)
 {

@@ -16,6 +16,12 @@ QString FailureBoxText(const QString &message);
 // no further. Returns false when it caught one.
 bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handler);
 
+// Has the application made next run Qt's own event loop rather than GLib's, unless QT_NO_GLIB
+// is already set (set empty, it keeps GLib's). GLib's loop is woken with a system call for each
+// event posted to it: a forecast's new hour frames post about 300, one for each frame and label
+// made and one for each shown. Qt's loop is woken once until it next runs.
+void UseQtEventLoop();
+
 // The application with a last net: a failure that escapes the delivery of any event is shown in
 // the standard failure box instead of ending the program.
 class TBrisoraApplication : public QApplication {

@@ -4,6 +4,7 @@
 #include "BrisoraError.h"
 #include "RecordingDialogs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void failureOfAnEventIsShownAndStopsThere_data();
     void failureOfAnEventIsShownAndStopsThere();
     void postedEventsAfterAFailureAreDelivered();
+    void runsQtsOwnEventLoop();
 };
 
 void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere_data()
@@ -99,8 +101,19 @@ void TestBrisoraApplication::postedEventsAfterAFailureAreDelivered()
     QCOMPARE(Boxes->Shown(), QStringList{FailureBox(QStringLiteral("Falla."))});
 }
 
+// Made as the program makes it: the loop is chosen before the application.
+void TestBrisoraApplication::runsQtsOwnEventLoop()
+{
+    QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance();
+    QVERIFY(loop);
+    QVERIFY2(loop->inherits("QEventDispatcherUNIX"), loop->metaObject()->className());
+    QVERIFY(!loop->inherits("QEventDispatcherGlib"));
+}
+
 int main(int argc, char **argv)
 {
+    qunsetenv("QT_NO_GLIB");
+    UseQtEventLoop();
     TRecordingDialogs dialogs;
     Boxes = &dialogs;
     TBrisoraApplication application(argc, argv, dialogs);

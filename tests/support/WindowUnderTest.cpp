@@ -1,5 +1,6 @@
 #include "WindowUnderTest.h"
 
+#include "BrisoraApplication.h"
 #include "Fixtures.h"
 #include "WindowFonts.h"
 
@@ -29,6 +30,7 @@ WindowUnderTestDetail::TArguments::TArguments(char *program)
     argv[0] = program;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseQtEventLoop();
 }
 
 TWindowApplication::TWindowApplication(char *program) : TArguments(program), QApplication(argc, argv)
