@@ -31,13 +31,26 @@
 
 namespace {
 
-// The wait cursor for as long as a command runs.
+// The wait cursor for as long as a command runs. A command that another runs (the next hours
+// of the city data command) keeps the cursor it finds: each change of cursor is a request to the
+// window system for every window of the program.
 class TBusyCursor {
 public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor()
+    {
+        if (Depth++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TBusyCursor()
+    {
+        if (--Depth == 0)
+            QApplication::restoreOverrideCursor();
+    }
     TBusyCursor(const TBusyCursor &) = delete;
     TBusyCursor &operator=(const TBusyCursor &) = delete;
+
+private:
+    static inline int Depth = 0;
 };
 
 } // namespace

@@ -80,6 +80,7 @@ private slots:
     void cityListEnter();
     void secondSearchReplacesTheList();
     void cityDataCommand();
+    void waitCursorWhileACommandRuns();
     void currentWeatherByCity_data();
     void currentWeatherByCity();
     void coordinatesCommandShowsOnlyTheMemo();
@@ -429,6 +430,35 @@ void TestMainWindow::cityDataCommand()
     QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("forecast_madrid_es_40.json"))));
     QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+// The wait cursor stays from the click to the end of the command, the next hours it runs
+// included, set once for all of it; the window's own cursor is back after.
+void TestMainWindow::waitCursorWhileACommandRuns()
+{
+    const TScriptedResponse notFound =
+        TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found");
+    FServer->Enqueue(notFound);
+    FServer->Enqueue(notFound);
+    QStringList cursors;
+    FDialogs.onBox = [&cursors](const TBox &box) {
+        QList<Qt::CursorShape> stack;
+        for (; QGuiApplication::overrideCursor(); QGuiApplication::restoreOverrideCursor())
+            stack.prepend(QGuiApplication::overrideCursor()->shape());
+        for (const Qt::CursorShape shape : std::as_const(stack))
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+        QString shapes;
+        for (const Qt::CursorShape shape : std::as_const(stack))
+            shapes += shape == Qt::WaitCursor ? QStringLiteral("wait ") : QStringLiteral("other ");
+        cursors.append(box.text + QStringLiteral(": ") + shapes.trimmed());
+    };
+
+    QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
+    FDialogs.onBox = nullptr;
+
+    QCOMPARE(cursors, QStringList({QStringLiteral("Error:HTTP/1.1 404 Not Found: wait"),
+                                   QStringLiteral("Error:HTTP/1.1 404 Not Found: wait")}));
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 
 void TestMainWindow::currentWeatherByCity_data()
