@@ -136,6 +136,12 @@ int main(int argc, char **argv)
     const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
     TPaintedApplication application(argv[0]);
     const auto UntilPainted = [&application](TBenchClock::time_point start) { return application.UntilPainted(start); };
+    // What a run undoes after its clock has stopped is painted at once, untimed: left waiting, its
+    // repaint would fall into the next run, whichever window that run is about.
+    const auto ForgetUntimed = [&](const auto &undo) {
+        undo();
+        UntilPainted(TBenchClock::now());
+    };
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     const std::string findAnswer = Fixture("find_valencia_es.json");
@@ -215,7 +221,7 @@ int main(int argc, char **argv)
         bareFloor.Series->replace(points);
         const double ms = UntilPainted(start);
         if (cold)
-            bareFloor.Icon->clear();
+            ForgetUntimed([&] { bareFloor.Icon->clear(); });
         return ms;
     };
 
@@ -244,7 +250,7 @@ int main(int argc, char **argv)
         floor.Show(found, forecast, iconFor, ++floorRuns);
         const double ms = UntilPainted(start);
         if (cold)
-            floor.ClearIcons();
+            ForgetUntimed([&] { floor.ClearIcons(); });
         return ms;
     };
 
