@@ -6,12 +6,21 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -83,6 +92,110 @@ void OpenIconFile(QFile &file)
 // Even a 512 x 512 icon stored without compression stays under it.
 constexpr qint64 MaxRememberedFileBytes = 2 * 1024 * 1024;
 
+// The whole of a regular file of at most MaxRememberedFileBytes, in a few system calls; nothing
+// when `path` names none that reads (missing, a folder, a device or pipe, larger, unreadable).
+std::optional<QByteArray> ReadSmallRegularFile(const QString &path)
+{
+    // Not blocked by a pipe that stands at the path.
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return std::nullopt;
+    const auto closeFile = qScopeGuard([file] { ::close(file); });
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxRememberedFileBytes)
+        return std::nullopt;
+    // One byte more than its size, so that a file grown since is noticed.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        const ssize_t count = ::read(file, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        done += count;
+        if (done == bytes.size()) {
+            if (done > MaxRememberedFileBytes)
+                return std::nullopt;
+            bytes.resize(std::min<qsizetype>(2 * done, MaxRememberedFileBytes + 1));
+        }
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+// The file a download is written to before it takes the icon's name, in the cache folder (made
+// when missing) under a name of its own that no icon has. Made before the transfer, so that a
+// folder that takes no files fetches nothing; removed when it goes, unless it was renamed.
+class TPartFile {
+public:
+    explicit TPartFile(const QString &folder)
+    {
+        const QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.download-XXXXXX"));
+        QByteArray path = pattern;
+        int file = ::mkostemp(path.data(), O_CLOEXEC);
+        if (file < 0 && errno == ENOENT && QDir().mkpath(folder)) {
+            path = pattern;
+            file = ::mkostemp(path.data(), O_CLOEXEC);
+        }
+        if (file < 0)
+            return;
+        FFile = file;
+        FPath = path;
+        // Read by all, as a file the program made in the usual way; mkostemp gives the owner only.
+        if (::fchmod(FFile, 0644) != 0)
+            Discard();
+    }
+    ~TPartFile() { Discard(); }
+    TPartFile(const TPartFile &) = delete;
+    TPartFile &operator=(const TPartFile &) = delete;
+
+    bool IsOpen() const { return FFile >= 0; }
+
+    // All of `bytes`, then the file closed; false with the system's words for what failed.
+    bool WriteAndClose(const QByteArray &bytes, QString &error)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t written = ::write(FFile, bytes.constData() + done, std::size_t(bytes.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                error = qt_error_string(written < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += written;
+        }
+        const int closed = ::close(std::exchange(FFile, -1));
+        if (closed != 0 && errno != EINTR) {
+            error = qt_error_string(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // Replaces whatever stands at `filePath` (a link included) with the file.
+    void RenameTo(const QString &filePath)
+    {
+        if (::rename(FPath.constData(), QFile::encodeName(filePath).constData()) == 0)
+            FPath.clear();
+    }
+
+private:
+    void Discard()
+    {
+        if (FFile >= 0)
+            ::close(std::exchange(FFile, -1));
+        if (!FPath.isEmpty())
+            ::unlink(FPath.constData());
+        FPath.clear();
+    }
+
+    QByteArray FPath; // empty once renamed, or when nothing was made
+    int FFile = -1;
+};
+
 } // namespace
 
 TIconCache::TIconCache(QString folder, TServiceSettings settings, TDownload download)
@@ -151,23 +264,29 @@ QImage TIconCache::Load(const QString &code) const
     // A code that could step out of the folder or name something odd is never used on disk.
     if (!IsValidIconCode(code))
         throw EIconLoadError(CannotOpenMessage(path, qt_error_string(ENOENT)));
-    if (!QFileInfo(path).isFile()) {
+    // Reading the file is a small part of decoding it, and tells for sure whether it changed.
+    std::optional<QByteArray> read = ReadSmallRegularFile(path);
+    if (!read && !QFileInfo(path).isFile()) {
         // A body that came but could not become the icon says why, rather than the missing file.
         QString notKept;
         FDownload(IconAddress(code), path, &notKept);
         if (!notKept.isEmpty() && !QFileInfo(path).isFile())
             throw EIconLoadError(notKept);
+        read = ReadSmallRegularFile(path);
     }
-    // Reading the file is a small part of decoding it, and tells for sure whether it changed.
-    QFile source(path);
-    OpenIconFile(source);
-    if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
-        source.close();
-        Forget(code);
-        return LoadPngIntoBitmap(path);
+    if (!read) {
+        // What is not a small file that reads, Qt opens: a failure in its words, a device or a
+        // pipe decoded as it is read.
+        QFile source(path);
+        OpenIconFile(source);
+        if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
+            source.close();
+            Forget(code);
+            return LoadPngIntoBitmap(path);
+        }
+        read = source.readAll();
     }
-    QByteArray file = source.readAll();
-    source.close();
+    QByteArray file = std::move(*read);
     const auto known = FDecoded.find(code);
     if (known != FDecoded.end() && known->second.file == file)
         return known->second.picture;
@@ -206,12 +325,11 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
     if (std::filesystem::symlink_status(NativePath(filePath), standing).type() == std::filesystem::file_type::directory)
         return;
     const QString folder = QFileInfo(filePath).absolutePath();
-    QDir().mkpath(folder);
 
     // The body goes to a file of its own first, so that the cache never holds a partial icon and a
     // link planted at the cache path is replaced, never written through.
-    QTemporaryFile part(folder + QStringLiteral("/.download-XXXXXX"));
-    if (!part.open())
+    TPartFile part(folder);
+    if (!part.IsOpen())
         return;
     QByteArray body;
     try {
@@ -234,19 +352,14 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
             *notKept = error.Message();
         return;
     }
-    if (part.write(body) != body.size() || !part.flush()) {
+    QString writeError;
+    if (!part.WriteAndClose(body, writeError)) {
         if (notKept)
             *notKept = QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(filePath), part.errorString());
+                           .arg(QDir::toNativeSeparators(filePath), writeError);
         return;
     }
-    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    part.close();
-    std::error_code error;
-    std::filesystem::rename(NativePath(part.fileName()), NativePath(filePath), error);
-    if (!error)
-        part.setAutoRemove(false);
+    part.RenameTo(filePath);
 }
 
 QImage LoadPngIntoBitmap(const QString &filePath)

@@ -155,6 +155,7 @@ private slots:
     void badIconCodeMakesNoRequestAndNoFile_data();
     void badIconCodeMakesNoRequestAndNoFile();
     void folderOfTheIconsNameIsNoFile();
+    void pipeOfTheIconsNameIsReplacedWithoutWaiting();
     void missingParentFoldersAreCreated();
     void failedDownloadLeavesNoFileAndIsRetried_data();
     void failedDownloadLeavesNoFileAndIsRetried();
@@ -424,6 +425,19 @@ void TestIconCache::folderOfTheIconsNameIsNoFile()
     QCOMPARE(FServer->RequestCount(), 0);
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"02d.png"});
+}
+
+// A pipe is no icon either, and nothing writes to it: the display does not wait for a writer,
+// and the download takes the pipe's place.
+void TestIconCache::pipeOfTheIconsNameIsReplacedWithoutWaiting()
+{
+    QVERIFY(QDir().mkpath(Folder()));
+    const QString path = FCache->CachePath(QStringLiteral("09d"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QCOMPARE(FCache->Load(QStringLiteral("09d")), Decoded(FPng));
+    QCOMPARE(FServer->RequestCount(), 1);
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(ReadFile(path), FPng);
 }
 
 void TestIconCache::missingParentFoldersAreCreated()
