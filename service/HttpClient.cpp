@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,9 +107,45 @@ private:
     CURL *FEasy;
 };
 
+// Multi handles that clients of this thread have finished with, for the next clients to drive
+// their transfers with. A multi handle holds no state of a client's once its transfer is taken
+// out, and making one costs libcurl a socket pair of its own: a fresh client per icon download
+// thus takes up the one an earlier client left.
+class TIdleMultis {
+public:
+    static TIdleMultis &ForThisThread()
+    {
+        thread_local TIdleMultis idle;
+        return idle;
+    }
+
+    TCurlMulti Take()
+    {
+        if (FMultis.empty())
+            return {};
+        TCurlMulti multi = std::move(FMultis.back());
+        FMultis.pop_back();
+        return multi;
+    }
+
+    // Kept while fewer than a few wait: more are only made by clients alive at the same time.
+    void Give(TCurlMulti multi)
+    {
+        if (multi && FMultis.size() < MaxIdle)
+            FMultis.push_back(std::move(multi));
+    }
+
+private:
+    static constexpr std::size_t MaxIdle = 2;
+    std::vector<TCurlMulti> FMultis;
+};
+
 } // namespace
 
 struct THttpClient::TImpl {
+    // The easy handle is out of the multi handle after every transfer (TAttachedTransfer).
+    ~TImpl() { TIdleMultis::ForThisThread().Give(std::move(multi)); }
+
     THttpClientOptions options;
     // Set at the first request, with everything below: a client that never makes one loads nothing.
     const TCurlLibrary *libcurl = nullptr;
@@ -269,6 +306,8 @@ struct THttpClient::TImpl {
             share = TCurlShare::ForThisThread(loaded);
             libcurl = &loaded;
         }
+        if (!multi)
+            multi = TIdleMultis::ForThisThread().Take();
         if (!multi)
             multi = TCurlMulti(*libcurl, libcurl->multiInit());
         if (!multi)
