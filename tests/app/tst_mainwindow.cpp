@@ -445,11 +445,11 @@ void TestMainWindow::waitCursorWhileACommandRuns()
         QList<Qt::CursorShape> stack;
         for (; QGuiApplication::overrideCursor(); QGuiApplication::restoreOverrideCursor())
             stack.prepend(QGuiApplication::overrideCursor()->shape());
-        for (const Qt::CursorShape shape : std::as_const(stack))
-            QGuiApplication::setOverrideCursor(QCursor(shape));
         QString shapes;
-        for (const Qt::CursorShape shape : std::as_const(stack))
+        for (const Qt::CursorShape shape : std::as_const(stack)) {
+            QGuiApplication::setOverrideCursor(QCursor(shape));
             shapes += shape == Qt::WaitCursor ? QStringLiteral("wait ") : QStringLiteral("other ");
+        }
         cursors.append(box.text + QStringLiteral(": ") + shapes.trimmed());
     };
 
