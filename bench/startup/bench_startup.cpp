@@ -3,8 +3,11 @@
 // program's peak resident memory a short while after that.
 //
 // The floor is startup-floor: a bare Qt window of the same size holding one chart view with a
-// 16-point line. Brisora runs with its start skin against the sample service (start-up makes no
-// request). Runs alternate between the two programs; figures are medians.
+// 16-point line. For scale, the window floor (startup-window-floor) is timed too: a plain Qt
+// window that shows what Brisora's window shows when it opens (the same controls, texts, fonts,
+// pictures and chart) in the platform's own look. Brisora runs with its start skin against the
+// sample service (start-up makes no request). Runs rotate among the programs; figures are
+// medians.
 //
 // "Painted" is the moment the damage the program has drawn into its window since it was mapped
 // covers the whole window (X DAMAGE extension). Without the extension the window is read back
@@ -12,7 +15,8 @@
 //
 // Usage: bench_startup [runs [program floor]]
 //   runs     runs of each program, after 2 warm-up runs (default 20)
-//   program  the program measured instead of Brisora, floor the one it is compared to
+//   program  the program measured instead of Brisora, floor the one it is compared to; the
+//            window floor is then left out
 
 #include "PrivateDisplay.h"
 #include "BenchStatistics.h"
@@ -328,55 +332,78 @@ int main(int argc, char **argv)
     const std::vector<std::string> environment = BrisoraEnvironment(displayName, configHome, serviceUrl);
 
     TDriver driver(display, environment);
-    TSeries ours, base;
+    struct TProgram {
+        std::string path;
+        TSeries series;
+    };
+    std::vector<TProgram> programs{{brisora, {}}, {floor, {}}};
+    if (argc <= 3)
+        programs.push_back({STARTUP_WINDOW_FLOOR_EXE, {}});
     for (int run = 0; run < WarmUpRuns + runs; ++run) {
         const bool measured = run >= WarmUpRuns;
         const bool first = run == WarmUpRuns;
-        if (run % 2 == 0) {
-            const TRun a = driver.Measure(brisora, first);
-            const TRun b = driver.Measure(floor, first);
-            if (measured) {
-                ours.Add(a);
-                base.Add(b);
-            }
-        } else {
-            const TRun b = driver.Measure(floor, first);
-            const TRun a = driver.Measure(brisora, first);
-            if (measured) {
-                ours.Add(a);
-                base.Add(b);
-            }
+        // Each run starts with the next program in turn, so that none always follows the same one.
+        for (size_t i = 0; i < programs.size(); ++i) {
+            TProgram &program = programs[(size_t(run) + i) % programs.size()];
+            const TRun result = driver.Measure(program.path, first);
+            if (measured)
+                program.series.Add(result);
         }
     }
+    const TSeries &ours = programs[0].series;
+    const TSeries &base = programs[1].series;
+    const TSeries *window = programs.size() > 2 ? &programs[2].series : nullptr;
 
     XCloseDisplay(display);
     StopHelpers();
 
     std::printf("start-up from exec to the top-level window mapped and painted whole, Xvfb %s, no window manager\n",
                 displayName.c_str());
-    std::printf("painted = %s; %d runs of each program, alternating, after %d warm-up runs; medians (p90)\n",
+    std::printf("painted = %s; %d runs of each program, in turn, after %d warm-up runs; medians (p90)\n",
                 driver.HaveDamage() ? "damage covers the whole window (X DAMAGE)" : "window reads back lit (no X DAMAGE)",
                 runs, WarmUpRuns);
-    std::printf("%-26s %12s %14s %8s %8s\n", "", "Brisora", "floor", "ratio", "paired");
-    std::printf("%-26s %8d x %-3d %8d x %-3d\n", "window size", ours.width, ours.height, base.width, base.height);
-    // Besides the ratio of the medians, the median of the ratios within each alternating pair,
-    // which a machine that slows down and speeds up during the run disturbs less.
-    const auto row = [](const char *name, const std::vector<double> &a, const std::vector<double> &b, const char *unit) {
+    std::printf("%-26s %12s %14s %8s %8s", "", "Brisora", "floor", "ratio", "paired");
+    if (window)
+        std::printf("   %14s %8s %8s", "window floor", "ratio", "paired");
+    std::printf("\n%-26s %8d x %-3d %8d x %-3d", "window size", ours.width, ours.height, base.width, base.height);
+    if (window)
+        std::printf("%22s%10d x %-3d", "", window->width, window->height);
+    std::printf("\n");
+    // Besides the ratio of the medians, the median of the ratios within each run of the
+    // programs, which a machine that slows down and speeds up during the run disturbs less.
+    const auto ratios = [](const std::vector<double> &a, const std::vector<double> &b) {
         std::vector<double> paired;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i)
             paired.push_back(a[i] / b[i]);
-        std::printf("%-26s %8.1f %-3s %10.1f %-3s %7.2fx  %7.2fx   (p90 %.1f / %.1f)\n", name, Median(a), unit, Median(b),
-                    unit, Median(a) / Median(b), Median(paired), Percentile(a, 0.9), Percentile(b, 0.9));
+        std::printf(" %7.2fx  %7.2fx", Median(a) / Median(b), Median(paired));
     };
-    row("mapped", ours.map, base.map, "ms");
-    row("mapped and painted", ours.paint, base.paint, "ms");
-    std::vector<double> oursMb, baseMb;
-    for (double kb : ours.peak)
-        oursMb.push_back(kb / 1024);
-    for (double kb : base.peak)
-        baseMb.push_back(kb / 1024);
-    row("peak resident (VmHWM)", oursMb, baseMb, "MiB");
-    std::printf("%-26s %12d %14d\n", "distinct colours shown", ours.colours, base.colours);
+    const auto row = [&](const char *name, const std::vector<double> &a, const std::vector<double> &b,
+                         const std::vector<double> *c, const char *unit) {
+        std::printf("%-26s %8.1f %-3s %10.1f %-3s", name, Median(a), unit, Median(b), unit);
+        ratios(a, b);
+        if (c) {
+            std::printf("   %10.1f %-3s", Median(*c), unit);
+            ratios(a, *c);
+        }
+        std::printf("   (p90 %.1f / %.1f", Percentile(a, 0.9), Percentile(b, 0.9));
+        if (c)
+            std::printf(" / %.1f", Percentile(*c, 0.9));
+        std::printf(")\n");
+    };
+    row("mapped", ours.map, base.map, window ? &window->map : nullptr, "ms");
+    row("mapped and painted", ours.paint, base.paint, window ? &window->paint : nullptr, "ms");
+    const auto inMiB = [](const std::vector<double> &kb) {
+        std::vector<double> mib;
+        for (double value : kb)
+            mib.push_back(value / 1024);
+        return mib;
+    };
+    const std::vector<double> windowMb = window ? inMiB(window->peak) : std::vector<double>{};
+    row("peak resident (VmHWM)", inMiB(ours.peak), inMiB(base.peak), window ? &windowMb : nullptr, "MiB");
+    std::printf("%-26s %12d %14d", "distinct colours shown", ours.colours, base.colours);
+    if (window)
+        std::printf("%22s%10d", "", window->colours);
+    std::printf("\n");
     std::printf("goals: painted <= 1.25x floor: %s; peak resident <= 1.30x floor: %s\n",
                 Median(ours.paint) <= 1.25 * Median(base.paint) ? "met" : "NOT MET",
                 Median(ours.peak) <= 1.3 * Median(base.peak) ? "met" : "NOT MET");
