@@ -45,12 +45,13 @@ T *Place(QWidget *parent, int x, int y, int width, int height)
     return widget;
 }
 
-QLabel *Text(QWidget *parent, const QString &text, const QFont &font, int x, int y, int width, int height)
+// A label at (x, y), sized to its text as the window's labels are.
+QLabel *Text(QWidget *parent, const QString &text, const QFont &font, int x, int y)
 {
-    auto *label = Place<QLabel>(parent, x, y, width, height);
+    auto *label = new QLabel(parent);
     label->setFont(font);
     label->setText(text);
-    // Sized to the text, as the window's labels are.
+    label->move(x, y);
     label->adjustSize();
     return label;
 }
@@ -110,7 +111,7 @@ QWidget *CurrentConditionsPage()
     const int tops[] = {3, 41, 74};
     for (int i = 0; i < 3; ++i) {
         Place<QLabel>(page, 12, tops[i], 32, 32)->setPixmap(QPixmap(pictures[i]));
-        Text(page, QStringLiteral("..."), WindowFont(), 51, tops[i] + 14, 9, 13);
+        Text(page, QStringLiteral("..."), WindowFont(), 51, tops[i] + 14);
     }
     return page;
 }
@@ -140,7 +141,7 @@ int main(int argc, char *argv[])
     Edit(&window, QStringLiteral("Vallclara,ES"), 255, 26, 121);
     Button(&window, QStringLiteral("Obtener datos de una ciudad"), 32, 53, 217);
     Button(&window, QStringLiteral("Datos de pr\u00F3ximas horas"), 255, 53, 186);
-    QLabel *skinLabel = Text(&window, QStringLiteral("VCL Style"), WindowFont(), 28, 87, 46, 13);
+    QLabel *skinLabel = Text(&window, QStringLiteral("VCL Style"), WindowFont(), 28, 87);
     skinLabel->move(74 - skinLabel->width(), skinLabel->y());
     auto *skins = Place<QComboBox>(&window, 80, 84, 273, 21);
     skins->addItems({QStringLiteral("Windows"), QStringLiteral("Glow"), QStringLiteral("Sky"),
@@ -161,11 +162,11 @@ int main(int argc, char *argv[])
 
     auto *panel = Place<QFrame>(&window, 16, 221, 522, 105);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Text(panel, QStringLiteral("lblCiudad"), PanelFont(13, true), 16, 8, 59, 17);
-    Text(panel, QStringLiteral("19 \u00BA"), PanelFont(48, true), 392, 8, 91, 65);
-    Text(panel, QStringLiteral("lblNuves"), PanelFont(13), 80, 48, 50, 17);
-    Text(panel, QStringLiteral("..."), PanelFont(16), 401, 77, 9, 21);
-    Text(panel, QStringLiteral("..."), PanelFont(16), 441, 77, 9, 21);
+    Text(panel, QStringLiteral("lblCiudad"), PanelFont(13, true), 16, 8);
+    Text(panel, QStringLiteral("19 \u00BA"), PanelFont(48, true), 392, 8);
+    Text(panel, QStringLiteral("lblNuves"), PanelFont(13), 80, 48);
+    Text(panel, QStringLiteral("..."), PanelFont(16), 401, 77);
+    Text(panel, QStringLiteral("..."), PanelFont(16), 441, 77);
 
     auto *pages = Place<QTabWidget>(&window, 0, 328, 546, 343);
     pages->addTab(CurrentConditionsPage(), QStringLiteral("Datos actuales"));
