@@ -17,6 +17,11 @@ TScrollBox::TScrollBox(QWidget *parent) : QScrollArea(parent)
     FFocusMark->setAttribute(Qt::WA_NoSystemBackground);
     FFocusMark->installEventFilter(this);
     FFocusMark->hide();
+    // Two fingers drawn across the box scroll it, as in any Qt scroll area: the touch goes to the
+    // viewport, the only widget in it that takes touches. The gesture is looked for in the
+    // viewport's own events only; looked for in those of the widgets inside as well, Qt's gesture
+    // filter would run for the dozen events of every widget made in the box.
+    viewport()->grabGesture(Qt::PanGesture, Qt::DontStartGestureOnChildren);
 }
 
 void TScrollBox::SetLineStep(int pixels)

@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <memory>
@@ -107,6 +108,8 @@ private slots:
     void tabRowShowsFocus();
     void hourListScrollsByKeyboard();
     void hoursPageEnteredByKeyboard();
+    void hourListUnderPointerAndFingers_data();
+    void hourListUnderPointerAndFingers();
     void accessibleNamesAtStart_data();
     void accessibleNamesAtStart();
     void skinBoxLabelledByItsCaption();
@@ -1021,6 +1024,54 @@ void TestMainWindow::hoursPageEnteredByKeyboard()
     QCOMPARE(FForm->focusWidget(), box);
     QTest::keyClick(FForm->focusWidget(), Qt::Key_PageDown);
     QVERIFY(box->verticalScrollBar()->value() > 0);
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
+}
+
+void TestMainWindow::hourListUnderPointerAndFingers_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("two fingers drawn upwards") << "pan";
+    QTest::newRow("click") << "click";
+}
+
+// What the fingers and the pointer do over the hour frames, delivered as the window system
+// delivers them, to whatever widget lies under them: two fingers drawn upwards scroll the list,
+// a click gives it the focus.
+void TestMainWindow::hourListUnderPointerAndFingers()
+{
+    QFETCH(QString, gesture);
+    Widget<QPushButton>("btnProxHoras")->click();
+    QCoreApplication::processEvents();
+    auto *box = Widget<TScrollBox>("sbHoras");
+    QScrollBar *bar = box->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    Widget<QWidget>("edtCiudad")->setFocus();
+    QWindow *window = FForm->windowHandle();
+    QVERIFY(window);
+    // Over the description of the second hour.
+    const QLabel *description = HourFrames(*FForm).at(1)->lblNuves;
+    const QPoint point = description->mapTo(FForm.get(), description->rect().center());
+    const QWidget *underPoint = FForm->childAt(point);
+    QVERIFY(underPoint == box->viewport() || box->viewport()->isAncestorOf(underPoint));
+
+    if (gesture == QStringLiteral("pan")) {
+        static QPointingDevice *const screen = QTest::createTouchDevice();
+        const QPoint second = point + QPoint(40, 0);
+        QTest::touchEvent(FForm.get(), screen).press(0, point).press(1, second);
+        for (int step = 1; step <= 8; ++step)
+            QTest::touchEvent(FForm.get(), screen).move(0, point - QPoint(0, 10 * step)).move(1, second - QPoint(0, 10 * step));
+        QTest::touchEvent(FForm.get(), screen).release(0, point - QPoint(0, 80)).release(1, second - QPoint(0, 80));
+        QCoreApplication::processEvents();
+        // The list follows the fingers, a few pixels short for the gesture's start.
+        QVERIFY2(bar->value() >= 50 && bar->value() <= 80, qPrintable(QString::number(bar->value())));
+    } else {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+        QCoreApplication::processEvents();
+        QCOMPARE(FForm->focusWidget(), box);
+        QCOMPARE(bar->value(), 0);
+    }
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
     QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 1);
 }
 
