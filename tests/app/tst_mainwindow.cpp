@@ -1034,9 +1034,9 @@ void TestMainWindow::hourListUnderPointerAndFingers_data()
     QTest::newRow("click") << "click";
 }
 
-// What the fingers and the pointer do over the hour frames, delivered as the window system
-// delivers them, to whatever widget lies under them: two fingers drawn upwards scroll the list,
-// a click gives it the focus.
+// What the fingers and the pointer do over the hour frames, sent through the window system so
+// that Qt picks the widget that gets them, as it does for a user: two fingers drawn upwards
+// scroll the list, a click gives it the focus.
 void TestMainWindow::hourListUnderPointerAndFingers()
 {
     QFETCH(QString, gesture);
