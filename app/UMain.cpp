@@ -4,6 +4,7 @@
 #include "AccessibleNames.h"
 #include "AnswerMemo.h"
 #include "BrisoraApplication.h"
+#include "CommandGivenUp.h"
 #include "Dialogs.h"
 #include "Formats.h"
 #include "FrameHoras.h"
@@ -216,7 +217,15 @@ void TForm1::BindEvents()
 
 void TForm1::RunHandler(const std::function<void()> &handler)
 {
-    FCommands.Run([this, handler] { RunReportingFailures(FDialogs, handler); });
+    FCommands.Run([this, handler] {
+        RunReportingFailures(FDialogs, [&handler] {
+            try {
+                handler();
+            } catch (const ECommandGivenUp &) {
+                // Given up on purpose: whoever gave it up has told the user what they need.
+            }
+        });
+    });
 }
 
 void TForm1::SetActivePage(int index)

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+ETransferCancelled::ETransferCancelled() : EHttpError(QString::fromUtf16(TransferCancelledMessage)) {}
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -421,7 +423,7 @@ struct THttpClient::TImpl {
         const TAttachedTransfer attached(*libcurl, multi.Get(), curl.Get());
         for (;;) {
             if (wait && !wait->KeepWaiting())
-                throw EHttpError(QString::fromUtf16(TransferCancelledMessage));
+                throw ETransferCancelled();
             int running = 0;
             CURLMcode result = libcurl->multiPerform(multi.Get(), &running);
             if (result == CURLM_OK) {

@@ -14,6 +14,13 @@ public:
     using EBrisoraError::EBrisoraError;
 };
 
+// A transfer that the thread's wait gave up (Esc, or the window closing): the message is
+// "Operación cancelada.".
+class ETransferCancelled : public EHttpError {
+public:
+    ETransferCancelled();
+};
+
 struct THttpClientOptions : TTransferLimits {
     bool followRedirects = true;
     int maxRedirects = 14;               // the next one ends the fetch with an empty answer
