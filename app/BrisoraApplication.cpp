@@ -2,6 +2,7 @@
 
 #include "BrisoraError.h"
 #include "Dialogs.h"
+#include "EnterClicksButtons.h"
 
 #include <exception>
 
@@ -52,6 +53,8 @@ void UseQtEventLoop()
 TBrisoraApplication::TBrisoraApplication(int &argc, char **argv, IDialogs &dialogs)
     : QApplication(argc, argv), FDialogs(dialogs)
 {
+    // The first filter: it runs after every filter a window installs later.
+    installEventFilter(new TEnterClicksButtons(this));
 }
 
 bool TBrisoraApplication::notify(QObject *receiver, QEvent *event)

@@ -23,7 +23,8 @@ bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handle
 void UseQtEventLoop();
 
 // The application with a last net: a failure that escapes the delivery of any event is shown in
-// the standard failure box instead of ending the program.
+// the standard failure box instead of ending the program. Enter clicks a focused push button
+// (TEnterClicksButtons).
 class TBrisoraApplication : public QApplication {
 public:
     TBrisoraApplication(int &argc, char **argv, IDialogs &dialogs);

@@ -5,7 +5,10 @@
 #include "RecordingDialogs.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDialog>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -46,6 +49,8 @@ private slots:
     void failureOfAnEventIsShownAndStopsThere();
     void postedEventsAfterAFailureAreDelivered();
     void runsQtsOwnEventLoop();
+    void enterClicksTheFocusedButton_data();
+    void enterClicksTheFocusedButton();
 };
 
 void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere_data()
@@ -108,6 +113,49 @@ void TestBrisoraApplication::runsQtsOwnEventLoop()
     QVERIFY(loop);
     QVERIFY2(loop->inherits("QEventDispatcherUNIX"), loop->metaObject()->className());
     QVERIFY(!loop->inherits("QEventDispatcherGlib"));
+}
+
+void TestBrisoraApplication::enterClicksTheFocusedButton_data()
+{
+    QTest::addColumn<bool>("inDialog");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("clicks");
+    for (const bool inDialog : {false, true}) {
+        const QByteArray where = inDialog ? "in a dialog: " : "in a window: ";
+        QTest::newRow(where + "Enter") << inDialog << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+        QTest::newRow(where + "keypad Enter") << inDialog << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+        QTest::newRow(where + "Space") << inDialog << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
+        QTest::newRow(where + "a letter") << inDialog << int(Qt::Key_X) << Qt::KeyboardModifiers() << false;
+    }
+}
+
+// Each key clicks the focused button once, never its neighbour, in a plain window as in a dialog.
+void TestBrisoraApplication::enterClicksTheFocusedButton()
+{
+    QFETCH(bool, inDialog);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, clicks);
+    std::unique_ptr<QWidget> window = inDialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(window.get());
+    auto *first = new QPushButton(QStringLiteral("Uno"));
+    auto *second = new QPushButton(QStringLiteral("Dos"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    int firstClicks = 0, secondClicks = 0;
+    connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+    connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    second->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::keyClick(second, Qt::Key(key), modifiers);
+
+    QCOMPARE(secondClicks, clicks ? 1 : 0);
+    QCOMPARE(firstClicks, 0);
+    QVERIFY(Boxes->Shown().isEmpty());
 }
 
 int main(int argc, char **argv)

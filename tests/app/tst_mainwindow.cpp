@@ -99,8 +99,10 @@ private slots:
     void tabOrderThroughHiddenControls();
     void tabCycle_data();
     void tabCycle();
-    void memoKeysChangeNothing_data();
-    void memoKeysChangeNothing();
+    void memoTakesTheUsersEdits_data();
+    void memoTakesTheUsersEdits();
+    void memoTabMovesTheFocusOn_data();
+    void memoTabMovesTheFocusOn();
     void memoSelectsAndCopiesByKeyboard();
     void wheelTurnsNoPage_data();
     void wheelTurnsNoPage();
@@ -825,37 +827,87 @@ void TestMainWindow::tabCycle()
     QCOMPARE(pages->currentIndex(), page);
 }
 
-void TestMainWindow::memoKeysChangeNothing_data()
+void TestMainWindow::memoTakesTheUsersEdits_data()
 {
     QTest::addColumn<QKeySequence>("keys");
-    QTest::newRow("a letter") << QKeySequence(QStringLiteral("X"));
-    QTest::newRow("Tab") << QKeySequence(QStringLiteral("Tab"));
-    QTest::newRow("Enter") << QKeySequence(QStringLiteral("Return"));
-    QTest::newRow("Backspace at the end") << QKeySequence(QStringLiteral("Ctrl+End, Backspace"));
-    QTest::newRow("Delete at the start") << QKeySequence(QStringLiteral("Ctrl+Home, Del"));
-    QTest::newRow("paste") << QKeySequence(QStringLiteral("Ctrl+V"));
-    QTest::newRow("paste by Shift+Insert") << QKeySequence(QStringLiteral("Shift+Ins"));
-    QTest::newRow("cut all") << QKeySequence(QStringLiteral("Ctrl+A, Ctrl+X"));
-    QTest::newRow("typing over a selection") << QKeySequence(QStringLiteral("Ctrl+A, A"));
-    QTest::newRow("undo after a cut") << QKeySequence(QStringLiteral("Ctrl+A, Ctrl+X, Ctrl+Z"));
+    // What the memo then holds: "@" stands for the answer less `cutFront` and `cutBack` characters.
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cutFront");
+    QTest::addColumn<int>("cutBack");
+    QTest::newRow("a letter at the end") << QKeySequence(QStringLiteral("Ctrl+End, X")) << "@x" << 0 << 0;
+    QTest::newRow("Enter at the start") << QKeySequence(QStringLiteral("Ctrl+Home, Return")) << "\n@" << 0 << 0;
+    QTest::newRow("Backspace at the end") << QKeySequence(QStringLiteral("Ctrl+End, Backspace")) << "@" << 0 << 1;
+    QTest::newRow("Delete at the start") << QKeySequence(QStringLiteral("Ctrl+Home, Del")) << "@" << 1 << 0;
+    QTest::newRow("paste at the end") << QKeySequence(QStringLiteral("Ctrl+End, Ctrl+V")) << "@pegado" << 0 << 0;
+    QTest::newRow("paste by Shift+Insert") << QKeySequence(QStringLiteral("Ctrl+Home, Shift+Ins")) << "pegado@" << 0 << 0;
+    QTest::newRow("typing over a selection") << QKeySequence(QStringLiteral("Ctrl+A, A")) << "a" << 0 << 0;
+    QTest::newRow("undo after a cut") << QKeySequence(QStringLiteral("Ctrl+A, Ctrl+X, Ctrl+Z")) << "@" << 0 << 0;
 }
 
-// The raw answer stays as it came, whatever key is pressed in it.
-void TestMainWindow::memoKeysChangeNothing()
+// The memo takes typing; what it holds then, edits included, is what its text, its copy and its
+// accessible text give, until the next answer replaces it.
+void TestMainWindow::memoTakesTheUsersEdits()
 {
     QFETCH(QKeySequence, keys);
+    QFETCH(QString, expected);
+    QFETCH(int, cutFront);
+    QFETCH(int, cutBack);
     auto *memo = Widget<QPlainTextEdit>("mmData");
     Widget<QPushButton>("Button1")->click();
     const QString answer = MemoText(*FForm);
-    QVERIFY(!answer.isEmpty());
-    Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+    QVERIFY(answer.size() > 2);
+    expected.replace(u'@', answer.mid(cutFront, answer.size() - cutFront - cutBack));
+    auto *pages = Widget<QTabWidget>("pcResult");
+    pages->setCurrentIndex(2);
     memo->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("pegado"));
 
     QTest::keySequence(memo, keys);
 
-    QCOMPARE(MemoText(*FForm), answer);
+    QCOMPARE(MemoText(*FForm), expected);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(memo);
+    QVERIFY(accessible && accessible->textInterface());
+    QCOMPARE(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()), expected);
+    QTest::keySequence(memo, QKeySequence::SelectAll);
+    QTest::keySequence(memo, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    // Another page and back: the edits stay.
+    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(2);
+    QCOMPARE(MemoText(*FForm), expected);
     QVERIFY(FDialogs.boxes.isEmpty());
+
+    // The next answer replaces them.
+    Widget<QPushButton>("Button1")->click();
+    QCOMPARE(MemoText(*FForm), answer);
+}
+
+// Tab and Shift+Tab move the focus on and write nothing into the memo.
+void TestMainWindow::memoTabMovesTheFocusOn_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("Tab") << Qt::KeyboardModifiers() << "cbxVclStyles";
+    QTest::newRow("Shift+Tab") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "pcResult";
+}
+
+void TestMainWindow::memoTabMovesTheFocusOn()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, next);
+    auto *memo = Widget<QPlainTextEdit>("mmData");
+    Widget<QPushButton>("Button1")->click();
+    const QString answer = MemoText(*FForm);
+    Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+    memo->setFocus();
+
+    QTest::keyClick(memo, modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+
+    QCOMPARE(MemoText(*FForm), answer);
+    QWidget *expected = FForm->findChild<QWidget *>(next);
+    QVERIFY(expected);
+    QVERIFY2(FForm->focusWidget() == (expected->focusProxy() ? expected->focusProxy() : expected),
+             qPrintable(FForm->focusWidget()->objectName()));
 }
 
 void TestMainWindow::memoSelectsAndCopiesByKeyboard()
