@@ -38,6 +38,7 @@ int main(int, char *argv[])
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 
     TForm1 Form1(settings, DefaultDialogs(), styles, TIconCache::DefaultFolder());
+    SetDialogsWindow(&Form1);
     Form1.show();
     return QApplication::exec();
 }

@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
+
+// The active window is no parent to go by: it is none just after a box has closed.
+QPointer<QWidget> BoxParent;
 
 class TMessageBoxDialogs final : public IDialogs {
 public:
@@ -37,7 +41,7 @@ private:
     {
         // A box may open while a command holds the busy cursor; the user needs the arrow here.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        QMessageBox box(icon, title, text, button, QApplication::activeWindow());
+        QMessageBox box(icon, title, text, button, BoxParent.data());
         // The text is shown as it is, also when it looks like markup (a server's status line).
         box.setTextFormat(Qt::PlainText);
         // On every part: under a skin's style sheet a font set on the box would not reach them.
@@ -53,6 +57,16 @@ private:
 };
 
 } // namespace
+
+void SetDialogsWindow(QWidget *window)
+{
+    BoxParent = window;
+}
+
+QWidget *DialogsWindow()
+{
+    return BoxParent.data();
+}
 
 IDialogs &DefaultDialogs()
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Every modal box of the program goes through this seam; tests hand in a recorder.
 class IDialogs {
 public:
@@ -21,3 +23,8 @@ public:
 
 // The real boxes (QMessageBox).
 IDialogs &DefaultDialogs();
+// The window the real boxes belong to: each box is its child, centred on it and kept above it by
+// the window system, the boxes that follow another included. Until a window is given (the
+// start-up's boxes) and after it is gone, boxes have no parent.
+void SetDialogsWindow(QWidget *window);
+QWidget *DialogsWindow();

@@ -7,7 +7,9 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -63,6 +65,7 @@ private slots:
     void initTestCase();
     void boxShowsItsTextAsGiven_data();
     void boxShowsItsTextAsGiven();
+    void boxesBelongToTheWindow();
 
 private:
     std::unique_ptr<TStyleManager> FStyles;
@@ -126,6 +129,44 @@ void TestDialogs::boxShowsItsTextAsGiven()
         QVERIFY2(font.family() == window.family(), qPrintable(part + QStringLiteral(": ") + font.family()));
         QVERIFY2(font.pixelSize() == 11, qPrintable(part + QStringLiteral(": %1 px").arg(font.pixelSize())));
     }
+}
+
+// Three boxes in a row, as a command shows them: each one the window's child, centred on it and
+// kept above it by the window system, also when no window is active between two of them.
+void TestDialogs::boxesBelongToTheWindow()
+{
+    QWidget window;
+    window.setGeometry(200, 150, 546, 671);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SetDialogsWindow(&window);
+    const auto forget = qScopeGuard([] { SetDialogsWindow(nullptr); });
+    QList<QWidget *> parents;
+    QList<QWindow *> transientParents;
+    QList<QPoint> centres;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        parents.append(box->parentWidget());
+        transientParents.append(box->windowHandle() ? box->windowHandle()->transientParent() : nullptr);
+        centres.append(box->frameGeometry().center());
+        box->done(0);
+        // What the platform does after a box closes: no window is active for a moment.
+        QApplication::setActiveWindow(nullptr);
+    });
+    watcher.start(0);
+    IDialogs &dialogs = DefaultDialogs();
+    dialogs.ShowWarning(QStringLiteral("No se ha encontrado la ciudad"));
+    dialogs.ShowError(QStringLiteral("Error:HTTP/1.1 404 Not Found"));
+    dialogs.ShowWarning(QStringLiteral("No se han encontrado datos"));
+
+    QCOMPARE(parents, (QList<QWidget *>{&window, &window, &window}));
+    QCOMPARE(transientParents, (QList<QWindow *>{window.windowHandle(), window.windowHandle(), window.windowHandle()}));
+    for (const QPoint &centre : centres)
+        QVERIFY2((centre - window.frameGeometry().center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 QTEST_MAIN(TestDialogs)
