@@ -1,7 +1,10 @@
 #include "MutableDialogs.h"
 
-TMutableDialogs::TMutableDialogs(IDialogs &boxes, std::function<bool()> muted, std::function<void()> beforeBox)
-    : FBoxes(boxes), FMuted(std::move(muted)), FBeforeBox(std::move(beforeBox))
+#include "CommandGivenUp.h"
+
+TMutableDialogs::TMutableDialogs(IDialogs &boxes, std::function<bool()> muted, std::function<void()> beforeBox,
+                                 std::function<void()> afterBox)
+    : FBoxes(boxes), FMuted(std::move(muted)), FBeforeBox(std::move(beforeBox)), FAfterBox(std::move(afterBox))
 {
 }
 
@@ -14,32 +17,50 @@ bool TMutableDialogs::Showing()
     return true;
 }
 
+void TMutableDialogs::Shown(bool inCommand)
+{
+    if (FAfterBox)
+        FAfterBox();
+    if (inCommand && FMuted())
+        throw ECommandGivenUp();
+}
+
 void TMutableDialogs::ShowError(const QString &text)
 {
-    if (Showing())
-        FBoxes.ShowError(text);
+    if (!Showing())
+        return;
+    FBoxes.ShowError(text);
+    Shown(true);
 }
 
 void TMutableDialogs::ShowWarning(const QString &text)
 {
-    if (Showing())
-        FBoxes.ShowWarning(text);
+    if (!Showing())
+        return;
+    FBoxes.ShowWarning(text);
+    Shown(true);
 }
 
 void TMutableDialogs::ShowStyleError(const QString &text)
 {
-    if (Showing())
-        FBoxes.ShowStyleError(text);
+    if (!Showing())
+        return;
+    FBoxes.ShowStyleError(text);
+    Shown(false);
 }
 
 void TMutableDialogs::ShowFailure(const QString &title, const QString &text)
 {
-    if (Showing())
-        FBoxes.ShowFailure(title, text);
+    if (!Showing())
+        return;
+    FBoxes.ShowFailure(title, text);
+    Shown(false);
 }
 
 void TMutableDialogs::ShowApplicationError(const QString &text)
 {
-    if (Showing())
-        FBoxes.ShowApplicationError(text);
+    if (!Showing())
+        return;
+    FBoxes.ShowApplicationError(text);
+    Shown(false);
 }

@@ -3,6 +3,7 @@
 
 #include "AccessibleNames.h"
 #include "AnswerMemo.h"
+#include "BlockedCloseWatch.h"
 #include "BrisoraApplication.h"
 #include "CommandGivenUp.h"
 #include "Dialogs.h"
@@ -62,7 +63,17 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       ui(std::make_unique<Ui::Form1>()),
       FSettings(settings),
       FCommands(*this),
-      FDialogs(dialogs, [this] { return FCommands.GivingUp(); }, [this] { ShowActivePage(); }),
+      FDialogs(
+          dialogs, [this] { return FCommands.GivingUp(); },
+          [this] {
+              ShowActivePage();
+              FCloseWatch->Arm();
+          },
+          [this] {
+              if (FCloseWatch->Disarm())
+                  close();
+          }),
+      FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
       FStyles(styles),
       FIconCache(iconFolder, settings,
                  [this](const QString &address, const QString &filePath, QString *notKept) {

@@ -20,6 +20,7 @@
 
 class IDialogs;
 class TAnswerMemo;
+class TBlockedCloseWatch;
 class QLabel;
 class QLineSeries;
 class TJsonDocument;
@@ -108,6 +109,8 @@ private:
     // One command at a time; the window paints while it waits for the network.
     TCommandRunner FCommands;
     TMutableDialogs FDialogs;
+    // A close asked for while a box is up, which Qt would drop: the window closes after the box.
+    std::unique_ptr<TBlockedCloseWatch> FCloseWatch;
     TStyleManager &FStyles;
     TIconCache FIconCache;
     TLabelFitter FLabelFitter;

@@ -20,6 +20,7 @@ private slots:
     void cleanupTestCase();
     void windowOpensAndClosingEndsTheProgram();
     void closingWhileAnAnswerIsAwaitedEndsTheProgram();
+    void closingWhileABoxIsUpEndsTheCommand();
 
 private:
     // The program's environment against the service at `serviceUrl`.
@@ -124,6 +125,44 @@ void TestStartup::closingWhileAnAnswerIsAwaitedEndsTheProgram()
     QCOMPARE(session.exitStatus(), QProcess::NormalExit);
     QVERIFY2(session.exitCode() == 0, qPrintable(QStringLiteral("exit code %1\n").arg(session.exitCode()) + errors));
     QCOMPARE(server.RequestCount(), 1);
+}
+
+// "Obtener datos de una ciudad" for a city the service does not know: its first box is up when
+// the close request comes. Once the box is answered, the command gives up the rest (no forecast
+// request, no further box) and the program ends.
+void TestStartup::closingWhileABoxIsUpEndsTheCommand()
+{
+    TScriptedHttpServer server;
+    server.Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_count0.json"))));
+    server.Route("/data/2.5/forecast", TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404));
+
+    QProcess session;
+    // Shift+Tab from the city box reaches the button; Enter clicks it.
+    StartSession(session, server.BaseUrl(),
+                 {QStringLiteral("--press"), QStringLiteral("Shift+Tab"), QStringLiteral("--press"), QStringLiteral("Return"),
+                  QStringLiteral("--box"), QStringLiteral("Warning")});
+    QVERIFY2(session.waitForFinished(240000), "the X session did not end");
+    const QString output = QString::fromUtf8(session.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(session.readAllStandardError());
+
+    QCOMPARE(session.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(session.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n").arg(session.exitCode()) + output + errors));
+    QCOMPARE(server.RequestCount(), 1);
+    QVERIFY(server.RequestLines().value(0).startsWith("GET /data/2.5/find?"));
+    // The box stood in the middle of the window. With no window manager to tell the size of
+    // window frames, Qt places it as if the box had a frame of 10 by 40 pixels.
+    const QRegularExpression geometry(QStringLiteral("(mapped|box) (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+    QMap<QString, QRect> windows;
+    for (auto match = geometry.globalMatch(output); match.hasNext();) {
+        const QRegularExpressionMatch line = match.next();
+        windows[line.captured(1)] = QRect(line.captured(4).toInt(), line.captured(5).toInt(), line.captured(2).toInt(),
+                                          line.captured(3).toInt());
+    }
+    const QRect box = windows.value(QStringLiteral("box")), main = windows.value(QStringLiteral("mapped"));
+    QVERIFY2(!box.isEmpty() && main.contains(box), qPrintable(output));
+    const QPoint offset = box.center() - main.center();
+    QVERIFY2(qAbs(offset.x()) <= 10 && qAbs(offset.y()) <= 40, qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
