@@ -45,13 +45,17 @@ install(FILES "${PROJECT_SOURCE_DIR}/assets/pictures/brisora.svg"
   COMPONENT brisora)
 
 # The window's screenshot (the metainfo names it by its web address, as AppStream requires),
-# this guide and the licence, when the tree has them.
+# the README, this guide and the licence, when the tree has them.
 set(BRISORA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brisora)
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/window.png")
   install(FILES "${PROJECT_SOURCE_DIR}/docs/window.png"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/brisora
     COMPONENT brisora)
 endif()
+# The README names the settings (ServiceKey and the others) and where they go.
+install(FILES "${PROJECT_SOURCE_DIR}/README.md"
+  DESTINATION ${BRISORA_DOC_DIR}
+  COMPONENT brisora)
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/INSTALL.md")
   install(FILES "${PROJECT_SOURCE_DIR}/docs/INSTALL.md"
     DESTINATION ${BRISORA_DOC_DIR}
@@ -91,7 +95,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt and the C++ runtime, found by dpkg-
 # the first release with every option the HTTP client sets (CURLOPT_CA_CACHE_TIMEOUT); CPack
 # appends the libraries dpkg-shlibdeps finds to this list.
 list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.87.0)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, ca-certificates")
+# qt6-wayland: the window on a Wayland desktop without going through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, ca-certificates, qt6-wayland")
 find_program(BRISORA_DPKG dpkg)
 if(BRISORA_DPKG)
   execute_process(COMMAND "${BRISORA_DPKG}" --print-architecture

@@ -220,6 +220,9 @@ QString TIconCache::ChooseFolder(const QString &programFolder, const QString &fa
     if (fallbackBase.isEmpty())
         return besideProgram; // nowhere else to go; a download that cannot be stored fails the display
     const QString fallback = fallbackBase + QStringLiteral("/Temporal");
+    // Not even a probe there: a folder made by root under /usr outlives the package.
+    if (IsSystemFolder(programFolder))
+        return fallback;
     if (!QFileInfo::exists(besideProgram)) {
         // Made and removed again: the folder itself is made by the first download, as always.
         QDir program(programFolder);
@@ -233,6 +236,18 @@ QString TIconCache::ChooseFolder(const QString &programFolder, const QString &fa
         return fallback;
     // Permission bits do not tell (root, read-only mounts, access lists): a file made and removed does.
     return QTemporaryFile(besideProgram + QStringLiteral("/.probe-XXXXXX")).open() ? besideProgram : fallback;
+}
+
+bool TIconCache::IsSystemFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+    for (const char *system : {"/usr", "/opt", "/bin", "/sbin"}) {
+        const QLatin1StringView root(system);
+        if (path == root || (path.startsWith(root) && path.mid(root.size(), 1) == QLatin1StringView("/")))
+            return true;
+    }
+    return false;
 }
 
 bool TIconCache::IsValidIconCode(const QString &code)

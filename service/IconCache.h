@@ -30,8 +30,12 @@ public:
     static QString DefaultFolder();
     // "Temporal" in programFolder when that folder exists and takes new files, or can be made there;
     // otherwise "Temporal" in fallbackBase, which the first download creates. An installed program
-    // usually finds its own folder closed to the user and falls back.
+    // usually finds its own folder closed to the user and falls back; one in a system folder
+    // (IsSystemFolder) always does, even for root, without a look inside that folder.
     static QString ChooseFolder(const QString &programFolder, const QString &fallbackBase);
+    // /usr, /opt, /bin, /sbin or a folder in them, where packages install programs and no program
+    // keeps files of its own; links are followed.
+    static bool IsSystemFolder(const QString &folder);
     // One or more ASCII letters and digits, nothing else.
     static bool IsValidIconCode(const QString &code);
 

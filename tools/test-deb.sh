@@ -88,6 +88,9 @@ for dependency in "${dependencies[@]}"; do
   fi
 done
 brisora_info "Recommends: $(field Recommends)"
+# One of the package names in Recommends, alternatives included.
+recommends_has() { field Recommends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$1"; }
+brisora_check "Recommends qt6-wayland" recommends_has qt6-wayland
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.txt"
@@ -101,6 +104,7 @@ for size in "${BRISORA_ICON_SIZES[@]}"; do
     has "/usr/share/icons/hicolor/${size}x${size}/apps/$BRISORA_APP_ID.png"
 done
 brisora_check "package holds the scalable icon" has "/usr/share/icons/hicolor/scalable/apps/$BRISORA_APP_ID.svg"
+brisora_check "package holds the README" has /usr/share/doc/brisora/README.md
 strays="$(grep -v -e '^/usr/bin/\(Brisora\|brisora\)$' -e '^/usr/share/' -e '/$' "$work/contents.txt" || true)"
 if [ -z "$strays" ]; then
   brisora_pass "package holds nothing outside /usr/bin/Brisora, /usr/bin/brisora and /usr/share"
@@ -125,6 +129,9 @@ if command -v readelf >/dev/null 2>&1; then
     bash -c "! readelf -d '$binary' | grep -q 'R\(UN\)\?PATH'"
 fi
 brisora_check "unpacked binary's libraries resolve" brisora_libraries_resolve "$binary"
+brisora_check "unpacked desktop entry names one main category" \
+  brisora_one_main_category "$root/usr/share/applications/$BRISORA_APP_ID.desktop"
+brisora_check "unpacked README names the setting ServiceKey" grep -q ServiceKey "$root/usr/share/doc/brisora/README.md"
 if [ -x "$binary" ]; then
   brisora_check_window "$binary" "$build_dir" "$work/run"
 fi

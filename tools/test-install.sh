@@ -37,6 +37,21 @@ brisora_find_sample_service() {
   find "$1" -type f -name sample-service -perm -u+x 2>/dev/null | head -n 1
 }
 
+# The desktop entry FILE has exactly one of the menus' main categories: with two, an entry may
+# show in two menus.
+brisora_one_main_category() {
+  local categories count=0 category
+  categories="$(sed -n 's/^Categories=//p' "$1" | head -n 1)"
+  IFS=';' read -r -a categories <<<"$categories"
+  for category in "${categories[@]}"; do
+    case "$category" in
+      AudioVideo | Audio | Video | Development | Education | Game | Graphics | Network | Office | Science | Settings | System | Utility)
+        count=$((count + 1)) ;;
+    esac
+  done
+  [ "$count" -eq 1 ]
+}
+
 # Every shared library of BINARY resolves.
 brisora_libraries_resolve() {
   local missing
@@ -214,6 +229,9 @@ brisora_test_install_main() {
     brisora_check "icon ${size}x${size}" test -s "$share/icons/hicolor/${size}x${size}/apps/$BRISORA_APP_ID.png"
   done
   brisora_check "scalable icon" test -s "$share/icons/hicolor/scalable/apps/$BRISORA_APP_ID.svg"
+  brisora_check "desktop entry names one main category" brisora_one_main_category "$share/applications/$BRISORA_APP_ID.desktop"
+  brisora_check "share/doc/brisora/README.md names the setting ServiceKey" \
+    grep -q 'ServiceKey' "$share/doc/brisora/README.md"
   if [ -x "$prefix/bin/Brisora" ]; then
     brisora_check "installed binary's libraries resolve" brisora_libraries_resolve "$prefix/bin/Brisora"
   fi

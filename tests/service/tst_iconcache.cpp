@@ -166,6 +166,8 @@ private slots:
     void missingFileMessage();
     void folderBesideTheProgramOrInTheUsersCache_data();
     void folderBesideTheProgramOrInTheUsersCache();
+    void systemFolderSendsIconsToTheUsersCache_data();
+    void systemFolderSendsIconsToTheUsersCache();
 
 private:
     QString Folder() const { return FTemp->filePath(QStringLiteral("Temporal")); }
@@ -587,6 +589,36 @@ void TestIconCache::folderBesideTheProgramOrInTheUsersCache()
         QCOMPARE(QDir(icons).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     if (withFallback)
         QVERIFY(!QFileInfo::exists(cache));
+}
+
+void TestIconCache::systemFolderSendsIconsToTheUsersCache_data()
+{
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("/usr/bin") << "/usr/bin" << true;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+    QTest::newRow("/usr itself") << "/usr" << true;
+    QTest::newRow("/bin") << "/bin" << true;
+    QTest::newRow("a folder in /opt") << "/opt/brisora/bin" << true;
+    QTest::newRow("/usr/bin by a path with dots") << "/usr/share/../bin" << true;
+    QTest::newRow("a name that only begins like /usr") << "/usrlocal/bin" << false;
+    QTest::newRow("a build folder") << "/work/build" << false;
+}
+
+// An installed program keeps its icons in the user's cache, also when it could write beside
+// itself (root): nothing is made, not even a probe, in the system's folders.
+void TestIconCache::systemFolderSendsIconsToTheUsersCache()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(bool, system);
+    QCOMPARE(TIconCache::IsSystemFolder(programFolder), system);
+    if (!system || !QFileInfo(programFolder).isDir())
+        return;
+    const QString cache = FTemp->filePath(QStringLiteral("cache"));
+    const bool hadTemporal = QFileInfo::exists(programFolder + QStringLiteral("/Temporal"));
+
+    QCOMPARE(TIconCache::ChooseFolder(programFolder, cache), cache + QStringLiteral("/Temporal"));
+    QCOMPARE(QFileInfo::exists(programFolder + QStringLiteral("/Temporal")), hadTemporal);
 }
 
 QTEST_GUILESS_MAIN(TestIconCache)
