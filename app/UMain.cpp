@@ -84,6 +84,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
     setFont(WindowFonts::Window());
     ui->setupUi(this);
+    // The layout's controls keep their places: below the designed size the pages would climb
+    // over the panel and the buttons, and the panels would be cut at the right.
+    setMinimumSize(size());
     FSkinScope = std::make_unique<TSkinScope>(
         TSkinScope::THolders{this, ui->pcResult, ui->tsHoras, ui->sbHoras});
     // The panel and the chart are white with dark text in every skin: their own style sheets
