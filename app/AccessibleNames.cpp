@@ -1,6 +1,8 @@
 #include "AccessibleNames.h"
 
 #include "Formats.h"
+#include "FrameHoras.h"
+#include "ViewTexts.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -26,6 +28,22 @@ void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled)
 {
     minimum->setAccessibleName(QStringLiteral("Temperatura m\u00EDnima: ") + (filled ? minimum->text() : NoData()));
     maximum->setAccessibleName(QStringLiteral("Temperatura m\u00E1xima: ") + (filled ? maximum->text() : NoData()));
+}
+
+QString HourFrame(const THourTexts &texts)
+{
+    QStringList parts{texts.temperature};
+    if (!texts.description.isEmpty())
+        parts.append(texts.description);
+    parts.append(QStringLiteral("m\u00EDnima ") + texts.minimum);
+    parts.append(QStringLiteral("m\u00E1xima ") + texts.maximum);
+    return texts.day + QStringLiteral(", ") + texts.hour + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+void NameHourFrame(TfrHoras *frame, const THourTexts &texts)
+{
+    frame->setAccessibleName(HourFrame(texts));
+    NameWeatherIcon(frame->imgTiempo, {});
 }
 
 QString TemperatureChart(const QList<QPointF> &points)

@@ -5,6 +5,8 @@
 #include <QString>
 
 class QLabel;
+class TfrHoras;
+struct THourTexts;
 
 // The names that screen readers give the controls without a caption of their own. Names that
 // follow what a control shows are set again each time it changes.
@@ -16,6 +18,11 @@ void NameWeatherIcon(QLabel *icon, const QString &description);
 // "Temperatura mínima: 12 º" and "Temperatura máxima: 19 º" from the texts the labels show, or
 // "...: sin datos" before any answer filled them.
 void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled = true);
+
+// An hour frame as a person reads it: "sáb 25, 12:00: 17 º, cielo claro, mínima 15 º, máxima 18 º".
+QString HourFrame(const THourTexts &texts);
+// Names the frame so, and its icon by what it is: the description is in the frame's name already.
+void NameHourFrame(TfrHoras *frame, const THourTexts &texts);
 
 // What the temperature chart plots and the span of its values, in whole degrees.
 QString TemperatureChart(const QList<QPointF> &points);

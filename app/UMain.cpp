@@ -2,6 +2,7 @@
 #include "ui_UMain.h"
 
 #include "AccessibleNames.h"
+#include "AccessibleParts.h"
 #include "AnswerMemo.h"
 #include "BlockedCloseWatch.h"
 #include "BrisoraApplication.h"
@@ -179,6 +180,7 @@ void TForm1::SetUpChart()
 
 void TForm1::SetUpAccessibleNames()
 {
+    AccessibleParts::Install();
     ui->edtCiudad->setAccessibleName(QStringLiteral("Ciudad"));
     ui->edtTiempoCiudad->setAccessibleName(QStringLiteral("Ciudad del tiempo actual"));
     ui->edtLat->setAccessibleName(QStringLiteral("Latitud"));
@@ -547,7 +549,7 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
         throw;
     }
     SetLabelText(frame->lblNuves, texts.description);
-    AccessibleNames::NameWeatherIcon(frame->imgTiempo, texts.description);
+    AccessibleNames::NameHourFrame(frame, texts);
     SetLabelText(frame->lblTemp, texts.temperature);
     SetLabelText(frame->lblTempMin, texts.minimum);
     SetLabelText(frame->lblTempMax, texts.maximum);

@@ -116,6 +116,7 @@ private slots:
     void accessibleNamesAtStart();
     void skinBoxLabelledByItsCaption();
     void accessibleNamesFollowTheAnswers();
+    void onlyTheFocusedControlSaysFocused();
     void failedRequestShowsEarlierData();
     void unreachableServiceCitySearch();
     void iconFailureInPanel();
@@ -1186,9 +1187,23 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 \u00BA"));
     QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 \u00BA"));
 
+    // Each hour frame is one object named as a person reads it, its parts inside it, without
+    // the separator; the icon's name does not say the description again.
     TfrHoras *frame = HourFrames(*FForm).first();
-    QCOMPARE(AccessibleName(frame->imgTiempo), frame->lblNuves->text());
     QVERIFY(frame->lblNuves->text() != QStringLiteral("lblNuves"));
+    QCOMPARE(AccessibleName(frame),
+             frame->lblDia->text() + QStringLiteral(", ") + frame->lblHora->text() + QStringLiteral(": 18 \u00BA, ")
+                 + frame->lblNuves->text() + QStringLiteral(", m\u00EDnima 17 \u00BA, m\u00E1xima 19 \u00BA"));
+    QCOMPARE(AccessibleName(frame->imgTiempo), QStringLiteral("Icono del tiempo"));
+    QAccessibleInterface *frameInterface = QAccessible::queryAccessibleInterface(frame);
+    QList<QObject *> parts;
+    for (int i = 0; i < frameInterface->childCount(); ++i) {
+        parts.append(frameInterface->child(i)->object());
+        QCOMPARE(frameInterface->indexOfChild(frameInterface->child(i)), i);
+        QVERIFY(!frameInterface->child(i)->text(QAccessible::Name).isEmpty());
+    }
+    QCOMPARE(parts, (QList<QObject *>{frame->imgTiempo, frame->lblNuves, frame->lblDia, frame->lblTempMin,
+                                      frame->lblTempMax, frame->lblTemp, frame->lblHora}));
     QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 \u00BA"));
     QCOMPARE(AccessibleName(frame->lblTempMax), QStringLiteral("Temperatura m\u00E1xima: 19 \u00BA"));
     QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
@@ -1203,6 +1218,43 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
 }
 
 // ---- Failures -------------------------------------------------------------------------------
+
+namespace {
+// The names of the window's accessible objects that say they have the keyboard focus.
+QStringList SayFocused(QAccessibleInterface *node)
+{
+    QStringList focused;
+    if (node->state().focused)
+        focused.append(QStringLiteral("%1 %2").arg(int(node->role())).arg(node->text(QAccessible::Name)));
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface *child = node->child(i))
+            focused += SayFocused(child);
+    return focused;
+}
+} // namespace
+
+// The button that was pressed has the focus, not the tab of the page the command brought up;
+// once the tab row has it, its current tab does, alone.
+void TestMainWindow::onlyTheFocusedControlSaysFocused()
+{
+    auto *button = Widget<QPushButton>("btnProxHoras");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(HourFrames(*FForm).size(), 16);
+    QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(FForm.get());
+    QCOMPARE(SayFocused(window), QStringList{QStringLiteral("%1 Datos de pr\u00F3ximas horas").arg(int(QAccessible::Button))});
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    QCOMPARE(SayFocused(window), QStringList{QStringLiteral("%1 Pr\u00F3ximas horas").arg(int(QAccessible::PageTab))});
+    auto *tabs = Widget<QTabWidget>("pcResult")->findChild<QTabBar *>();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(tabs);
+    QCOMPARE(row->focusChild(), row->child(1));
+    QVERIFY(row->child(1)->state().selected);
+    QVERIFY(!row->child(0)->state().selected);
+    QCOMPARE(row->child(2)->text(QAccessible::Name), QStringLiteral("Respuesta"));
+    QCOMPARE(row->indexOfChild(row->child(3)), 3);
+}
 
 void TestMainWindow::failedRequestShowsEarlierData()
 {
