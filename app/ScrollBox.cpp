@@ -1,5 +1,7 @@
 #include "ScrollBox.h"
 
+#include "FocusColours.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -103,6 +105,10 @@ void TScrollBox::PaintFocusMark()
 {
     QPainter painter(FFocusMark);
     const qreal inset = FocusMarkWidth / 2.0;
-    painter.setPen(QPen(palette().color(QPalette::Highlight), FocusMarkWidth));
+    // The highlight colour, unless it is too pale for the list behind the mark.
+    const QWidget *behind = widget() ? widget() : viewport();
+    const QColor mark = FocusColours::StandingOut(palette().color(QPalette::Highlight),
+                                                  behind->palette().color(behind->backgroundRole()));
+    painter.setPen(QPen(mark, FocusMarkWidth));
     painter.drawRect(QRectF(FFocusMark->rect()).adjusted(inset, inset, -inset, -inset));
 }

@@ -16,6 +16,7 @@
 #include "ShowAtOnce.h"
 #include "SkinScope.h"
 #include "StyleManager.h"
+#include "TabFocusMark.h"
 #include "TemperatureChart.h"
 #include "ViewTexts.h"
 #include "WindowFonts.h"
@@ -120,6 +121,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // The arrow keys move the hour list on by one hour.
     ui->sbHoras->SetLineStep(TfrHoras::DesignHeight);
     ui->lbCiudades->setUniformItemSizes(true);
+    new TTabFocusMark(ui->pcResult->findChild<QTabBar *>());
     FAnswerMemo = new TAnswerMemo(ui->mmData);
     new TPagePicture(ui->imgHumedad, QStringLiteral(":/pictures/humedad"));
     new TPagePicture(ui->imgPresure, QStringLiteral(":/pictures/presion"));

@@ -4,10 +4,17 @@
 #include "BrisoraApplication.h"
 #include "FaultHarness.h"
 #include "FormReader.h"
+#include "StyleManager.h"
+#include "UntilPainted.h"
 #include "UMain.h"
 #include "VirtualDisplay.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QScreen>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +25,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <QPainter>
+
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -58,6 +68,89 @@ QStringList CutOrOverlapping(const QWidget *parent)
     return faults;
 }
 
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How a focus indication stands out, from pictures of the same place unfocused and focused.
+struct TFocusMark {
+    // The pixels that focus changed and that stand 3:1 or more against the colour around the
+    // change, against a line one pixel wide along the control's width and its height: a mark,
+    // not a stray pixel or a tint.
+    qsizetype markPixels = 0, linePixels = 0;
+    // The commonest colour of those pixels, and the commonest colour of the unchanged pixels
+    // beside the change.
+    QRgb mark = 0, surroundings = 0;
+    double contrast = 0;
+};
+
+TFocusMark MeasureFocusMark(const QImage &unfocused, const QImage &focused, const QSize &control, qreal scale)
+{
+    TFocusMark result;
+    result.linePixels = qsizetype((control.width() + control.height()) * scale * scale);
+    const int width = focused.width(), height = focused.height();
+    const auto at = [width](int x, int y) { return qsizetype(y) * width + x; };
+    // A change a person sees, not the rounding of a gradient.
+    const auto changedAt = [&](int x, int y) {
+        const QRgb a = unfocused.pixel(x, y), b = focused.pixel(x, y);
+        return std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))}) >= 32;
+    };
+    QList<bool> changed(qsizetype(width) * height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            changed[at(x, y)] = changedAt(x, y);
+    const auto commonest = [](const QHash<QRgb, int> &colours) {
+        QRgb best = 0;
+        int count = -1;
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+            if (it.value() > count) {
+                best = it.key();
+                count = it.value();
+            }
+        return best;
+    };
+    const int reach = qMax(1, qRound(2 * scale));
+    QHash<QRgb, int> beside;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (changed[at(x, y)])
+                continue;
+            bool next = false;
+            for (int dy = -reach; dy <= reach && !next; ++dy)
+                for (int dx = -reach; dx <= reach && !next; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    next = nx >= 0 && ny >= 0 && nx < width && ny < height && changed[at(nx, ny)];
+                }
+            if (next)
+                ++beside[focused.pixel(x, y)];
+        }
+    if (beside.isEmpty())
+        return result;
+    result.surroundings = commonest(beside);
+    QHash<QRgb, int> marks;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (changed[at(x, y)] && Contrast(focused.pixel(x, y), result.surroundings) >= 3) {
+                ++result.markPixels;
+                ++marks[focused.pixel(x, y)];
+            }
+    if (!marks.isEmpty()) {
+        result.mark = commonest(marks);
+        result.contrast = Contrast(result.mark, result.surroundings);
+    }
+    return result;
+}
+
 bool WindowManagerRuns()
 {
     QProcess xprop;
@@ -77,6 +170,8 @@ private slots:
     void enterOnEachFocusedButton_data();
     void enterOnEachFocusedButton();
     void shrinkingStopsAtTheMinimum();
+    void focusStandsOutInEveryLook_data();
+    void focusStandsOutInEveryLook();
 
 private:
     QString WindowId() const { return QString::number(FWindow->Form().winId()); }
@@ -202,6 +297,81 @@ void TestRealWindow::shrinkingStopsAtTheMinimum()
     QTRY_COMPARE(form.size(), QSize(700, 800));
     QCOMPARE(Widget("pcResult")->geometry(), QRect(0, 800 - 343, 700, 343));
     QCOMPARE(CutOrOverlapping(&form), QStringList());
+}
+
+void TestRealWindow::focusStandsOutInEveryLook_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("control");
+    const QStringList looks{"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue", "Iceberg Classico",
+                            "Metropolis UI Blue"};
+    for (const QString &look : looks)
+        for (const char *control : {"btnBuscarCiudad", "edtCiudad", "pcResult", "cbxVclStyles", "sbHoras"})
+            QTest::addRow("%s: %s", qPrintable(look), control) << look << QString::fromLatin1(control);
+}
+
+// Each look's focus indication on the real window, the focus moved by Tab: on the button, the edit
+// box, the tab row, the skin box and the hour list, a line's worth of what focus changed stands
+// 3:1 or more against the colour around it. With BRISORA_FOCUS_PICTURES set, the pictures (the
+// place unfocused above, focused below) are written into that folder.
+void TestRealWindow::focusStandsOutInEveryLook()
+{
+    QFETCH(QString, look);
+    QFETCH(QString, control);
+    TForm1 &form = FWindow->Form();
+    FWindow->Styles().SetStyle(look);
+    if (control == QLatin1String("sbHoras"))
+        FWindow->Click("btnProxHoras");
+    QWidget *target = Widget(control.toLatin1().constData());
+    if (auto *pages = qobject_cast<QTabWidget *>(target))
+        target = pages->findChild<QTabBar *>();
+    // What the mark is measured on: the control, or the current tab of the tab row.
+    QRect place = QRect(target->mapTo(&form, QPoint(0, 0)), target->size());
+    if (auto *row = qobject_cast<QTabBar *>(target))
+        place = QRect(target->mapTo(&form, row->tabRect(row->currentIndex()).topLeft()), row->tabRect(row->currentIndex()).size());
+    // Around the control; the hour list's mark is drawn inside it, next to the tab row.
+    const int margin = control == QLatin1String("sbHoras") ? 0 : 4;
+    const QRect area = place.adjusted(-margin, -margin, margin, margin);
+    QWindow *window = form.windowHandle();
+    const auto grab = [&] {
+        UntilPainted();
+        QGuiApplication::sync();
+        QTest::qWait(100);
+        UntilPainted();
+        return window->screen()
+            ->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The control before it in the tab order has the focus; Tab brings it to the control, as
+    // the user moves it.
+    const QHash<QString, const char *> before{{QStringLiteral("btnBuscarCiudad"), "cbxVclStyles"},
+                                              {QStringLiteral("edtCiudad"), "Button2"},
+                                              {QStringLiteral("pcResult"), "btnProxHoras"},
+                                              {QStringLiteral("cbxVclStyles"), "pcResult"},
+                                              {QStringLiteral("sbHoras"), "pcResult"}};
+    Widget(before.value(control))->setFocus();
+    const QImage unfocused = grab();
+    Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    QTRY_VERIFY(target->hasFocus());
+    const QImage focused = grab();
+    QCOMPARE(focused.size(), unfocused.size());
+
+    const TFocusMark mark = MeasureFocusMark(unfocused, focused, place.size(), form.devicePixelRatioF());
+    qInfo("%s, %s: %lld pixels of the mark stand 3:1 or more against %s around it (needed: %lld); commonest %s, %.2f:1",
+          qPrintable(look), qPrintable(control), qlonglong(mark.markPixels), qPrintable(QColor(mark.surroundings).name()),
+          qlonglong(mark.linePixels), qPrintable(QColor(mark.mark).name()), mark.contrast);
+    if (const QString folder = qEnvironmentVariable("BRISORA_FOCUS_PICTURES"); !folder.isEmpty()) {
+        QImage pair(unfocused.width(), unfocused.height() * 2 + 4, QImage::Format_RGB32);
+        pair.fill(Qt::white);
+        QPainter painter(&pair);
+        painter.drawImage(0, 0, unfocused);
+        painter.drawImage(0, unfocused.height() + 4, focused);
+        painter.end();
+        QDir().mkpath(folder);
+        pair.save(QStringLiteral("%1/%2-%3.png").arg(folder, look.toLower().replace(u' ', u'-'), control));
+    }
+    QVERIFY2(mark.markPixels >= mark.linePixels, "too little of the focus mark stands 3:1 against what surrounds it");
 }
 
 int main(int argc, char *argv[])
