@@ -164,6 +164,9 @@ void TestDialogs::boxesBelongToTheWindow()
 
     QCOMPARE(parents, (QList<QWidget *>{&window, &window, &window}));
     QCOMPARE(transientParents, (QList<QWindow *>{window.windowHandle(), window.windowHandle(), window.windowHandle()}));
+    // On Wayland the compositor places windows; a box's parent is what it places the box by.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return;
     for (const QPoint &centre : centres)
         QVERIFY2((centre - window.frameGeometry().center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
