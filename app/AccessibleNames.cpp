@@ -32,6 +32,9 @@ void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled)
 
 QString HourFrame(const THourTexts &texts)
 {
+    // A step not read whole has no day, hour or values to name.
+    if (!texts.hasData)
+        return QStringLiteral("Hora ") + NoData();
     QStringList parts{texts.temperature};
     if (!texts.description.isEmpty())
         parts.append(texts.description);
@@ -44,6 +47,13 @@ void NameHourFrame(TfrHoras *frame, const THourTexts &texts)
 {
     frame->setAccessibleName(HourFrame(texts));
     NameWeatherIcon(frame->imgTiempo, {});
+}
+
+void NameTemperature(QLabel *temperature, bool filled)
+{
+    const QString name = filled ? QString() : QStringLiteral("Temperatura: ") + NoData();
+    if (temperature->accessibleName() != name)
+        temperature->setAccessibleName(name);
 }
 
 QString TemperatureChart(const QList<QPointF> &points)

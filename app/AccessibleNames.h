@@ -24,6 +24,10 @@ QString HourFrame(const THourTexts &texts);
 // Names the frame so, and its icon by what it is: the description is in the frame's name already.
 void NameHourFrame(TfrHoras *frame, const THourTexts &texts);
 
+// The temperature label's own name: none while it shows a temperature (its text is read), and
+// "Temperatura: sin datos" while it shows none.
+void NameTemperature(QLabel *temperature, bool filled);
+
 // What the temperature chart plots and the span of its values, in whole degrees.
 QString TemperatureChart(const QList<QPointF> &points);
 

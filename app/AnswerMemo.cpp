@@ -1,7 +1,9 @@
 #include "AnswerMemo.h"
 
 #include <QEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -70,8 +72,50 @@ void TAnswerMemo::accessibilityActiveChanged(bool active)
         Fill();
 }
 
+void TAnswerMemo::Keep()
+{
+    Forget();
+    FKeeping = true;
+    FKeptSource = FSource;
+    FKeptWrap = FMemo->wordWrapMode();
+}
+
+void TAnswerMemo::PutBack()
+{
+    if (!FKeeping)
+        return;
+    FKeeping = false;
+    if (FKeptDocument) {
+        QTextDocument *shown = FMemo->document();
+        FMemo->setDocument(std::exchange(FKeptDocument, nullptr));
+        delete shown;
+    }
+    FMemo->setWordWrapMode(FKeptWrap);
+    FSource = std::move(FKeptSource);
+    FKeptSource = nullptr;
+    if (FSource && (FMemo->isVisible() || FScreenReader || QAccessible::isActive()))
+        Fill();
+}
+
+void TAnswerMemo::Forget()
+{
+    FKeeping = false;
+    FKeptSource = nullptr;
+    delete std::exchange(FKeptDocument, nullptr);
+}
+
 void TAnswerMemo::Write(const QString &text)
 {
+    if (FKeeping && !FKeptDocument) {
+        // The document shown until now goes aside whole, and a new one takes the text. The memo
+        // would free a document of its own that it no longer shows: it is this object's now.
+        FKeptDocument = FMemo->document();
+        FKeptDocument->setParent(this);
+        auto *fresh = new QTextDocument(FMemo);
+        fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+        fresh->setDefaultFont(FKeptDocument->defaultFont());
+        FMemo->setDocument(fresh);
+    }
     FMemo->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds) ? QTextOption::WrapAnywhere
                                                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
     FMemo->setPlainText(text);

@@ -3,9 +3,11 @@
 #include <QAccessible>
 #include <QObject>
 #include <QString>
+#include <QTextOption>
 #include <functional>
 
 class QPlainTextEdit;
+class QTextDocument;
 
 // The text of the raw-answer memo, made when it is first looked at rather than with every answer:
 // when the memo is shown, while a screen reader is about, or when something asks for it (Text()).
@@ -26,6 +28,14 @@ public:
     // What the memo shows, made first if need be.
     QString Text();
 
+    // Until PutBack or Forget: what the memo holds now (its document, edits included, or the
+    // text still to be made) is kept aside rather than replaced, and nothing of it is copied.
+    void Keep();
+    // The memo again as it was at Keep.
+    void PutBack();
+    // What Keep kept is let go.
+    void Forget();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -36,4 +46,11 @@ private:
     QPlainTextEdit *FMemo;
     std::function<QString()> FSource; // empty once the memo holds its text
     bool FScreenReader = false;         // since accessibility was last switched on
+
+    // What Keep kept: the source then, and the document the memo then showed once another one
+    // has taken its place.
+    bool FKeeping = false;
+    std::function<QString()> FKeptSource;
+    QTextDocument *FKeptDocument = nullptr;
+    QTextOption::WrapMode FKeptWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
 };

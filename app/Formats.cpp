@@ -79,17 +79,22 @@ QString NonFiniteText(double value)
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-// Truncation toward zero into the 64-bit range (NaN counts as 0).
-qint64 TruncateToInt64(double value)
+// Whether a whole number of this size is written as one: within the 64-bit range, where a
+// conversion would otherwise clamp it to a number it is not.
+bool FitsWholeNumber(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    constexpr double limit = 9223372036854775807.0;
-    if (value >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    return value > -limit && value < limit;
+}
+
+// Truncated toward zero as a whole number; beyond the 64-bit range (and NaN), the value in the
+// general format of the panel's temperatures instead of a clamped one.
+QString TruncatedText(double value, const QLocale &locale)
+{
+    const double whole = std::trunc(value);
+    if (!FitsWholeNumber(whole))
+        return FormatTemperature(value, locale);
+    return QString::number(qint64(whole));
 }
 
 } // namespace
@@ -127,22 +132,24 @@ QString FormatTemperature(double value, const QLocale &locale)
     return sign + integerPart + (fraction.isEmpty() ? QString() : separator + fraction);
 }
 
-QString FormatWholeTemperature(double value)
+QString FormatWholeTemperature(double value, const QLocale &locale)
 {
     if (!std::isfinite(value))
         return NonFiniteText(value);
-    const qint64 whole = TruncateToInt64(std::nearbyint(value));
-    return QString::number(whole);
+    const double whole = std::nearbyint(value);
+    if (!FitsWholeNumber(whole))
+        return FormatTemperature(value, locale);
+    return QString::number(qint64(whole));
 }
 
-QString FormatHumidity(double humidity)
+QString FormatHumidity(double humidity, const QLocale &locale)
 {
-    return QStringLiteral("Humedad del %1%").arg(TruncateToInt64(humidity));
+    return QStringLiteral("Humedad del %1%").arg(TruncatedText(humidity, locale));
 }
 
-QString FormatPressure(double pressure)
+QString FormatPressure(double pressure, const QLocale &locale)
 {
-    return QStringLiteral("Presi\u00F3n del %1 hpa").arg(TruncateToInt64(pressure));
+    return QStringLiteral("Presi\u00F3n del %1 hpa").arg(TruncatedText(pressure, locale));
 }
 
 QString FormatWindSpeed(double speed, const QLocale &locale)

@@ -15,11 +15,13 @@ QString TemperatureSuffix();
 // value), trailing zeros dropped, exponent form ("1E2", "1.2E2", "4E-5") from 100 up and below
 // 0.0001, never "-0", no digit grouping. No suffix.
 QString FormatTemperature(double value, const QLocale &locale = QLocale());
-// Whole number, halves to the even neighbour, never "-0". No suffix.
-QString FormatWholeTemperature(double value);
+// Whole number, halves to the even neighbour, never "-0". No suffix. A value beyond the 64-bit
+// range is written as FormatTemperature writes it ("1E308"), never as a clamped number.
+QString FormatWholeTemperature(double value, const QLocale &locale = QLocale());
 
-QString FormatHumidity(double humidity);                                   // "Humedad del 87%"
-QString FormatPressure(double pressure);                                   // "Presión del 998 hpa"
+// Truncated toward zero; beyond the 64-bit range written as FormatTemperature writes it.
+QString FormatHumidity(double humidity, const QLocale &locale = QLocale()); // "Humedad del 87%"
+QString FormatPressure(double pressure, const QLocale &locale = QLocale()); // "Presión del 998 hpa"
 QString FormatWindSpeed(double speed, const QLocale &locale = QLocale());  // "... de 3.60 m/s"
 
 // Fixed notation with `decimals` decimals, halves away from zero, no digit grouping.

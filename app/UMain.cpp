@@ -23,6 +23,8 @@
 #include "WindowRules.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -57,7 +59,40 @@ private:
     static inline int Depth = 0;
 };
 
+// Room left between a name or description and the temperature to its right.
+constexpr int GapBeforeTemperature = 8;
+
 } // namespace
+
+struct TForm1::TBeforeCommand {
+    struct TKeptLabel {
+        QLabel *label;
+        QString text, name;
+    };
+
+    int page = -1;
+    // The panel: its labels' texts and names, and its icon.
+    bool panelKept = false;
+    QList<TKeptLabel> panel;
+    QPixmap icon;
+    QString iconName;
+    // The hour list: its frames, out of sight until the command ends, the chart's points, and
+    // whether it showed that it had no data.
+    bool hoursKept = false;
+    QList<QPair<QString, TfrHoras *>> frames;
+    QList<QPointF> points;
+    bool noHours = false;
+    // The answer, its parse and the status the readers left.
+    bool answerKept = false;
+    QString response;
+    std::unique_ptr<TJsonDocument> document;
+    int32_t errCode = 0;
+    QString errMsg;
+    // The city list.
+    bool citiesKept = false;
+    QStringList cities;
+    int cityRow = -1;
+};
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
                const QString &iconFolder, QWidget *parent)
@@ -236,14 +271,121 @@ void TForm1::BindEvents()
 void TForm1::RunHandler(const std::function<void()> &handler)
 {
     FCommands.Run([this, handler] {
-        RunReportingFailures(FDialogs, [&handler] {
+        // Each part of the window is kept as the command first changes it: a command that
+        // changes nothing keeps nothing.
+        TBeforeCommand before;
+        before.page = ui->pcResult->currentIndex();
+        const QScopedValueRollback keeping(FBefore, &before);
+        const auto forget = qScopeGuard([this, &before] { Forget(before); });
+        RunReportingFailures(FDialogs, [this, &handler, &before] {
             try {
                 handler();
+            } catch (const ETransferCancelled &cancelled) {
+                // Esc during one of its transfers, or the window closing: the whole command ends,
+                // and the window shows again what it showed before it.
+                FBefore = nullptr;
+                PutBack(before);
+                FDialogs.ShowError(QStringLiteral("Error:") + cancelled.Message());
             } catch (const ECommandGivenUp &) {
                 // Given up on purpose: whoever gave it up has told the user what they need.
+                FBefore = nullptr;
+                PutBack(before);
             }
         });
     });
+}
+
+void TForm1::KeepPanel()
+{
+    if (!FBefore || FBefore->panelKept)
+        return;
+    FBefore->panelKept = true;
+    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblTempMin, ui->lblTempMax, ui->lblNuves, ui->lblHumedad,
+                          ui->lblPresure, ui->lblViento})
+        FBefore->panel.append({label, label->text(), label->accessibleName()});
+    FBefore->icon = ui->imgTiempo->pixmap();
+    FBefore->iconName = ui->imgTiempo->accessibleName();
+}
+
+void TForm1::KeepAnswer()
+{
+    if (!FBefore || FBefore->answerKept)
+        return;
+    FBefore->answerKept = true;
+    FBefore->response = FResponse;
+    FBefore->document = std::move(objResp);
+    FBefore->errCode = errCode;
+    FBefore->errMsg = errMsg;
+    FAnswerMemo->Keep();
+}
+
+void TForm1::KeepCityList()
+{
+    if (!FBefore || FBefore->citiesKept)
+        return;
+    FBefore->citiesKept = true;
+    for (int i = 0; i < ui->lbCiudades->count(); ++i)
+        FBefore->cities.append(ui->lbCiudades->item(i)->text());
+    FBefore->cityRow = ui->lbCiudades->currentRow();
+}
+
+void TForm1::PutBack(TBeforeCommand &before)
+{
+    if (before.panelKept) {
+        for (const TBeforeCommand::TKeptLabel &kept : std::as_const(before.panel)) {
+            SetLabelText(kept.label, kept.text);
+            if (kept.label->accessibleName() != kept.name)
+                kept.label->setAccessibleName(kept.name);
+        }
+        ui->imgTiempo->setPixmap(before.icon);
+        ui->imgTiempo->adjustSize();
+        ui->imgTiempo->setAccessibleName(before.iconName);
+        before.panelKept = false;
+    }
+    if (before.hoursKept) {
+        QWidget *list = ui->sbHorasContent;
+        list->setUpdatesEnabled(false);
+        for (const auto &[name, frame] : std::as_const(FrameHorasList))
+            delete frame;
+        FrameHorasList = std::move(before.frames);
+        before.frames.clear();
+        for (const auto &[name, frame] : std::as_const(FrameHorasList))
+            frame->show();
+        ShowNoHoursNotice(before.noHours);
+        list->setUpdatesEnabled(true);
+        list->show();
+        Series1->replace(before.points);
+        AdaptTemperatureAxis();
+        before.hoursKept = false;
+    }
+    if (before.answerKept) {
+        FResponse = before.response;
+        objResp = std::move(before.document);
+        errCode = before.errCode;
+        errMsg = before.errMsg;
+        FAnswerMemo->PutBack();
+        before.answerKept = false;
+    }
+    if (before.citiesKept) {
+        ui->lbCiudades->clear();
+        ui->lbCiudades->addItems(before.cities);
+        ui->lbCiudades->setCurrentRow(before.cityRow);
+        before.citiesKept = false;
+    }
+    FUnreadable.clear();
+    SetActivePage(before.page);
+    ShowActivePage();
+}
+
+void TForm1::Forget(TBeforeCommand &before)
+{
+    // The old frames have been out of sight since the new ones took their place: freed now, they
+    // mark nothing for repainting.
+    for (const auto &[name, frame] : std::as_const(before.frames))
+        delete frame;
+    before.frames.clear();
+    if (before.answerKept)
+        FAnswerMemo->Forget();
 }
 
 void TForm1::SetActivePage(int index)
@@ -266,6 +408,25 @@ void TForm1::SetLabelText(QLabel *label, const QString &text)
 {
     label->setText(text);
     FLabelFitter.Fit(label);
+}
+
+void TForm1::SetOneLineText(QLabel *label, const QString &text, int maxWidth)
+{
+    // No character is narrower than a pixel or so: a text of many more characters than the
+    // width has pixels is measured only as far as it can be shown.
+    const qsizetype measured = 4 * qsizetype(std::max(maxWidth, 1));
+    SetLabelText(label, text.size() > measured ? text.left(measured) : text);
+    if (text.size() <= measured && label->width() <= maxWidth) {
+        if (!label->accessibleName().isEmpty())
+            label->setAccessibleName(QString());
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    QString cut = metrics.elidedText(label->text(), Qt::ElideRight, maxWidth);
+    if (text.size() > measured && !cut.endsWith(u'\u2026'))
+        cut = metrics.elidedText(cut + u'\u2026' + u'\u2026', Qt::ElideRight, maxWidth);
+    SetLabelText(label, cut);
+    label->setAccessibleName(text);
 }
 
 // ---- Window events --------------------------------------------------------------------------
@@ -373,6 +534,7 @@ void TForm1::btnBuscarCiudadClick()
     RunWeatherRequest(TWeatherRequest::CitySearch, ui->edtCiudad->text());
     ReadCityList(cities);
     ShowCityList(cities);
+    ReportUnreadableAnswer();
 }
 
 void TForm1::Button2Click()
@@ -383,6 +545,7 @@ void TForm1::Button2Click()
     ReadCityWeather(weather);
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
+    ReportUnreadableAnswer();
     btnProxHorasClick();
 }
 
@@ -392,6 +555,7 @@ void TForm1::Button1Click()
     TTiempoStruct weather;
     RunWeatherRequest(TWeatherRequest::CurrentByCoords, ui->edtLat->text(), ui->edtLon->text());
     ReadCurrentWeather(weather);
+    ReportUnreadableAnswer();
 }
 
 void TForm1::Button3Click()
@@ -401,6 +565,7 @@ void TForm1::Button3Click()
     RunWeatherRequest(TWeatherRequest::CurrentByCity, ui->edtTiempoCiudad->text());
     ReadCurrentWeather(weather);
     ShowCurrentWeather(weather);
+    ReportUnreadableAnswer();
 }
 
 void TForm1::btnProxHorasClick()
@@ -410,13 +575,16 @@ void TForm1::btnProxHorasClick()
     RunWeatherRequest(TWeatherRequest::NextHours, ui->edtCiudad->text());
     ReadNextHours(hours);
     ShowNextHours(hours);
+    ReportUnreadableAnswer();
 }
 
 // ---- Requests and readers -------------------------------------------------------------------
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
+    // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     TRequestResult result = RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), FResponse);
+    KeepAnswer();
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
     FResponse = std::move(result.answer);
@@ -444,26 +612,44 @@ const TJsonValue *TForm1::ParsedRoot() const
     return objResp ? objResp->Root() : nullptr;
 }
 
+// The readers tell why a read ended at a value they could not convert; the command shows it once
+// the view shows what the read left.
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
 {
-    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg);
+    FUnreadable.clear();
+    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg,
+                                [this](const QString &message) { FUnreadable = message; });
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
-    return ::ReadCityWeather(ParsedRoot(), record, errCode, errMsg,
-                             [this](const QString &text) { FDialogs.ShowWarning(text); });
+    FUnreadable.clear();
+    return ::ReadCityWeather(
+        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
+        [this](const QString &message) { FUnreadable = message; });
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg);
+    FUnreadable.clear();
+    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg,
+                          [this](const QString &message) { FUnreadable = message; });
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
-    return ::ReadNextHours(ParsedRoot(), record, errCode, errMsg,
-                           [this](const QString &text) { FDialogs.ShowWarning(text); });
+    FUnreadable.clear();
+    return ::ReadNextHours(
+        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
+        [this](const QString &message) { FUnreadable = message; });
+}
+
+void TForm1::ReportUnreadableAnswer()
+{
+    if (FUnreadable.isEmpty())
+        return;
+    const QString message = std::exchange(FUnreadable, QString());
+    FDialogs.ShowFailure(ProgramTitle(), FailureBoxText(QStringLiteral("La respuesta no se pudo leer: ") + message));
 }
 
 // ---- Views ----------------------------------------------------------------------------------
@@ -471,18 +657,24 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
+    KeepPanel();
     const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather);
-    SetLabelText(ui->lblCiudad, texts.city);
+    // A name or description runs up to the temperature at most.
+    const int textsEnd = ui->lblTemp->x() - GapBeforeTemperature;
+    SetOneLineText(ui->lblCiudad, texts.city, textsEnd - ui->lblCiudad->x());
     SetLabelText(ui->lblTemp, texts.temperature);
+    AccessibleNames::NameTemperature(ui->lblTemp, texts.hasData);
     SetLabelText(ui->lblTempMin, texts.minimum);
     SetLabelText(ui->lblTempMax, texts.maximum);
-    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax);
-    SetLabelText(ui->lblNuves, texts.description);
-    if (texts.hasCondition)
+    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
+    SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
+    // Neither a missing condition nor an empty icon code has an icon to open or fetch; no old
+    // icon stays either.
+    if (!texts.iconCode.isEmpty())
         ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
     else
-        ui->imgTiempo->clear(); // no old icon stays either
-    AccessibleNames::NameWeatherIcon(ui->imgTiempo, ui->lblNuves->text());
+        ui->imgTiempo->clear();
+    AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description);
     SetLabelText(ui->lblHumedad, texts.humidity);
     SetLabelText(ui->lblPresure, texts.pressure);
     SetLabelText(ui->lblViento, texts.wind);
@@ -490,6 +682,7 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
 {
+    KeepCityList();
     ui->lbCiudades->clear();
     ui->lbCiudades->addItems(CityListItems(cities));
     SetActivePage(PageCities);
@@ -506,8 +699,19 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // areas costs more than freeing them. The list is hidden right after, which marks its whole
     // area at once.
     list->setUpdatesEnabled(false);
-    for (const auto &[name, frame] : std::as_const(FrameHorasList))
-        delete frame;
+    if (FBefore && !FBefore->hoursKept) {
+        // A command that is given up shows them again: until it ends, they are only out of sight.
+        FBefore->hoursKept = true;
+        FBefore->frames = std::move(FrameHorasList);
+        FBefore->points = Series1->points();
+        FBefore->noHours = FNoHoursNotice && !FNoHoursNotice->isHidden();
+        list->hide();
+        for (const auto &[name, frame] : std::as_const(FBefore->frames))
+            frame->hide();
+    } else {
+        for (const auto &[name, frame] : std::as_const(FrameHorasList))
+            delete frame;
+    }
     FrameHorasList.clear();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
@@ -529,33 +733,62 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     ShowActivePage();
     auto *layout = static_cast<QVBoxLayout *>(list->layout());
     const qsizetype steps = ShownHourCount(hours);
+    ShowNoHoursNotice(steps == 0);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         auto *frame = new TfrHoras(list);
         frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
         layout->insertWidget(int(i), frame);
         FrameHorasList.append({frame->objectName(), frame});
+        // A step the reader did not read whole says so, rather than showing zeros.
+        if (!HourHasData(hours, i)) {
+            FillHourFrameTexts(frame, NoHourTexts());
+            continue;
+        }
         FillHourFrame(frame, hour);
         points.append(QPointF(qreal(points.size()), hour.main.temp));
     }
 }
 
+void TForm1::ShowNoHoursNotice(bool shown)
+{
+    if (!FNoHoursNotice) {
+        if (!shown)
+            return;
+        FNoHoursNotice = new QLabel(NoHoursText(), ui->sbHorasContent);
+        FNoHoursNotice->setObjectName(QStringLiteral("lblSinHoras"));
+        FNoHoursNotice->setTextFormat(Qt::PlainText);
+        FNoHoursNotice->setContentsMargins(16, 16, 16, 16);
+        static_cast<QVBoxLayout *>(ui->sbHorasContent->layout())->insertWidget(0, FNoHoursNotice);
+    }
+    FNoHoursNotice->setVisible(shown);
+}
+
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 {
-    const THourTexts texts = HourTexts(hour);
-    try {
-        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
-    } catch (...) {
-        // The frame stays with its design texts, sized to them as every filled label is.
-        frame->FitLabels();
-        throw;
+    FillHourFrameTexts(frame, HourTexts(hour));
+}
+
+void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
+{
+    // An empty icon code has no icon to open or fetch.
+    if (!texts.iconCode.isEmpty()) {
+        try {
+            ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+        } catch (...) {
+            // The frame stays with its design texts, sized to them as every filled label is.
+            frame->FitLabels();
+            throw;
+        }
     }
-    SetLabelText(frame->lblNuves, texts.description);
+    SetOneLineText(frame->lblNuves, texts.description,
+                   frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
     AccessibleNames::NameHourFrame(frame, texts);
     SetLabelText(frame->lblTemp, texts.temperature);
+    AccessibleNames::NameTemperature(frame->lblTemp, texts.hasData);
     SetLabelText(frame->lblTempMin, texts.minimum);
     SetLabelText(frame->lblTempMax, texts.maximum);
-    AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax);
+    AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax, texts.hasData);
     SetLabelText(frame->lblDia, texts.day);
     SetLabelText(frame->lblHora, texts.hour);
 }

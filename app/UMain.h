@@ -28,6 +28,7 @@ class TSkinScope;
 class TStyleManager;
 class TTemperatureChart;
 class TfrHoras;
+struct THourTexts;
 namespace Ui {
 class Form1;
 }
@@ -82,7 +83,14 @@ private:
     // Reachable through the meta-object system too: the benchmarks time the view on its own.
     Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
     void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
+    void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
     void ShowWeatherIcon(const QString &code, QLabel *image);
+    // A name or description from the network: cut with "…" where it would be wider than
+    // `maxWidth`, the whole text then the label's accessible name.
+    void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
+    void ShowNoHoursNotice(bool shown);
+    // The box of a read that ended at a value it could not convert, once the view shows it.
+    void ReportUnreadableAnswer();
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
@@ -100,6 +108,14 @@ private:
     void SetActivePage(int index);
     void ShowActivePage();
     void RunHandler(const std::function<void()> &handler);
+    // What the running command changed, kept as it changes it, and put back when the command is
+    // given up (Esc during one of its transfers, a dialog's "Cancelar", the window closing).
+    struct TBeforeCommand;
+    void KeepPanel();
+    void KeepAnswer();
+    void KeepCityList();
+    void PutBack(TBeforeCommand &before);
+    void Forget(TBeforeCommand &before);
     void SetLabelText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::Form1> ui;
@@ -132,6 +148,12 @@ private:
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
     QHash<QString, QPixmap> FViewIcons;
+    // What the running command will put back if it is given up; none outside a command.
+    TBeforeCommand *FBefore = nullptr;
+    // Why the latest read ended at a value it could not convert, until its box is shown.
+    QString FUnreadable;
+    // "Sin datos de las próximas horas" in the hour list, made when first needed.
+    QLabel *FNoHoursNotice = nullptr;
 
     QLineSeries *Series1 = nullptr;
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -77,53 +78,143 @@ QImage DecodeIcon(QIODevice *device)
     return image;
 }
 
-void OpenIconFile(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly)) {
-        // The system's words for a folder, like those for any other path that cannot be read,
-        // rather than Qt's own.
-        const bool folder = QFileInfo(file.fileName()).isDir();
-        throw EIconLoadError(
-            CannotOpenMessage(file.fileName(), folder ? qt_error_string(EISDIR) : file.errorString()));
-    }
-}
-
-// Files larger than this, like devices and pipes, are decoded as they are read and not kept.
-// Even a 512 x 512 icon stored without compression stays under it.
+// Files larger than this are decoded as they are read and not kept. Even a 512 x 512 icon stored
+// without compression stays under it.
 constexpr qint64 MaxRememberedFileBytes = 2 * 1024 * 1024;
 
-// The whole of a regular file of at most MaxRememberedFileBytes, in a few system calls; nothing
-// when `path` names none that reads (missing, a folder, a device or pipe, larger, unreadable).
-std::optional<QByteArray> ReadSmallRegularFile(const QString &path)
+// A file descriptor closed when it goes.
+class TFileHandle {
+public:
+    explicit TFileHandle(int handle = -1) : FHandle(handle) {}
+    ~TFileHandle()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    TFileHandle(const TFileHandle &) = delete;
+    TFileHandle &operator=(const TFileHandle &) = delete;
+    int Get() const { return FHandle; }
+    int Release() { return std::exchange(FHandle, -1); }
+
+private:
+    int FHandle;
+};
+
+// Words for what stands at `path` when it is no regular file (`mode` of the entry a link leads
+// to, if it is one).
+QString WhatStandsThere(const QString &path, mode_t mode)
 {
-    // Not blocked by a pipe that stands at the path.
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
-        return std::nullopt;
-    const auto closeFile = qScopeGuard([file] { ::close(file); });
+    QString kind;
+    if (S_ISFIFO(mode))
+        kind = QStringLiteral("una tuber\u00EDa con nombre (FIFO)");
+    else if (S_ISSOCK(mode))
+        kind = QStringLiteral("un socket");
+    else if (S_ISCHR(mode))
+        kind = QStringLiteral("un dispositivo de caracteres");
+    else if (S_ISBLK(mode))
+        kind = QStringLiteral("un dispositivo de bloques");
+    else
+        kind = QStringLiteral("algo que no es un archivo");
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode))
+        kind = QStringLiteral("un enlace a ") + kind;
+    return QStringLiteral("No se pudo abrir el icono \"%1\": all\u00ED hay %2, no un archivo.")
+        .arg(QDir::toNativeSeparators(path), kind);
+}
+
+// What stands at an icon's path, opened for reading when it is a regular file (links followed).
+struct TIconFile {
+    // The whole file when it is a regular file of at most MaxRememberedFileBytes.
+    std::optional<QByteArray> bytes;
+    // A larger regular file, open for reading.
+    std::unique_ptr<QFile> large;
+    // Otherwise why it cannot be read, as the box says it.
+    QString failure;
+    // Nothing that counts as an icon stands there (nothing at all, a dangling link, a pipe, a
+    // socket or a device): a download may take its place.
+    bool replaceable = false;
+};
+
+// The file at `path`. Opened without waiting (a pipe with no writer would hold the thread for
+// ever, a device may wait for its line) and read only when it is a regular file.
+TIconFile OpenIconFile(const QString &path)
+{
+    TIconFile result;
+    const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0) {
+        const int error = errno;
+        struct stat target {};
+        // A socket cannot be opened at all; what else could not be opened says why in the
+        // system's words.
+        if (error != ENOENT && ::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)
+            && !S_ISDIR(target.st_mode)) {
+            result.failure = WhatStandsThere(path, target.st_mode);
+            result.replaceable = true;
+        } else {
+            result.failure = CannotOpenMessage(path, qt_error_string(error));
+            result.replaceable = error == ENOENT;
+        }
+        return result;
+    }
+    TFileHandle file(opened);
     struct stat status {};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxRememberedFileBytes)
-        return std::nullopt;
-    // One byte more than its size, so that a file grown since is noticed.
+    if (::fstat(file.Get(), &status) != 0) {
+        result.failure = CannotOpenMessage(path, qt_error_string(errno));
+        return result;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        result.failure = CannotOpenMessage(path, qt_error_string(EISDIR));
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.failure = WhatStandsThere(path, status.st_mode);
+        result.replaceable = true;
+        return result;
+    }
+    if (status.st_size > MaxRememberedFileBytes) {
+        result.large = std::make_unique<QFile>();
+        if (!result.large->open(file.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            result.failure = CannotOpenMessage(path, result.large->errorString());
+            result.large.reset();
+            return result;
+        }
+        file.Release();
+        return result;
+    }
+    // The whole file in a few system calls. One byte more than its size, so that a file grown
+    // since is noticed.
     QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
-        const ssize_t count = ::read(file, bytes.data() + done, std::size_t(bytes.size() - done));
+        const ssize_t count = ::read(file.Get(), bytes.data() + done, std::size_t(bytes.size() - done));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0)
-            return std::nullopt;
+        if (count < 0) {
+            result.failure = CannotOpenMessage(path, qt_error_string(errno));
+            return result;
+        }
         if (count == 0)
             break;
         done += count;
         if (done == bytes.size()) {
-            if (done > MaxRememberedFileBytes)
-                return std::nullopt;
+            if (done > MaxRememberedFileBytes) {
+                // Grown past the bound while it was read: decoded from the start as a large one.
+                result.large = std::make_unique<QFile>();
+                if (::lseek(file.Get(), 0, SEEK_SET) != 0
+                    || !result.large->open(file.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                    result.failure = CannotOpenMessage(path, qt_error_string(EIO));
+                    result.large.reset();
+                    return result;
+                }
+                file.Release();
+                return result;
+            }
             bytes.resize(std::min<qsizetype>(2 * done, MaxRememberedFileBytes + 1));
         }
     }
     bytes.truncate(done);
-    return bytes;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 // The file a download is written to before it takes the icon's name, in the cache folder (made
@@ -140,8 +231,10 @@ public:
             path = pattern;
             file = ::mkostemp(path.data(), O_CLOEXEC);
         }
-        if (file < 0)
+        if (file < 0) {
+            FError = errno;
             return;
+        }
         FFile = file;
         FPath = path;
         // Read by all, as a file the program made in the usual way; mkostemp gives the owner only.
@@ -153,6 +246,8 @@ public:
     TPartFile &operator=(const TPartFile &) = delete;
 
     bool IsOpen() const { return FFile >= 0; }
+    // Why the file could not be made (errno), when it could not.
+    int Error() const { return FError; }
 
     // All of `bytes`, then the file closed; false with the system's words for what failed.
     bool WriteAndClose(const QByteArray &bytes, QString &error)
@@ -194,7 +289,13 @@ private:
 
     QByteArray FPath; // empty once renamed, or when nothing was made
     int FFile = -1;
+    int FError = 0;
 };
+
+QString NotStoredMessage(const QString &filePath, const QString &reason)
+{
+    return QStringLiteral("No se pudo guardar el icono \"%1\": %2.").arg(QDir::toNativeSeparators(filePath), reason);
+}
 
 } // namespace
 
@@ -280,28 +381,24 @@ QImage TIconCache::Load(const QString &code) const
     if (!IsValidIconCode(code))
         throw EIconLoadError(CannotOpenMessage(path, qt_error_string(ENOENT)));
     // Reading the file is a small part of decoding it, and tells for sure whether it changed.
-    std::optional<QByteArray> read = ReadSmallRegularFile(path);
-    if (!read && !QFileInfo(path).isFile()) {
-        // A body that came but could not become the icon says why, rather than the missing file.
+    TIconFile read = OpenIconFile(path);
+    if (read.replaceable) {
+        // Nothing that is an icon stands there: a download takes its place. A body that came but
+        // could not become the icon says why; otherwise the box says what was found.
         QString notKept;
         FDownload(IconAddress(code), path, &notKept);
-        if (!notKept.isEmpty() && !QFileInfo(path).isFile())
-            throw EIconLoadError(notKept);
-        read = ReadSmallRegularFile(path);
+        TIconFile downloaded = OpenIconFile(path);
+        if (!downloaded.bytes && !downloaded.large)
+            throw EIconLoadError(!notKept.isEmpty() ? notKept : read.failure);
+        read = std::move(downloaded);
     }
-    if (!read) {
-        // What is not a small file that reads, Qt opens: a failure in its words, a device or a
-        // pipe decoded as it is read.
-        QFile source(path);
-        OpenIconFile(source);
-        if (source.isSequential() || source.size() > MaxRememberedFileBytes) {
-            source.close();
-            Forget(code);
-            return LoadPngIntoBitmap(path);
-        }
-        read = source.readAll();
+    if (read.large) {
+        Forget(code);
+        return DecodeIcon(read.large.get());
     }
-    QByteArray file = std::move(*read);
+    if (!read.bytes)
+        throw EIconLoadError(read.failure);
+    QByteArray file = std::move(*read.bytes);
     const auto known = FDecoded.find(code);
     if (known != FDecoded.end() && known->second.file == file)
         return known->second.picture;
@@ -344,8 +441,13 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
     // The body goes to a file of its own first, so that the cache never holds a partial icon and a
     // link planted at the cache path is replaced, never written through.
     TPartFile part(folder);
-    if (!part.IsOpen())
+    if (!part.IsOpen()) {
+        // A folder closed to writing says so; other failures show as the file that is missing.
+        const int error = part.Error();
+        if (notKept && (error == EACCES || error == EPERM || error == EROFS))
+            *notKept = NotStoredMessage(filePath, qt_error_string(error));
         return;
+    }
     QByteArray body;
     try {
         THttpClient client(options);
@@ -353,6 +455,8 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
         if (answer.status < 200 || answer.status >= 300)
             return;
         body = answer.body;
+    } catch (const ETransferCancelled &) {
+        throw; // given up on purpose: the command that waited for it ends
     } catch (const std::exception &) {
         return; // every failure of the transfer is silent
     }
@@ -370,8 +474,7 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
     QString writeError;
     if (!part.WriteAndClose(body, writeError)) {
         if (notKept)
-            *notKept = QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(filePath), writeError);
+            *notKept = NotStoredMessage(filePath, writeError);
         return;
     }
     part.RenameTo(filePath);
@@ -379,7 +482,12 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
 
 QImage LoadPngIntoBitmap(const QString &filePath)
 {
-    QFile file(filePath);
-    OpenIconFile(file);
-    return DecodeIcon(&file);
+    TIconFile file = OpenIconFile(filePath);
+    if (file.large)
+        return DecodeIcon(file.large.get());
+    if (!file.bytes)
+        throw EIconLoadError(file.failure);
+    QBuffer buffer(&*file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return DecodeIcon(&buffer);
 }

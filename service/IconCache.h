@@ -43,9 +43,12 @@ public:
     QString IconAddress(const QString &code) const;  // icon base address + "/img/w/" + code + ".png"
     QString CachePath(const QString &code) const;    // folder + "/" + code + ".png"
 
-    // Downloads the icon when no file exists for it, then decodes the file. Throws EIconLoadError,
-    // with the reason a downloaded body was not kept when there was one. A file that holds the
-    // same bytes as when it was last decoded gives the same picture again without a decode.
+    // Downloads the icon when no regular file stands at its path (nothing, a dangling link, a
+    // pipe, a socket or a device, which the download replaces), then decodes the file; nothing
+    // at the path is opened in a way that could wait. Throws EIconLoadError, with the reason a
+    // downloaded body was not kept when there was one, or else what stands at the path; lets
+    // ETransferCancelled through when the download is given up. A file that holds the same
+    // bytes as when it was last decoded gives the same picture again without a decode.
     QImage Load(const QString &code) const;
 
 private:
@@ -65,12 +68,13 @@ private:
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and
-// leaves no file behind (the body goes to a temporary file renamed into place on success). Only a
-// body that LoadPngIntoBitmap would take is kept; when a body came but was not kept (no icon, or
-// it could not be written), `notKept` (when given) receives why.
+// leaves no file behind (the body goes to a temporary file renamed into place on success), except
+// a transfer given up by the thread's wait, which throws ETransferCancelled. Only a body that
+// LoadPngIntoBitmap would take is kept; when a body came but was not kept (no icon, or it could
+// not be written), or the folder takes no files, `notKept` (when given) receives why.
 void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
                   QString *notKept = nullptr);
 
 // Decodes a PNG file with its transparency. Throws EIconLoadError when the file cannot be opened,
-// is no valid PNG, or holds a picture larger than any icon (512 x 512).
+// is no regular file, is no valid PNG, or holds a picture larger than any icon (512 x 512).
 QImage LoadPngIntoBitmap(const QString &filePath);

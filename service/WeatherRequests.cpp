@@ -82,6 +82,8 @@ TRequestResult RunRequest(THttpClient &client, const QString &address, const QSt
     TRequestResult result;
     try {
         result.answer = client.Get(address);
+    } catch (const ETransferCancelled &) {
+        throw; // given up on purpose: the command ends, it does not go on with the earlier answer
     } catch (const EBrisoraError &error) {
         result.answer = earlierAnswer;
         result.failure = error.Message();

@@ -46,5 +46,6 @@ struct TRequestResult {
 QString ReadableTextOf(const QString &answer, const TJsonDocument *document);
 
 // Fetches the address and parses the answer, or, when the fetch fails, the earlier answer again.
-// Failures other than the fetch's are not caught.
+// A fetch given up by the thread's wait (ETransferCancelled) and failures other than the fetch's
+// are not caught.
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);

@@ -20,3 +20,10 @@ class EConvertError : public EBrisoraError {
 public:
     using EBrisoraError::EBrisoraError;
 };
+
+// A member that a read needs is absent, or what holds it is not an object: the answer has no
+// such data, as opposed to a value that is there but cannot be converted.
+class EMissingValue : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};

@@ -9,7 +9,7 @@ const TJsonValue &Required(const TJsonValue &object, QStringView name)
 {
     const TJsonValue *member = object.IsObject() ? object.Field(name) : nullptr;
     if (!member)
-        throw EConvertError(QStringLiteral("The answer has no member \"%1\"").arg(name));
+        throw EMissingValue(QStringLiteral("The answer has no member \"%1\"").arg(name));
     return *member;
 }
 
@@ -18,7 +18,7 @@ const TJsonValue &RequiredObject(const TJsonValue &object, QStringView name)
 {
     const TJsonValue &member = Required(object, name);
     if (!member.IsObject())
-        throw EConvertError(QStringLiteral("The member \"%1\" of the answer is not an object").arg(name));
+        throw EMissingValue(QStringLiteral("The member \"%1\" of the answer is not an object").arg(name));
     return member;
 }
 
@@ -26,7 +26,7 @@ const TJsonValue &ListElement(const TJsonValue &list, int index)
 {
     const TJsonValue *element = list.Child(index);
     if (!element || !element->IsObject())
-        throw EConvertError(QStringLiteral("Element %1 of a list of the answer is not an object").arg(index));
+        throw EMissingValue(QStringLiteral("Element %1 of a list of the answer is not an object").arg(index));
     return *element;
 }
 
@@ -77,7 +77,7 @@ bool CountIsZero(const TJsonValue &root)
 // A failure of the status check itself reaches the caller.
 template <class TSteps>
 bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QString &errMsg,
-                const TSteps &steps)
+                const TUnreadableAnswer &unreadable, const TSteps &steps)
 {
     if (!root)
         return false;
@@ -86,7 +86,11 @@ bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QStri
     try {
         status = errCode;
         return steps(*root);
-    } catch (const EBrisoraError &) {
+    } catch (const EMissingValue &) {
+        return false;
+    } catch (const EBrisoraError &error) {
+        if (unreadable)
+            unreadable(error.Message());
         return false;
     }
 }
@@ -103,9 +107,10 @@ bool WarnedOfNoCity(const TJsonValue &root, const TWarningBox &warning, const QS
 
 } // namespace
 
-bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
+bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
+                        const TUnreadableAnswer &unreadable)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
         const TJsonValue &coord = RequiredObject(root, u"coord");
         record.Coord.Lat = RequiredDouble(coord, u"lat");
         record.Coord.Lon = RequiredDouble(coord, u"lon");
@@ -146,14 +151,15 @@ bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int3
         record.id = ValueToInt64(Required(root, u"id").Content());
         record.name = RequiredString(root, u"name");
         record.Base = RequiredString(root, u"base");
+        record.complete = true;
         return true;
     });
 }
 
 bool ReadCityWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
-                     const TWarningBox &warning)
+                     const TWarningBox &warning, const TUnreadableAnswer &unreadable)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
         if (WarnedOfNoCity(root, warning,
                            QStringLiteral("No hay ninguna ciudad que coincida con ese código [nombre,pais].")))
             return false;
@@ -177,13 +183,15 @@ bool ReadCityWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t
         record.Wind.deg = RequiredInteger(wind, u"deg");
 
         ReadConditions(Required(entry, u"weather"), record.Weather);
+        record.complete = true;
         return true;
     });
 }
 
-bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &errCode, QString &errMsg)
+bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &errCode, QString &errMsg,
+                  const TUnreadableAnswer &unreadable)
 {
-    return ReadFramed(rootValue, record.cod, errCode, errMsg, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
         record.cont = RequiredInteger(root, u"count");
 
         const TJsonValue &list = Required(root, u"list");
@@ -203,9 +211,9 @@ bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &
 }
 
 bool ReadNextHours(const TJsonValue *rootValue, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
-                   const TWarningBox &warning)
+                   const TWarningBox &warning, const TUnreadableAnswer &unreadable)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
         if (WarnedOfNoCity(root, warning,
                            QStringLiteral("No hay ninguna ciudad que coincida con ese código <nombre,pais>.")))
             return false;
@@ -227,6 +235,7 @@ bool ReadNextHours(const TJsonValue *rootValue, TTiempoProxHoras &record, int32_
             step.main.humidity = RequiredInteger(main, u"humidity");
 
             ReadCondition(ListElement(Required(element, u"weather"), 0), step.weather);
+            record.complete = i + 1;
         }
         return true;
     });

@@ -132,7 +132,7 @@ QString ValueToString(const TJsonContent &content)
 TJsonContent GetOptionalValue(const TJsonValue *object, const QString &name)
 {
     if (!object || !object->IsObject())
-        throw EConvertError(QStringLiteral("Cannot read \"%1\": the value that should hold it is not an object")
+        throw EMissingValue(QStringLiteral("Cannot read \"%1\": the value that should hold it is not an object")
                                 .arg(name));
     const TJsonValue *member = object->Field(name);
     return member ? member->Content() : TJsonContent();

@@ -61,6 +61,9 @@ struct TClouds {
 };
 
 struct TTiempoStruct {
+    // Set by a reader that did every one of its steps: a record it left earlier holds no
+    // complete reading.
+    bool complete = false;
     int64_t dt = 0;
     int64_t id = 0;
     QString name;
@@ -86,6 +89,8 @@ struct TTiempoProxHora {
 struct TTiempoProxHoras {
     int32_t Cod = 0;
     QList<TTiempoProxHora> TiempoHora;
+    // How many steps from the first the reader read whole; those after them hold no data.
+    qsizetype complete = 0;
 };
 
 struct TCiudad {
@@ -109,7 +114,7 @@ double ValueToDouble(const TJsonContent &content);
 QString ValueToString(const TJsonContent &content);
 
 // Content of the member `name` of `object` (Null when absent). `object` must be an existing
-// object; otherwise the read in progress fails (EConvertError).
+// object; otherwise the read in progress fails (EMissingValue).
 TJsonContent GetOptionalValue(const TJsonValue *object, const QString &name);
 
 // Recognises the service's error form in the root object: {"cod": ..., "message": ...}.
