@@ -30,8 +30,13 @@ private slots:
     void currentWeather();
     void hour_data();
     void hour();
+    void noCurrentWeather();
+    void noHour();
     void shownHourCount_data();
     void shownHourCount();
+    void oneLineText_data();
+    void oneLineText();
+    void beyondTheWholeNumbers();
 };
 
 void TestViewTexts::cityListItems_data()
@@ -86,6 +91,7 @@ void TestViewTexts::currentWeather()
     QFETCH(bool, withCondition);
     QFETCH(QStringList, expected);
     TTiempoStruct weather;
+    weather.complete = true;
     weather.name = QStringLiteral("Madrid");
     weather.Main.temp = 16.42;
     weather.Main.tempmin = 14.96;
@@ -99,6 +105,7 @@ void TestViewTexts::currentWeather()
     }
 
     const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather, QLocale(locale));
+    QVERIFY(texts.hasData);
     QCOMPARE(texts.hasCondition, withCondition);
     QCOMPARE((QStringList{texts.city, texts.temperature, texts.minimum, texts.maximum, texts.description,
                           texts.iconCode, texts.humidity, texts.pressure, texts.wind}),
@@ -136,24 +143,121 @@ void TestViewTexts::hour()
     QCOMPARE((QStringList{texts.temperature, texts.minimum, texts.maximum, texts.day, texts.hour}), expected);
 }
 
+// A record no reader completed shows no value of it, whatever it holds: no zeros.
+void TestViewTexts::noCurrentWeather()
+{
+    TTiempoStruct weather;
+    weather.name = QStringLiteral("Madrid");
+    weather.Main.temp = 16.42;
+    weather.Weather.append(TWeather{802, "Clouds", "nubes dispersas", "03d"});
+    const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather, QLocale(QStringLiteral("en_US")));
+    QVERIFY(!texts.hasData);
+    QVERIFY(!texts.hasCondition);
+    QCOMPARE((QStringList{texts.city, texts.temperature, texts.minimum, texts.maximum, texts.description,
+                          texts.iconCode, texts.humidity, texts.pressure, texts.wind}),
+             (QStringList{"", "\u2014", "\u2014", "\u2014", "sin datos", "", "Humedad: sin datos",
+                          "Presi\u00F3n: sin datos", "Velocidad del viento: sin datos"}));
+}
+
+void TestViewTexts::noHour()
+{
+    const THourTexts texts = NoHourTexts();
+    QVERIFY(!texts.hasData);
+    QCOMPARE((QStringList{texts.iconCode, texts.description, texts.temperature, texts.minimum, texts.maximum,
+                          texts.day, texts.hour}),
+             (QStringList{"", "sin datos", "\u2014", "\u2014", "\u2014", "", ""}));
+}
+
 void TestViewTexts::shownHourCount_data()
 {
     QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("complete");
     QTest::addColumn<int>("shown");
-    QTest::newRow("none") << 0 << 0;
-    QTest::newRow("three") << 3 << 3;
-    QTest::newRow("sixteen") << 16 << 16;
-    QTest::newRow("seventeen") << 17 << 16;
-    QTest::newRow("forty") << 40 << 16;
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("three") << 3 << 3 << 3;
+    QTest::newRow("sixteen") << 16 << 16 << 16;
+    QTest::newRow("seventeen") << 17 << 17 << 16;
+    QTest::newRow("forty") << 40 << 40 << 16;
+    // A read that stopped: the steps read whole and the one it stopped at.
+    QTest::newRow("stopped at the fourth of forty") << 40 << 3 << 4;
+    QTest::newRow("stopped at the seventeenth") << 40 << 16 << 16;
+    QTest::newRow("stopped at the first") << 40 << 0 << 0;
 }
 
 void TestViewTexts::shownHourCount()
 {
     QFETCH(int, steps);
+    QFETCH(int, complete);
     QFETCH(int, shown);
     TTiempoProxHoras hours;
     hours.TiempoHora.resize(steps);
+    hours.complete = complete;
     QCOMPARE(ShownHourCount(hours), qsizetype(shown));
+    for (int i = 0; i < steps; ++i)
+        QCOMPARE(HourHasData(hours, i), i < complete);
+}
+
+void TestViewTexts::oneLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << QStringLiteral("Madrid") << QStringLiteral("Madrid");
+    QTest::newRow("right-to-left letters stay") << QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD")
+                                                << QStringLiteral("\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD");
+    QTest::newRow("marks stay") << QStringLiteral("a\u200Fb\u200Ec") << QStringLiteral("a\u200Fb\u200Ec");
+    QTest::newRow("line feeds and returns") << QStringLiteral("Villa\r\nde\nArriba\r") << QStringLiteral("Villa  de Arriba ");
+    QTest::newRow("line and paragraph separators, next line")
+        << QStringLiteral("a\u2028b\u2029c\u0085d") << QStringLiteral("a b c d");
+    QTest::newRow("tab, vertical tab, form feed, NUL")
+        << QStringLiteral("a\tb\vc\fd") + QChar(0) + u'e' << QStringLiteral("a b c d e");
+    QTest::newRow("right-to-left override") << QStringLiteral("Madrid\u202Egnp.exe") << QStringLiteral("Madridgnp.exe");
+    QTest::newRow("embeddings and their end")
+        << QStringLiteral("\u202Aa\u202Bb\u202Cc\u202Dd") << QStringLiteral("abcd");
+    QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("abc");
+    QTest::newRow("only controls") << QStringLiteral("\u202E\n") << QStringLiteral(" ");
+}
+
+void TestViewTexts::oneLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(OneLineText(text), line);
+    // The panel, the hour frames and the list get the same.
+    TTiempoStruct weather;
+    weather.complete = true;
+    weather.name = text;
+    weather.Weather.append(TWeather{802, "Clouds", text, "03d"});
+    const TCurrentWeatherTexts current = CurrentWeatherTexts(weather);
+    QCOMPARE(current.city, line);
+    QCOMPARE(current.description, line);
+    TTiempoProxHora hour;
+    hour.weather.desc = text;
+    QCOMPARE(HourTexts(hour).description, line);
+    QCOMPARE(CityListItems(Cities(1, {{text, text}})), QStringList{line + QStringLiteral(", ") + line});
+}
+
+// A value beyond the whole numbers is never shown as a clamped one.
+void TestViewTexts::beyondTheWholeNumbers()
+{
+    TTiempoProxHora hour;
+    hour.main.temp = 1e308;
+    hour.main.tempmin = -1e300;
+    hour.main.tempmax = 9.3e18;
+    const THourTexts texts = HourTexts(hour, QLocale(QStringLiteral("en_US")));
+    QCOMPARE((QStringList{texts.temperature, texts.minimum, texts.maximum}),
+             (QStringList{"1E308 \u00BA", "-1E300 \u00BA", "9.3E18 \u00BA"}));
+    TTiempoStruct weather;
+    weather.complete = true;
+    weather.Main.temp = 1e308;
+    weather.Main.humidity = 1e300;
+    weather.Main.pressure = -1e19;
+    const TCurrentWeatherTexts current = CurrentWeatherTexts(weather, QLocale(QStringLiteral("es_ES")));
+    QCOMPARE(current.temperature, QStringLiteral("1E308 \u00BA"));
+    QCOMPARE(current.humidity, QStringLiteral("Humedad del 1E300%"));
+    QCOMPARE(current.pressure, QStringLiteral("Presi\u00F3n del -1E19 hpa"));
+    // The largest whole number there is still shows as one.
+    hour.main.temp = 9.2e18;
+    QCOMPARE(HourTexts(hour).temperature, QStringLiteral("9200000000000000000 \u00BA"));
 }
 
 QTEST_GUILESS_MAIN(TestViewTexts)

@@ -36,17 +36,43 @@ namespace Faults {
 
 // ---- The view ---------------------------------------------------------------------------------
 
-TWindowView TWindowView::WithEmptyPanel() const
+TWindowView TWindowView::WithNoDataPanel() const
 {
     TWindowView view = *this;
     view.city.clear();
-    view.temp = view.tempMin = view.tempMax = QStringLiteral("0 \u00BA");
-    view.description.clear();
+    view.temp = view.tempMin = view.tempMax = NoValue;
+    view.description = NoData;
     view.iconShown = false;
-    view.humidity = QStringLiteral("Humedad del 0%");
-    view.pressure = QStringLiteral("Presi\u00F3n del 0 hpa");
-    view.wind = QStringLiteral("Velocidad del viento de 0.00 m/s");
+    view.humidity = QStringLiteral("Humedad: sin datos");
+    view.pressure = QStringLiteral("Presi\u00F3n: sin datos");
+    view.wind = QStringLiteral("Velocidad del viento: sin datos");
+    const QString chart = view.names.value(6);
+    view.names = QStringList{QString(), QStringLiteral("Temperatura: sin datos"),
+                             QStringLiteral("Temperatura m\u00EDnima: sin datos"),
+                             QStringLiteral("Temperatura m\u00E1xima: sin datos"), QString(),
+                             QStringLiteral("Sin icono del tiempo"), chart};
     return view;
+}
+
+TWindowView TWindowView::WithNoHours() const
+{
+    TWindowView view = *this;
+    view.hours.clear();
+    view.chartPoints = 0;
+    view.noHoursNotice = true;
+    if (view.names.size() == 7)
+        view.names[6] = EmptyChartName();
+    return view;
+}
+
+QString EmptyChartName()
+{
+    return QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: sin datos");
+}
+
+QString UnreadableBox(const QString &message)
+{
+    return FailureBox(QStringLiteral("La respuesta no se pudo leer: ") + message);
 }
 
 TWindowView TWindowView::WithMemo(const QString &text) const
@@ -62,7 +88,7 @@ char *toString(const TWindowView &view)
     memo.replace(u'\n', QStringLiteral("\\n"));
     const QString text =
         QStringLiteral("memo \"%1\"%2 | panel \"%3\" %4 (%5..%6) \"%7\" icon %8 | %9 | %10 | %11 | hours %12 [%13%14] "
-                       "points %15 | cities [%16] | page %17")
+                       "points %15%18 | cities [%16] | page %17 | names [%19]")
             .arg(memo, view.memo.size() > 60 ? QStringLiteral("...") : QString(), view.city, view.temp, view.tempMin,
                  view.tempMax, view.description, view.iconShown ? QStringLiteral("yes") : QStringLiteral("no"),
                  view.humidity)
@@ -72,7 +98,8 @@ char *toString(const TWindowView &view)
                  view.hours.size() > 1 ? QStringLiteral(", ...") : QString())
             .arg(view.chartPoints)
             .arg(view.cities.join(QStringLiteral("; ")))
-            .arg(view.page);
+            .arg(view.page)
+            .arg(view.noHoursNotice ? QStringLiteral(" (no data)") : QString(), view.names.join(QStringLiteral("; ")));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -154,14 +181,19 @@ TWindowView TFaultWindow::View() const
     view.tempMax = Widget<QLabel>("lblTempMax")->text();
     view.description = Widget<QLabel>("lblNuves")->text();
     view.iconShown = !Widget<QLabel>("imgTiempo")->pixmap().isNull();
+    for (const char *name : {"lblCiudad", "lblTemp", "lblTempMin", "lblTempMax", "lblNuves", "imgTiempo", "Chart1"})
+        view.names.append(Widget(name)->accessibleName());
     view.humidity = Widget<QLabel>("lblHumedad")->text();
     view.pressure = Widget<QLabel>("lblPresure")->text();
     view.wind = Widget<QLabel>("lblViento")->text();
     for (const TfrHoras *frame : HourFrames(*FForm))
         view.hours.append(QStringList{frame->lblDia->text(), frame->lblHora->text(), frame->lblTemp->text(),
-                                      frame->lblNuves->text()}
+                                      frame->lblTempMin->text(), frame->lblTempMax->text(), frame->lblNuves->text(),
+                                      frame->imgTiempo->pixmap().isNull() ? QStringLiteral("-") : QStringLiteral("icon")}
                               .join(u' '));
     view.chartPoints = int(TemperatureSeries(*FForm)->count());
+    const auto *notice = FForm->findChild<QLabel *>(QStringLiteral("lblSinHoras"));
+    view.noHoursNotice = notice && !notice->isHidden();
     const auto *list = Widget<QListWidget>("lbCiudades");
     for (int i = 0; i < list->count(); ++i)
         view.cities.append(list->item(i)->text());

@@ -38,14 +38,21 @@ struct TWindowView {
     QString memo;
     QString city, temp, tempMin, tempMax, description, humidity, pressure, wind;
     bool iconShown = false;
-    QStringList hours; // "day hour temperature description" of each hour frame, top to bottom
+    // The accessible names of the panel's name, temperature, minimum, maximum, description and
+    // icon, and of the chart.
+    QStringList names;
+    // "day hour temperature minimum maximum description icon|-" of each hour frame, top to bottom.
+    QStringList hours;
     int chartPoints = 0;
+    bool noHoursNotice = false; // the hour list says it has no data
     QStringList cities;
     int page = 0;
 
     bool operator==(const TWindowView &other) const = default;
-    // The same view with the panel as an empty record shows it (the reader read nothing).
-    TWindowView WithEmptyPanel() const;
+    // The same view with the panel as a reading without data shows it.
+    TWindowView WithNoDataPanel() const;
+    // The same view with the hour list as a forecast without data shows it.
+    TWindowView WithNoHours() const;
     TWindowView WithMemo(const QString &text) const;
 };
 char *toString(const TWindowView &view);
@@ -137,6 +144,17 @@ void CapAddressSpace();
 bool UnderAddressSanitizer();
 
 // ---- Answers ----------------------------------------------------------------------------------
+
+// What a view shows in place of data it does not have.
+inline const QString NoData = QStringLiteral("sin datos");
+inline const QString NoValue = QStringLiteral("\u2014");
+// An hour frame of a step the reader did not read whole, as TWindowView lists it.
+inline const QString NoDataHour = QStringLiteral("  \u2014 \u2014 \u2014 sin datos -");
+// The chart's name while it has no points.
+QString EmptyChartName();
+
+// The box of a read that ended at a value it could not convert.
+QString UnreadableBox(const QString &message);
 
 // The recorded answers the server gives by default.
 QByteArray WeatherAnswer();  // Madrid, icon "03d"

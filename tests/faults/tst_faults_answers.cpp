@@ -44,7 +44,8 @@ const QString MadridTemp = QStringLiteral("16 \u00BA");
 const QString Clouds = QStringLiteral("nubes dispersas");
 const QString MadridHumidity = QStringLiteral("Humedad del 63%");
 const QString Zero = QStringLiteral("0 \u00BA");
-const QString NoHumidity = QStringLiteral("Humedad del 0%");
+// In the city column: the panel as a reading without data shows it (the other columns unused).
+const QString NoDataPanel = QStringLiteral("<no data>");
 const QByteArray Json = "application/json; charset=utf-8";
 
 // ---- Answers whose readable text is too long to show -------------------------------------------
@@ -134,8 +135,9 @@ QByteArray ForecastWithLongDescriptions(int round, qsizetype length)
 constexpr int LongDescriptionRounds = 5;
 constexpr qsizetype LongDescriptionLength = 256 * 1024;
 
-// Hour pages of sixteen descriptions of a quarter of a million characters, each replaced by the
-// usual one, round after round: the peak resident memory after each round.
+// Hour pages of sixteen descriptions of a quarter of a million characters (each label shows the
+// start of its text, its accessible name all of it), each replaced by the usual one, round after
+// round: the peak resident memory after each round.
 QStringList LongDescriptionsScenario()
 {
     TFaultWindow::TOptions options;
@@ -147,7 +149,7 @@ QStringList LongDescriptionsScenario()
         window.Click("btnProxHoras");
         const QList<TfrHoras *> frames = HourFrames(window.Form());
         findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
-                        .arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->text().size());
+                        .arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->accessibleName().size());
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
         window.Click("btnProxHoras");
         findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
@@ -225,12 +227,13 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
     QTest::addColumn<QString>("humidity");
 
     const QByteArray weather = WeatherAnswer();
+    // The panel says it has no data: no document, or a document the reader could not read whole.
     const auto noDocument = [&](const char *name, const QByteArray &body, const QByteArray &contentType = Json) {
-        QTest::newRow(name) << body << contentType << QString() << false << QString() << Zero << QString() << false
-                            << NoHumidity;
+        QTest::newRow(name) << body << contentType << QString() << false << NoDataPanel << QString() << QString()
+                            << false << QString();
     };
-    const auto emptyRecord = [&](const char *name, const QByteArray &body) {
-        QTest::newRow(name) << body << Json << QString() << true << QString() << Zero << QString() << false << NoHumidity;
+    const auto emptyRecord = [&](const char *name, const QByteArray &body, const QString &box = QString()) {
+        QTest::newRow(name) << body << Json << box << true << NoDataPanel << QString() << QString() << false << QString();
     };
     const auto madrid = [&](const char *name, const QByteArray &body, const QByteArray &contentType = Json) {
         QTest::newRow(name) << body << contentType << QString() << true << Madrid << MadridTemp << Clouds << true
@@ -307,18 +310,20 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
     QTest::newRow("cod an object: no error, read on")
         << Replaced(weather, "\"cod\": 200", "\"cod\": {}") << Json << QString() << true << Madrid << MadridTemp
         << Clouds << true << MadridHumidity;
+    // An error answer sent with HTTP 200: no box, no data, the service's message nowhere.
     emptyRecord("service error with a text cod", R"({"cod":"404","message":"city not found"})");
+    emptyRecord("service error with a number cod", R"({"cod":401,"message":"Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})");
 
-    // Numbers the conversions cannot take: the reader stops there, the view shows what it read.
-    QTest::newRow("humidity too large for an integer")
-        << Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10") << Json << QString() << true << QString()
-        << MadridTemp << Clouds << true << NoHumidity;
-    QTest::newRow("dt beyond 32 bits") << Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800") << Json
-                                       << QString() << true << QString() << MadridTemp << Clouds << true
-                                       << MadridHumidity;
-    QTest::newRow("id of 1e300") << Replaced(weather, "\"id\": 3117735", "\"id\": 1e300") << Json << QString() << true
-                                 << QString() << MadridTemp << Clouds << true << MadridHumidity;
-    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"));
+    // Numbers the conversions cannot take: the reader stops there, the panel says it has no data
+    // and the box says why.
+    emptyRecord("humidity too large for an integer", Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10"),
+                UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")));
+    emptyRecord("dt beyond 32 bits", Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800"),
+                UnreadableBox(QStringLiteral("4102444800 is out of the 32-bit integer range.")));
+    emptyRecord("id of 1e300", Replaced(weather, "\"id\": 3117735", "\"id\": 1e300"),
+                UnreadableBox(QStringLiteral("1E300 is out of the 32-bit integer range.")));
+    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"),
+                UnreadableBox(QStringLiteral("1000000000000 is out of the 32-bit integer range.")));
     QTest::newRow("huge finite temperature") << WithTemperature("1e300") << Json << QString() << true << Madrid
                                              << QStringLiteral("1E300 \u00BA") << Clouds << true << MadridHumidity;
 
@@ -331,19 +336,19 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
                                                  << QStringLiteral("-1 \u00BA") << Clouds << true << MadridHumidity;
     QTest::newRow("number text where a number is read") << WithTemperature("\"16.42\"") << Json << QString() << true
                                                         << Madrid << MadridTemp << Clouds << true << MadridHumidity;
-    QTest::newRow("word where a number is read")
-        << WithTemperature("\"templado\"") << Json << QString() << true << QString() << Zero << Clouds << true
-        << NoHumidity;
-    QTest::newRow("fraction text where an integer is read")
-        << Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\"") << Json << QString() << true << QString()
-        << MadridTemp << Clouds << true << NoHumidity;
+    emptyRecord("word where a number is read", WithTemperature("\"templado\""),
+                UnreadableBox(QStringLiteral("'templado' is not a valid floating point value.")));
+    emptyRecord("fraction text where an integer is read", Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\""),
+                UnreadableBox(QStringLiteral("'63.5' is not a valid integer value.")));
     QTest::newRow("number where a text is read") << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": 42") << Json
                                                  << QString() << true << QStringLiteral("42") << MadridTemp << Clouds
                                                  << true << MadridHumidity;
     QTest::newRow("list where a text is read")
         << Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": [\"nubes\"]") << Json
         << QString() << true << Madrid << MadridTemp << QString() << true << MadridHumidity;
+    // A member missing or of no object: that data is not there, and no box says more.
     emptyRecord("number where an object is read", Replaced(weather, "\"coord\": {", "\"coord\": 5, \"x\": {"));
+    emptyRecord("name missing", Replaced(weather, "\"name\": \"Madrid\",", ""));
     QTest::newRow("object where the condition list is read")
         << Replaced(weather, "\"weather\": [", "\"weather\": {\"lista\": [").replace("}\n  ],\n  \"base\"",
                                                                                    "}\n  ]},\n  \"base\"")
@@ -380,15 +385,29 @@ void TestFaultsAnswers::currentWeatherAnswer()
         QCOMPARE(after.memo, QString());
         QVERIFY(!window.Form().ParsedAnswer());
     }
-    QCOMPARE(after.city, city);
-    QCOMPARE(after.temp, temp);
-    QCOMPARE(after.description, description);
-    QCOMPARE(after.iconShown, iconShown);
-    QCOMPARE(after.humidity, humidity);
-    // The other views keep what they showed.
-    QCOMPARE(after.hours, before.hours);
-    QCOMPARE(after.cities, before.cities);
-    QCOMPARE(after.page, before.page);
+    if (city == NoDataPanel) {
+        QCOMPARE(after, before.WithNoDataPanel().WithMemo(after.memo));
+    } else {
+        QCOMPARE(after.city, city);
+        QCOMPARE(after.temp, temp);
+        QCOMPARE(after.description, description);
+        QCOMPARE(after.iconShown, iconShown);
+        QCOMPARE(after.humidity, humidity);
+        QCOMPARE(after.names.mid(1, 3), (QStringList{QString(), QStringLiteral("Temperatura m\u00EDnima: ") + after.tempMin,
+                                                     QStringLiteral("Temperatura m\u00E1xima: ") + after.tempMax}));
+        // The other views keep what they showed.
+        TWindowView rest = before.WithMemo(after.memo);
+        for (QString *field : {&rest.city, &rest.temp, &rest.tempMin, &rest.tempMax, &rest.description, &rest.humidity,
+                               &rest.pressure, &rest.wind})
+            *field = QString();
+        TWindowView others = after;
+        for (QString *field : {&others.city, &others.temp, &others.tempMin, &others.tempMax, &others.description,
+                               &others.humidity, &others.pressure, &others.wind})
+            *field = QString();
+        others.iconShown = rest.iconShown;
+        others.names = rest.names;
+        QCOMPARE(others, rest);
+    }
     QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
 
     ExpectGoodRequestWorks(window);
@@ -405,16 +424,20 @@ void TestFaultsAnswers::forecastAnswer_data()
     QTest::addColumn<int>("points");
 
     const QByteArray forecast = ForecastAnswer();
-    // "<empty icon>": the view meets the first step that the reader did not complete, whose icon
-    // code is empty, and stops there with the standard failure box.
+    // With no frame at all the hour list says it has no data. A read that stopped shows the
+    // steps before it and then the step it stopped at without data; a value that cannot be
+    // converted says why in a box of its own.
     QTest::newRow("truncated") << forecast.left(forecast.size() / 3) << QString() << false << 0 << 0;
     QTest::newRow("100000 nested lists") << Nested(100000, "[", "1", "]") << QString() << false << 0 << 0;
     QTest::newRow("root is a list") << QByteArray("[]") << QString() << true << 0 << 0;
     QTest::newRow("cod a string that is no number")
         << Replaced(forecast, "\"cod\":\"200\"", "\"cod\":\"OK\"") << FailureBox(QStringLiteral("'OK' is not a valid integer value."))
         << true << 16 << 16;
+    QTest::newRow("service error with HTTP 200")
+        << QByteArray(R"({"cod":"404","message":"city not found"})") << QString() << true << 0 << 0;
     QTest::newRow("count too large for an integer")
-        << Replaced(forecast, "\"cnt\":40", "\"count\":1e10") << QString() << true << 0 << 0;
+        << Replaced(forecast, "\"cnt\":40", "\"count\":1e10")
+        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
     QTest::newRow("count 0") << Replaced(forecast, "\"cnt\":40", "\"count\":0")
                              << QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo "
                                                "<nombre,pais>.")
@@ -428,15 +451,28 @@ void TestFaultsAnswers::forecastAnswer_data()
             list.removeLast();
         answer.insert(QStringLiteral("list"), list);
     }) << QString() << true << 5 << 5;
+    QTest::newRow("fourth step null") << Changed(ForecastAnswer(), [](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        list.replace(3, QJsonValue::Null);
+        answer.insert(QStringLiteral("list"), list);
+    }) << QString() << true << 4 << 3;
+    QTest::newRow("fourth step without its main values")
+        << Changed(ForecastAnswer(), Element(QStringLiteral("list"), 3, Remove(QStringLiteral("main"))))
+        << QString() << true << 4 << 3;
+    QTest::newRow("fourth step without its weather")
+        << ForecastWithStep(3, QStringLiteral("weather"), QJsonArray(), false) << QString() << true << 4 << 3;
     QTest::newRow("impossible date in the fourth step")
         << ForecastWithStep(3, QStringLiteral("dt_txt"), QStringLiteral("2015-13-45 99:00:00"), false)
-        << QStringLiteral("<empty icon>") << true << 4 << 3;
+        << UnreadableBox(QStringLiteral("Invalid date and time: 2015-13-45 99:0:0.0.")) << true << 4 << 3;
+    QTest::newRow("NaN text for the temperature of the fourth step")
+        << ForecastWithStep(3, QStringLiteral("temp"), QStringLiteral("NaN"), true)
+        << UnreadableBox(QStringLiteral("'NaN' is not a valid floating point value.")) << true << 4 << 3;
     QTest::newRow("humidity too large in the first step")
-        << ForecastWithStep(0, QStringLiteral("humidity"), 1e10, true) << QStringLiteral("<empty icon>") << true << 1
-        << 0;
+        << ForecastWithStep(0, QStringLiteral("humidity"), 1e10, true)
+        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
     QTest::newRow("text where a number is read in the second step")
-        << ForecastWithStep(1, QStringLiteral("temp"), QStringLiteral("fresco"), true) << QStringLiteral("<empty icon>")
-        << true << 2 << 1;
+        << ForecastWithStep(1, QStringLiteral("temp"), QStringLiteral("fresco"), true)
+        << UnreadableBox(QStringLiteral("'fresco' is not a valid floating point value.")) << true << 2 << 1;
 }
 
 void TestFaultsAnswers::forecastAnswer()
@@ -449,9 +485,8 @@ void TestFaultsAnswers::forecastAnswer()
     TFaultWindow &window = *FWindow;
     if (QTest::currentTestFailed())
         return;
-    if (box == QLatin1String("<empty icon>"))
-        box = MissingIconBox(window.CachePath(QString()));
     const TWindowView before = window.View();
+    const int iconRequests = window.RequestsTo("/img/w/");
 
     window.Server().Enqueue(TScriptedResponse::Json(body));
     window.Click("btnProxHoras");
@@ -461,13 +496,20 @@ void TestFaultsAnswers::forecastAnswer()
     QCOMPARE(after.memo, memoShowsAnswer ? MemoTextOf(body) : QString());
     QCOMPARE(after.hours.size(), frames);
     QCOMPARE(after.chartPoints, points);
+    // The steps read whole, then the one the read stopped at, with no data: never zeros, never
+    // the frame's design texts.
     QCOMPARE(after.hours.mid(0, points), before.hours.mid(0, points));
+    QCOMPARE(after.hours.mid(points), QStringList(frames - points, NoDataHour));
+    QCOMPARE(after.noHoursNotice, frames == 0);
     QCOMPARE(after.page, 1);
-    TWindowView rest = after;
-    rest.memo = before.memo;
-    rest.hours = before.hours;
-    rest.chartPoints = before.chartPoints;
-    QCOMPARE(rest, before);
+    TWindowView expected = frames == 0 ? before.WithNoHours() : before;
+    expected.memo = after.memo;
+    expected.hours = after.hours;
+    expected.chartPoints = after.chartPoints;
+    if (frames != 0)
+        expected.names[6] = after.names[6];
+    QCOMPARE(after, expected);
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
 
     ExpectGoodRequestWorks(window);
     const qsizetype boxes = window.Boxes().size();
@@ -490,8 +532,10 @@ void TestFaultsAnswers::citySearchAnswer_data()
     QTest::newRow("truncated") << cities.left(cities.size() / 2) << QString() << QStringList() << 3;
     QTest::newRow("root is a string") << QByteArray("\"Valencia\"") << QString() << QStringList() << 3;
     QTest::newRow("count too large for an integer")
-        << Replaced(cities, "\"count\": 2", "\"count\": 1e10") << QString() << QStringList() << 3;
-    QTest::newRow("count a word") << Replaced(cities, "\"count\": 2", "\"count\": \"dos\"") << QString() << QStringList()
+        << Replaced(cities, "\"count\": 2", "\"count\": 1e10")
+        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << QStringList() << 3;
+    QTest::newRow("count a word") << Replaced(cities, "\"count\": 2", "\"count\": \"dos\"")
+                                  << UnreadableBox(QStringLiteral("'dos' is not a valid integer value.")) << QStringList()
                                   << 3;
     QTest::newRow("count larger than the list") << Replaced(cities, "\"count\": 2", "\"count\": 5") << QString() << both
                                                 << 3;
@@ -589,10 +633,16 @@ void TestFaultsAnswers::markupIsShownAsText()
         labels.append(frame->lblNuves);
     QCOMPARE(labels.size(), 2 + 16);
     for (QLabel *label : std::as_const(labels)) {
-        QCOMPARE(label->text(), markup);
+        // The text, or as much of it as the label has room for and "…"; the accessible name
+        // holds the whole of a text that is cut.
+        const QString shown = label->text();
+        if (shown != markup) {
+            QVERIFY2(shown.endsWith(u'\u2026') && markup.startsWith(shown.chopped(1)), qPrintable(shown));
+            QCOMPARE(label->accessibleName(), markup);
+        }
         // One line as wide as its characters: no link, table, picture or bold type.
         const QFontMetrics metrics(label->font());
-        QVERIFY2(qAbs(label->width() - metrics.horizontalAdvance(markup)) <= 4,
+        QVERIFY2(qAbs(label->width() - metrics.horizontalAdvance(shown)) <= 4,
                  qPrintable(QStringLiteral("%1 is %2 wide").arg(label->objectName()).arg(label->width())));
         QVERIFY2(label->height() < 2 * metrics.height(), qPrintable(label->objectName()));
     }

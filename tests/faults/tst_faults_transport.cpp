@@ -300,7 +300,7 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather()
         QVERIFY(window.Form().ParsedAnswer());
         break;
     case NoDocument:
-        QCOMPARE(after, before.WithEmptyPanel().WithMemo(QString()));
+        QCOMPARE(after, before.WithNoDataPanel().WithMemo(QString()));
         QVERIFY(!window.Form().ParsedAnswer());
         break;
     case NewAnswer: {
@@ -335,7 +335,7 @@ void TestFaultsTransport::unreachableServiceFromTheStart_data()
 }
 
 // With no answer received yet there is nothing to show again: the memo is emptied and the views
-// show empty records, each command with a box of its own.
+// say that they have no data, each command with a box of its own.
 void TestFaultsTransport::unreachableServiceFromTheStart()
 {
     QFETCH(bool, refused);
@@ -359,7 +359,7 @@ void TestFaultsTransport::unreachableServiceFromTheStart()
 
     window.Click("Button2");
     QCOMPARE(window.Boxes(), (QStringList{box, box, box}));
-    expected = start.WithEmptyPanel();
+    expected = start.WithNoDataPanel().WithNoHours();
     expected.page = 1;
     QCOMPARE(window.View(), expected);
     QCOMPARE(window.Widget<QLineEdit>("edtCiudad")->text(), QStringLiteral("Vallclara, ES"));
