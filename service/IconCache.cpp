@@ -105,7 +105,9 @@ private:
 QString WhatStandsThere(const QString &path, mode_t mode)
 {
     QString kind;
-    if (S_ISFIFO(mode))
+    if (S_ISDIR(mode))
+        kind = QStringLiteral("una carpeta");
+    else if (S_ISFIFO(mode))
         kind = QStringLiteral("una tuber\u00EDa con nombre (FIFO)");
     else if (S_ISSOCK(mode))
         kind = QStringLiteral("un socket");
@@ -163,7 +165,15 @@ TIconFile OpenIconFile(const QString &path)
         return result;
     }
     if (S_ISDIR(status.st_mode)) {
-        result.failure = CannotOpenMessage(path, qt_error_string(EISDIR));
+        // A link to a folder is replaced by a download like any other link; a folder itself
+        // takes no file in its place.
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+            result.failure = WhatStandsThere(path, status.st_mode);
+            result.replaceable = true;
+        } else {
+            result.failure = CannotOpenMessage(path, qt_error_string(EISDIR));
+        }
         return result;
     }
     if (!S_ISREG(status.st_mode)) {

@@ -21,8 +21,13 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Faults;
@@ -184,8 +189,11 @@ private slots:
 
     void iconCodeThatIsNoFileName_data();
     void iconCodeThatIsNoFileName();
+    void emptyIconCodeShowsNoIcon();
     void whatTheCacheHolds_data();
     void whatTheCacheHolds();
+    void noFileAtTheIconPath_data();
+    void noFileAtTheIconPath();
     void imageServerFails_data();
     void imageServerFails();
     void imageServerSendsNoIcon_data();
@@ -218,7 +226,6 @@ void TestFaultsIcons::iconCodeThatIsNoFileName_data()
     QTest::newRow("backslash") << QByteArray("a\\\\b") << QStringLiteral("a\\b");
     QTest::newRow("dot") << QByteArray("03d.") << QStringLiteral("03d.");
     QTest::newRow("only dots") << QByteArray("..") << QStringLiteral("..");
-    QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("trailing line feed") << QByteArray("03d\\n") << QStringLiteral("03d\n");
     QTest::newRow("blank inside") << QByteArray("03 d") << QStringLiteral("03 d");
     QTest::newRow("full-width digits") << QByteArray("\xef\xbc\x90\xef\xbc\x93" "d") << QStringLiteral("\uFF10\uFF13d");
@@ -239,6 +246,36 @@ void TestFaultsIcons::iconCodeThatIsNoFileName()
     QCOMPARE(EntriesBelow(window.Root()), QStringList());
     ExpectPanelStoppedAtTheIcon(window.View());
 
+    ExpectGoodRequestWorks(window);
+}
+
+// An empty icon code names no icon: the panel shows the whole reading without one, and nothing is
+// opened or fetched.
+void TestFaultsIcons::emptyIconCodeShowsNoIcon()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherWithIcon({})));
+    QByteArray forecast = ForecastAnswer();
+    forecast.replace("\"icon\":\"", "\"icon\":\"\",\"x\":\"");
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
+    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesWithIcon({})));
+
+    window.Click("Button2");
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    QCOMPARE(window.RequestsTo("/img/w/"), 0);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList());
+    const TWindowView view = window.View();
+    QCOMPARE(view.city, QStringLiteral("Madrid"));
+    QCOMPARE(view.description, QStringLiteral("nubes dispersas"));
+    QVERIFY(!view.iconShown);
+    QCOMPARE(view.names.value(5), QStringLiteral("Sin icono del tiempo"));
+    QCOMPARE(view.humidity, QStringLiteral("Humedad del 63%"));
+    QCOMPARE(view.hours.size(), 16);
+    QCOMPARE(view.chartPoints, 16);
+    for (const QString &hour : view.hours)
+        QVERIFY2(hour.endsWith(QStringLiteral(" -")) && !hour.contains(QStringLiteral("...")), qPrintable(hour));
     ExpectGoodRequestWorks(window);
 }
 
@@ -350,6 +387,108 @@ void TestFaultsIcons::whatTheCacheHolds()
 
     if (repair)
         repair(window);
+    ExpectGoodRequestWorks(window, "04d");
+}
+
+void TestFaultsIcons::noFileAtTheIconPath_data()
+{
+    QTest::addColumn<QString>("entry");   // what is made at the icon's path
+    QTest::addColumn<QString>("found");   // what the box says stands there when no icon can replace it
+    QTest::addColumn<QStringList>("outside"); // what lies outside the folder, untouched
+    const QString pipe = QStringLiteral("una tuber\u00EDa con nombre (FIFO)");
+    QTest::newRow("a pipe") << QStringLiteral("fifo") << pipe << QStringList();
+    QTest::newRow("a link to a pipe outside") << QStringLiteral("link to fifo") << QStringLiteral("un enlace a ") + pipe
+                                              << QStringList{QStringLiteral("fuera"), QStringLiteral("fuera/tuberia")};
+    QTest::newRow("a socket") << QStringLiteral("socket") << QStringLiteral("un socket") << QStringList();
+    QTest::newRow("a link to a socket outside") << QStringLiteral("link to socket")
+                                                << QStringLiteral("un enlace a un socket")
+                                                << QStringList{QStringLiteral("fuera"), QStringLiteral("fuera/socket")};
+    QTest::newRow("a character device") << QStringLiteral("device") << QStringLiteral("un dispositivo de caracteres")
+                                        << QStringList();
+    QTest::newRow("a link to /dev/zero") << QStringLiteral("link to /dev/zero")
+                                         << QStringLiteral("un enlace a un dispositivo de caracteres") << QStringList();
+    QTest::newRow("a link to a folder outside") << QStringLiteral("link to folder")
+                                                << QStringLiteral("un enlace a una carpeta")
+                                                << QStringList{QStringLiteral("fuera")};
+}
+
+// Whatever stands at an icon's path that is no regular file is never opened in a way that waits
+// or read: it counts as no icon, a download replaces it, and while none can, the box says what
+// stands there.
+void TestFaultsIcons::noFileAtTheIconPath()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, found);
+    QFETCH(QStringList, outside);
+    TFaultWindow &window = *FWindow;
+    const QString path = window.CachePath(Icon);
+    const QString away = window.Root() + QStringLiteral("/fuera");
+    QVERIFY(QDir().mkpath(window.IconFolder()));
+    if (entry.startsWith(QLatin1String("link to")) && entry != QLatin1String("link to /dev/zero"))
+        QVERIFY(QDir().mkpath(away));
+    const auto makeSocket = [](const QString &at) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(at);
+        if (socket < 0 || name.size() >= qsizetype(sizeof address.sun_path))
+            return -1;
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return -1;
+        return socket;
+    };
+    int socket = -1;
+    const auto closeSocket = qScopeGuard([&] {
+        if (socket >= 0)
+            ::close(socket);
+    });
+    if (entry == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (entry == QLatin1String("link to fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(away + QStringLiteral("/tuberia")).constData(), 0600), 0);
+        QVERIFY(QFile::link(away + QStringLiteral("/tuberia"), path));
+    } else if (entry == QLatin1String("socket")) {
+        socket = makeSocket(path);
+        QVERIFY(socket >= 0);
+    } else if (entry == QLatin1String("link to socket")) {
+        socket = makeSocket(away + QStringLiteral("/socket"));
+        QVERIFY(socket >= 0);
+        QVERIFY(QFile::link(away + QStringLiteral("/socket"), path));
+    } else if (entry == QLatin1String("device")) {
+        // The node of /dev/null, made where the icon should be; only a privileged user may.
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("this user may not make a device node");
+    } else if (entry == QLatin1String("link to /dev/zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (entry == QLatin1String("link to folder")) {
+        QVERIFY(QFile::link(away, path));
+    }
+    const QStringList entries = QStringList{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png")} + outside;
+    QStringList sorted = entries;
+    sorted.sort();
+
+    // The image server has no icon: nothing can take the entry's place.
+    window.Server().Route("/img/w/", TScriptedResponse::Make(404, "Not Found", {}, {}));
+    window.Click("Button3");
+    const QString box = FailureBox(QStringLiteral("No se pudo abrir el icono \"%1\": all\u00ED hay %2, no un archivo.").arg(path, found));
+    QCOMPARE(window.Boxes(), QStringList{box});
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
+    QCOMPARE(EntriesBelow(window.Root()), sorted);
+    ExpectPanelStoppedAtTheIcon(window.View());
+
+    // Once the server has it, the icon replaces the entry; what lay outside stays as it was.
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList{box});
+    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 2);
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(ReadAll(path), IconPng());
+    QVERIFY(window.View().iconShown);
+    QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
+    QCOMPARE(EntriesBelow(window.Root()), sorted);
+    if (entry == QLatin1String("link to fifo"))
+        QVERIFY((QFileInfo(away + QStringLiteral("/tuberia")).permissions() & QFileDevice::ReadOwner) && !QFileInfo(away + QStringLiteral("/tuberia")).isFile());
     ExpectGoodRequestWorks(window, "04d");
 }
 
@@ -486,7 +625,11 @@ void TestFaultsIcons::folderThatCannotBeWritten()
     }
     qInfo("icon folder made unwritable %s", qPrintable(how));
 
-    const QString box = MissingIconBox(folder + QStringLiteral("/03d.png"));
+    // The box says the folder takes no file: a read-only mount in the system's words for it,
+    // file modes in theirs.
+    const QString box = FailureBox(QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
+                                       .arg(folder + QStringLiteral("/03d.png"),
+                                            qt_error_string(how.contains(QLatin1String("read-only")) ? EROFS : EACCES)));
     QCOMPARE(observed, (QStringList{QStringLiteral("boxes=") + box + QStringLiteral(" // ") + box,
                                     QStringLiteral("icon-requests=0"), QStringLiteral("entries="),
                                     QStringLiteral("city=Madrid"), QStringLiteral("humidity=..."),

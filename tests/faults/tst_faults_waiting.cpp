@@ -3,12 +3,15 @@
 // Input goes in at the window, as the platform delivers the user's.
 #include "FaultHarness.h"
 
+#include "FrameHoras.h"
 #include "UMain.h"
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -134,8 +137,8 @@ private slots:
     void commandAskedForDuringTheWaitRunsAfterTheFirst_data();
     void commandAskedForDuringTheWaitRunsAfterTheFirst();
     void escapeGivesUpTheWaitingRequest();
-    void escapeGivesUpAnIconDownload();
-    void escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirst();
+    void escapeGivesUpTheWholeCommand_data();
+    void escapeGivesUpTheWholeCommand();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests();
     void closingDuringTheWaitEndsTheCommandQuietly();
@@ -256,41 +259,100 @@ void TestFaultsWaiting::escapeGivesUpTheWaitingRequest()
     QCOMPARE(window.Boxes().size(), 1);
 }
 
-void TestFaultsWaiting::escapeGivesUpAnIconDownload()
+void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
 {
-    TFaultWindow &window = *FWindow;
-    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3", "50n")));
-    window.Server().Route("/img/w/50n", NeverAnswered());
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("held");      // the request that is never answered
+    QTest::addColumn<QList<QByteArray>>("asked"); // the data requests the command made, in order
+    QTest::addColumn<QString>("memo");         // "pending": its text still to be made; "edited": on screen, typed into
 
-    TDuringTheWait during(Requests(window, 2), [&] { PressKey(window, Qt::Key_Escape); });
-    window.Click("Button3");
-
-    QVERIFY(during.Done());
-    QCOMPARE(window.RequestsTo("/img/w/50n.png"), 1);
-    QCOMPARE(window.Boxes(), QStringList{MissingIconBox(window.CachePath("50n"))});
-    QVERIFY(!QFileInfo::exists(window.CachePath("50n")));
-    QCOMPARE(QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
-    ExpectGoodRequestWorks(window);
+    const QList<QByteArray> findOnly{"/data/2.5/find"};
+    const QList<QByteArray> findAndForecast{"/data/2.5/find", "/data/2.5/forecast"};
+    QTest::newRow("city data, during the city search") << QByteArray("Button2") << QByteArray("/data/2.5/find")
+                                                       << findOnly << QStringLiteral("pending");
+    QTest::newRow("city data, during the forecast") << QByteArray("Button2") << QByteArray("/data/2.5/forecast")
+                                                    << findAndForecast << QStringLiteral("pending");
+    QTest::newRow("city data, during the forecast, memo edited on screen")
+        << QByteArray("Button2") << QByteArray("/data/2.5/forecast") << findAndForecast << QStringLiteral("edited");
+    QTest::newRow("city data, during the panel's icon") << QByteArray("Button2") << QByteArray("/img/w/50n.png")
+                                                        << findOnly << QStringLiteral("pending");
+    QTest::newRow("city data, during an hour frame's icon") << QByteArray("Button2") << QByteArray("/img/w/50d.png")
+                                                            << findAndForecast << QStringLiteral("pending");
+    QTest::newRow("next hours, during an hour frame's icon")
+        << QByteArray("btnProxHoras") << QByteArray("/img/w/50d.png") << QList<QByteArray>{"/data/2.5/forecast"}
+        << QStringLiteral("edited");
+    QTest::newRow("current weather by city, during its request")
+        << QByteArray("Button3") << QByteArray("/data/2.5/weather") << QList<QByteArray>{"/data/2.5/weather"}
+        << QStringLiteral("pending");
+    QTest::newRow("city search, during its request") << QByteArray("btnBuscarCiudad") << QByteArray("/data/2.5/find")
+                                                     << findOnly << QStringLiteral("edited");
 }
 
-void TestFaultsWaiting::escapeInTheSecondRequestOfCityDataKeepsThePanelOfTheFirst()
+// Esc during any transfer of a command gives up the whole command: one box, no further request,
+// the window as it was before the command (panel, hour frames, chart, memo, list, page), and no
+// partial file in the icon cache.
+void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
 {
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, held);
+    QFETCH(QList<QByteArray>, asked);
+    QFETCH(QString, memo);
     TFaultWindow &window = *FWindow;
-    window.Server().Route("/data/2.5/forecast", NeverAnswered());
+    window.ShowEarlierData();
+    if (QTest::currentTestFailed())
+        return;
+    // Codes not in the cache yet where the command meets an icon: the panel's in the city answer,
+    // and the sixth hour's in the forecast.
+    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"icon\": \"02d\"", "\"icon\": \"50n\"")));
+    QByteArray forecast = ForecastAnswer();
+    qsizetype at = -1;
+    for (int step = 0; step <= 5; ++step)
+        at = forecast.indexOf("\"icon\":\"", at + 1);
+    forecast.replace(at + 8, 3, "50d");
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
+    if (memo == QLatin1String("edited")) {
+        window.Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
+        window.Widget<QPlainTextEdit>("mmData")->setPlainText(QStringLiteral("escrito a mano"));
+    } else {
+        // The earlier answer again: the memo's page is hidden, so its text is still to be made.
+        window.Click("Button3");
+    }
+    TWindowView earlier = window.View();
+    if (memo != QLatin1String("edited")) {
+        window.Click("Button3");
+        earlier.memo = MemoTextOf(WeatherAnswer());
+    }
+    const QString response = window.Form().LastResponse();
+    const QStringList icons = QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden);
+    const QList<QByteArray> askedBefore = DataRequestTargets(window.Server());
+    window.Server().Route(held, NeverAnswered());
+    const int heldBefore = window.RequestsTo(held);
 
-    TDuringTheWait during([&] { return window.RequestsTo("/data/2.5/forecast") == 1; },
+    TDuringTheWait during([&] { return window.RequestsTo(held) == heldBefore + 1; },
                           [&] { PressKey(window, Qt::Key_Escape); });
-    ClickAt(window, "Button2");
+    window.Click(button.constData());
 
     QVERIFY(during.Done());
-    // The next-hours command goes on with the city answer, whose entries name no icon.
-    QCOMPARE(window.Boxes(), (QStringList{CancelledBox, MissingIconBox(window.CachePath(QString()))}));
-    const TWindowView view = window.View();
-    QCOMPARE(view.city, QStringLiteral("Valencia"));
-    QCOMPARE(view.temp, QStringLiteral("20 \u00BA"));
-    QVERIFY(view.iconShown);
-    QCOMPARE(view.memo, MemoTextOf(CitiesAnswer()));
-    QCOMPARE(window.RequestsTo("/data/2.5/forecast"), 1);
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
+    QCOMPARE(window.View(), earlier);
+    QCOMPARE(window.Form().LastResponse(), response);
+    QList<QByteArray> paths;
+    for (const QByteArray &target : DataRequestTargets(window.Server()).mid(askedBefore.size()))
+        paths.append(target.left(target.indexOf('?')));
+    QCOMPARE(paths, asked);
+    // Icons downloaded whole before the Esc stay; nothing half-written does.
+    for (const QString &file : QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(icons.contains(file) || file == QLatin1String("50n.png"), qPrintable(file));
+    if (held.startsWith("/img/w/"))
+        QVERIFY(!QFileInfo::exists(window.IconFolder() + held.mid(6)));
+    for (const TfrHoras *frame : HourFrames(window.Form()))
+        QVERIFY(frame->lblNuves->text() != QLatin1String("lblNuves") && frame->lblDia->text() != QLatin1String("..."));
+
+    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesAnswer()));
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
+    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
+    window.Dialogs().boxes.clear();
+    ExpectGoodRequestWorks(window);
 }
 
 void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data()
@@ -333,11 +395,12 @@ void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests()
         QCOMPARE(window.Boxes(), QStringList());
         QCOMPARE(window.View().hours.size(), 16);
     } else {
-        // The failed forecast's box is shown over the current conditions; the hours page, which
-        // the view makes active before its first frame, is behind the box of that frame's icon.
-        QCOMPARE(window.Boxes(), (QStringList{ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found")),
-                                              MissingIconBox(window.CachePath(QString()))}));
-        QCOMPARE(pagesAtTheBoxes, (QList<int>{0, 1}));
+        // The failed forecast's box is shown over the current conditions; the hours page then
+        // says that the city answer, read again, holds no forecast.
+        QCOMPARE(window.Boxes(), QStringList{ErrorBox(QStringLiteral("HTTP/1.1 404 Not Found"))});
+        QCOMPARE(pagesAtTheBoxes, QList<int>{0});
+        QCOMPARE(window.View().hours, QStringList());
+        QVERIFY(window.View().noHoursNotice);
     }
 }
 
