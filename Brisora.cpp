@@ -18,6 +18,7 @@ int main(int, char *argv[])
     int argumentCount = 1;
     char *arguments[] = {argv[0], nullptr};
     UseQtEventLoop();
+    UseReturningHeap();
     TBrisoraApplication application(argumentCount, arguments, DefaultDialogs());
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));

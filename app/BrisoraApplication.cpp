@@ -6,6 +6,10 @@
 
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 QString ProgramTitle()
 {
     const QString name = QCoreApplication::applicationName();
@@ -42,6 +46,13 @@ template <class Handler> bool ReportingFailures(IDialogs &dialogs, const Handler
 bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handler)
 {
     return ReportingFailures(dialogs, handler);
+}
+
+void UseReturningHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
 }
 
 void UseQtEventLoop()

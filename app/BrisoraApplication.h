@@ -22,6 +22,12 @@ bool RunReportingFailures(IDialogs &dialogs, const std::function<void()> &handle
 // made and one for each shown. Qt's loop is woken once until it next runs.
 void UseQtEventLoop();
 
+// Has the C library's heap give blocks of 512 KiB and more back to the system as soon as they are
+// freed. glibc otherwise raises its bound for such blocks to the largest one freed so far, and
+// then keeps the later ones of that size in its heap, where what a large answer freed stays
+// resident; the window gives the rest back when a command that handled one ends.
+void UseReturningHeap();
+
 // The application with a last net: a failure that escapes the delivery of any event is shown in
 // the standard failure box instead of ending the program. Enter clicks a focused push button
 // (TEnterClicksButtons).

@@ -35,6 +35,10 @@
 #include <QTabBar>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The wait cursor for as long as a command runs. A command that another runs (the next hours
@@ -61,6 +65,19 @@ private:
 
 // Room left between a name or description and the temperature to its right.
 constexpr int GapBeforeTemperature = 8;
+
+// An answer of this many characters or more leaves, once it and its parse are replaced, far more
+// freed memory in the heap than the C library gives back on its own: the heap's free pages in the
+// middle stay resident until something reuses them.
+constexpr qsizetype LargeAnswerLength = 1024 * 1024;
+
+// Gives the heap's free pages back to the system (glibc keeps them otherwise).
+void GiveBackFreeHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -276,7 +293,11 @@ void TForm1::RunHandler(const std::function<void()> &handler)
         TBeforeCommand before;
         before.page = ui->pcResult->currentIndex();
         const QScopedValueRollback keeping(FBefore, &before);
-        const auto forget = qScopeGuard([this, &before] { Forget(before); });
+        const auto forget = qScopeGuard([this, &before] {
+            Forget(before);
+            if (std::exchange(FLargeAnswerSeen, false))
+                GiveBackFreeHeap();
+        });
         RunReportingFailures(FDialogs, [this, &handler, &before] {
             try {
                 handler();
@@ -585,6 +606,9 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     TRequestResult result = RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), FResponse);
     KeepAnswer();
+    // The command gives the memory of a large answer back when it ends: this one's work, or the
+    // one it replaces freed.
+    FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
     FResponse = std::move(result.answer);

@@ -150,6 +150,8 @@ private:
     QHash<QString, QPixmap> FViewIcons;
     // What the running command will put back if it is given up; none outside a command.
     TBeforeCommand *FBefore = nullptr;
+    // A large answer came or went during the running command.
+    bool FLargeAnswerSeen = false;
     // Why the latest read ended at a value it could not convert, until its box is shown.
     QString FUnreadable;
     // "Sin datos de las próximas horas" in the hour list, made when first needed.

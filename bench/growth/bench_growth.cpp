@@ -7,16 +7,17 @@
 // compact form the service sends. Each row runs in the same window against an in-process
 // loopback server; the time of the program's own HTTP client fetching the same answer is
 // measured beside it, so that the time from the answer's arrival to the painted window is the
-// click minus the fetch. The peak memory of a row is measured in a process of its own, started
-// afresh so that no earlier answer has grown its heap: its window shows a 40-step forecast first,
-// then its peak resident memory during the row's click (VmHWM, reset before it) less what it
-// held just before is what the answer cost.
+// click minus the fetch. The memory of a row is measured in a process of its own, started afresh
+// with the row's answer read whole from a file, so that neither the other rows nor the making of
+// this one have grown its heap: its window shows a 40-step forecast first, then its peak resident
+// memory during the row's click (VmHWM, reset before it) less what it held just before is what
+// the answer cost, and its resident memory after the click less the same is what it keeps.
 //
 // "Painted": the event loop has run until two rounds in a row deliver no paint event to any
 // widget, then QGuiApplication::sync has made the X server take what was drawn.
 //
 // Usage: bench_growth [runs]      (default 7 per row; the rows of 1 MB and more run 3 times)
-//        bench_growth --peak ROW   (one row's peak memory, in KiB, for the run above)
+//        bench_growth --peak ROW FILE   (one row's memory, in KiB, for the run above)
 
 #include "BenchPrograms.h"
 #include "BenchStatistics.h"
@@ -119,10 +120,10 @@ struct TRow {
     size_t entries;
 };
 
-std::vector<TRow> Rows()
+// The rows without their answers.
+std::vector<TRow> RowShapes()
 {
     const nlohmann::json forecast = nlohmann::json::parse(Fixture("forecast_madrid_es_40.json"));
-    const nlohmann::json cities = nlohmann::json::parse(Fixture("find_several.json"));
     std::vector<TRow> rows;
     for (size_t steps : {40, 400, 4000})
         rows.push_back({std::to_string(steps) + " steps", {}, {}, true, steps});
@@ -132,10 +133,23 @@ std::vector<TRow> Rows()
     }
     for (size_t count : {10, 1000, 10000})
         rows.push_back({std::to_string(count) + " cities", {}, {}, false, count});
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
         rows[i].city = QStringLiteral("Fila%1").arg(i);
-        rows[i].answer = rows[i].forecast ? Forecast(forecast, rows[i].entries) : CityList(cities, rows[i].entries);
-    }
+    return rows;
+}
+
+std::string AnswerOf(const TRow &row)
+{
+    static const nlohmann::json forecast = nlohmann::json::parse(Fixture("forecast_madrid_es_40.json"));
+    static const nlohmann::json cities = nlohmann::json::parse(Fixture("find_several.json"));
+    return row.forecast ? Forecast(forecast, row.entries) : CityList(cities, row.entries);
+}
+
+std::vector<TRow> Rows()
+{
+    std::vector<TRow> rows = RowShapes();
+    for (TRow &row : rows)
+        row.answer = AnswerOf(row);
     return rows;
 }
 
@@ -182,15 +196,24 @@ struct TBench {
     }
 };
 
-// Started as "--peak ROW": the peak memory of the row's click after a 40-step forecast, in KiB.
-int PeakOfRow(TPaintedApplication &application, size_t index)
+// Started as "--peak ROW FILE", FILE holding the row's answer: the peak memory of the row's click
+// after a 40-step forecast, and the resident memory after it, both less what was resident before
+// the click, in KiB. The answer comes whole from the file, so that the heap holds nothing of the
+// other rows, nor the garbage of making this one, when the click starts.
+int PeakOfRow(TPaintedApplication &application, size_t index, const char *answerFile)
 {
-    std::vector<TRow> rows = Rows();
+    const std::vector<TRow> rows = RowShapes();
     if (index >= rows.size())
         return 1;
-    const TRow row = rows[index];
-    const TRow warmUp = rows[0];
-    rows.clear();
+    TRow row = rows[index];
+    std::ifstream file(answerFile, std::ios::binary | std::ios::ate);
+    row.answer.resize(size_t(std::max<std::streamoff>(0, file.tellg())));
+    file.seekg(0);
+    file.read(row.answer.data(), std::streamsize(row.answer.size()));
+    TRow warmUp = rows[0];
+    warmUp.answer = AnswerOf(warmUp);
+    if (row.answer.empty())
+        return 1;
     TBench bench(application, {{"/img/w/", {"image/png", IconPng()}},
                   {RoutePath(row), {"application/json; charset=utf-8", row.answer}},
                   {RoutePath(warmUp), {"application/json; charset=utf-8", warmUp.answer}}});
@@ -202,18 +225,31 @@ int PeakOfRow(TPaintedApplication &application, size_t index)
         return 2;
     if (!bench.Click(row, milliseconds))
         return 1;
-    std::printf("%ld\n", StatusKiB("VmHWM") - before);
+    std::printf("%ld %ld\n", StatusKiB("VmHWM") - before, StatusKiB("VmRSS") - before);
     return 0;
 }
 
-// The row's peak memory in MiB from a process of its own; negative when it could not be read.
-double PeakInChild(const char *program, size_t index)
+struct TRowMemory {
+    double peak = -1;  // MiB added at the peak of the click
+    double after = -1; // MiB still resident after it
+};
+
+// The row's memory from a process of its own; negative figures when it could not be read.
+TRowMemory MemoryInChild(const char *program, size_t index, const std::string &answer)
 {
+    QTemporaryDir folder;
+    const std::string answerFile = (folder.path() + QStringLiteral("/answer.json")).toStdString();
+    {
+        std::ofstream file(answerFile, std::ios::binary);
+        file << answer;
+        if (!file)
+            return {};
+    }
     int out[2];
     if (pipe(out) != 0)
-        return -1;
+        return {};
     int error = 0;
-    const pid_t child = SpawnProgram({program, "--peak", std::to_string(index)}, ProcessEnvironment(), error, out[1]);
+    const pid_t child = SpawnProgram({program, "--peak", std::to_string(index), answerFile}, ProcessEnvironment(), error, out[1]);
     close(out[1]);
     std::string text;
     char buffer[256];
@@ -223,21 +259,22 @@ double PeakInChild(const char *program, size_t index)
     int status = 0;
     if (child > 0)
         waitpid(child, &status, 0);
-    if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
-        return -1;
-    return double(std::atol(text.c_str())) / 1024;
+    long peak = -1, after = -1;
+    if (child <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%ld %ld", &peak, &after) != 2)
+        return {};
+    return {double(peak) / 1024, double(after) / 1024};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool peakRun = argc > 2 && std::string(argv[1]) == "--peak";
+    const bool peakRun = argc > 3 && std::string(argv[1]) == "--peak";
     const int runs = !peakRun && argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     // The children show their windows on the parent's server.
     TPaintedApplication application(argv[0], !peakRun);
     if (peakRun)
-        return PeakOfRow(application, size_t(std::atol(argv[2])));
+        return PeakOfRow(application, size_t(std::atol(argv[2])), argv[3]);
 
     const std::vector<TRow> rows = Rows();
     std::map<std::string, TLoopbackServer::TResource> routes{{"/img/w/", {"image/png", IconPng()}}};
@@ -249,10 +286,11 @@ int main(int argc, char **argv)
     std::printf("answers of growing size, Windows10 Blue, real window on Xvfb %s, loopback HTTP;\n",
                 qPrintable(application.DisplayName()));
     std::printf("click until painted and the program's client fetching the answer alone: medians of %d runs\n", runs);
-    std::printf("(3 for 1 MB and more); after = click - fetch; peak: resident memory added by the click, in a\n");
-    std::printf("process of its own\n");
-    std::printf("%-26s %10s %10s %9s %10s %10s %8s\n", "answer", "bytes", "click ms", "fetch ms", "after ms", "peak MiB",
-                "x size");
+    std::printf("(3 for 1 MB and more); after = click - fetch; peak: resident memory added by the click at its\n");
+    std::printf("peak, and kept: still resident after it, each in a process of its own that holds only that row's\n");
+    std::printf("answer\n");
+    std::printf("%-26s %10s %10s %9s %10s %10s %8s %10s\n", "answer", "bytes", "click ms", "fetch ms", "after ms", "peak MiB",
+                "x size", "kept MiB");
     bool filled = true;
     double tenMegabytesAfter = -1, tenMegabytesPeak = -1, tenThousandCities = -1;
     for (size_t index = 0; index < rows.size(); ++index) {
@@ -274,16 +312,17 @@ int main(int argc, char **argv)
             fetches.push_back(fetch);
         }
         const double click = Median(clicks), fetch = Median(fetches);
-        const double peak = PeakInChild(argv[0], index);
+        const TRowMemory memory = MemoryInChild(argv[0], index, row.answer);
+        const double peak = memory.peak;
         const double size = double(row.answer.size()) / (1024 * 1024);
         std::printf("%-26s %10zu %10.1f %9.1f %10.1f ", row.name.c_str(), row.answer.size(), click, fetch, click - fetch);
         // Below 100 kB the peak is a matter of the heap's pages, not of the answer.
         if (peak < 0)
-            std::printf("%10s %8s\n", "-", "-");
+            std::printf("%10s %8s %10s\n", "-", "-", "-");
         else if (row.answer.size() < 100 * 1000)
-            std::printf("%10.1f %8s\n", peak, "-");
+            std::printf("%10.1f %8s %10.1f\n", peak, "-", memory.after);
         else
-            std::printf("%10.1f %8.1f\n", peak, peak / size);
+            std::printf("%10.1f %8.1f %10.1f\n", peak, peak / size, memory.after);
         if (row.name.rfind("10 MB", 0) == 0) {
             tenMegabytesAfter = click - fetch;
             tenMegabytesPeak = peak < 0 ? -1 : peak / size;

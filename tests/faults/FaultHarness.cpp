@@ -110,6 +110,8 @@ TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
 TFaultWindow::TFaultWindow(const TOptions &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
+    // The heap as the program sets it up at start.
+    UseReturningHeap();
     WindowFonts::InstallSubstitutions();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!FRoot.isValid())

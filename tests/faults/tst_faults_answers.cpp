@@ -158,6 +158,49 @@ QStringList LongDescriptionsScenario()
     return findings;
 }
 
+// A forecast of about `bytes`: the recorded steps over and over, in the compact form the service
+// sends.
+QByteArray LargeForecast(qint64 bytes)
+{
+    const QJsonObject recorded = QJsonDocument::fromJson(ForecastAnswer()).object();
+    const QJsonArray steps = recorded.value(QStringLiteral("list")).toArray();
+    QByteArrayList texts;
+    for (const QJsonValue &step : steps)
+        texts.append(QJsonDocument(step.toObject()).toJson(QJsonDocument::Compact));
+    QByteArray answer = "{\"cod\":\"200\",\"message\":0,\"cnt\":0,\"list\":[";
+    for (qsizetype i = 0; answer.size() < bytes; ++i)
+        answer += (i > 0 ? "," : "") + texts.at(i % texts.size());
+    answer += "],\"city\":" + QJsonDocument(recorded.value(QStringLiteral("city")).toObject()).toJson(QJsonDocument::Compact) + "}";
+    return answer;
+}
+
+constexpr int LargeForecastRounds = 6;
+
+// The 40-step forecast, then six forecasts of 10 MB in a row: the resident memory before them,
+// after each, and the peak.
+QStringList RepeatedLargeForecastsScenario()
+{
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = TServiceSettings().maxAnswerBytes;
+    TFaultWindow window(options);
+    // Made once, before the count starts: the test's own work leaves nothing in the heap after it.
+    const TScriptedResponse large = TScriptedResponse::Json(LargeForecast(10 * 1000 * 1000));
+    const TScriptedResponse small = TScriptedResponse::Json(ForecastAnswer());
+    window.Click("btnProxHoras");
+    window.Click("btnProxHoras");
+    QStringList findings{QStringLiteral("before-kib=%1").arg(ResidentKiB())};
+    for (int round = 1; round <= LargeForecastRounds; ++round) {
+        window.Server().Route("/data/2.5/forecast", large);
+        window.Click("btnProxHoras");
+        window.Server().Route("/data/2.5/forecast", small);
+        findings << QStringLiteral("round %1: frames=%2").arg(round).arg(HourFrames(window.Form()).size())
+                 << QStringLiteral("round %1: kib=%2").arg(round).arg(ResidentKiB());
+    }
+    findings << QStringLiteral("peak-kib=%1").arg(PeakResidentKiB())
+             << QStringLiteral("boxes=") + window.Boxes().join(QStringLiteral(" // "));
+    return findings;
+}
+
 QString Finding(const QStringList &findings, const QString &key)
 {
     for (const QString &finding : findings)
@@ -171,6 +214,8 @@ int RunChild()
     CapAddressSpace();
     if (ChildScenario() == QLatin1String("long descriptions"))
         return RunAsChild(LongDescriptionsScenario);
+    if (ChildScenario() == QLatin1String("repeated large forecasts"))
+        return RunAsChild(RepeatedLargeForecastsScenario);
     return RunAsChild([] { return LargestAnswerScenario(ChildScenario()); });
 }
 
@@ -189,6 +234,11 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void cityDataWithoutData_data();
+    void cityDataWithoutData();
+    void temperatureBeyondTheWholeNumbers();
+    void namesFromTheNetworkOnOneLine_data();
+    void namesFromTheNetworkOnOneLine();
     void markupIsShownAsText_data();
     void markupIsShownAsText();
     void readableTextTooLongToShow_data();
@@ -196,6 +246,7 @@ private slots:
     void largestAnswersInMemory_data();
     void largestAnswersInMemory();
     void longDescriptionsLeaveNothingBehind();
+    void memoryComesBackAfterLargeAnswers();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -579,6 +630,135 @@ void TestFaultsAnswers::citySearchAnswer()
     ExpectGoodRequestWorks(window);
 }
 
+// ---- City data that finds nothing -----------------------------------------------------------
+
+void TestFaultsAnswers::cityDataWithoutData_data()
+{
+    QTest::addColumn<QByteArray>("city");     // the city search part's answer, HTTP 200
+    QTest::addColumn<QByteArray>("forecast"); // the forecast part's answer, HTTP 200
+    QTest::addColumn<QStringList>("boxes");
+    const QByteArray notFound = R"({"cod":"404","message":"city not found"})";
+    const QByteArray badKey = R"({"cod":401,"message":"Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})";
+    QTest::newRow("a city the service does not know")
+        << ReadFixture(QStringLiteral("find_count0.json")) << notFound
+        << QStringList{QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo [nombre,pais].")};
+    QTest::newRow("an error answer with a number cod") << badKey << badKey << QStringList();
+    QTest::newRow("an error answer with a text cod") << notFound << notFound << QStringList();
+}
+
+// City data that finds no city shows no invented data: the panel and the hour list say they have
+// none, the service's message shows nowhere, and only an answer that counts no city has a box.
+void TestFaultsAnswers::cityDataWithoutData()
+{
+    QFETCH(QByteArray, city);
+    QFETCH(QByteArray, forecast);
+    QFETCH(QStringList, boxes);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const TWindowView before = window.View();
+    const int iconRequests = window.RequestsTo("/img/w/");
+    window.Server().Enqueue(TScriptedResponse::Json(city));
+    window.Server().Enqueue(TScriptedResponse::Json(forecast));
+
+    window.Click("Button2");
+
+    QCOMPARE(window.Boxes(), boxes);
+    TWindowView expected = before.WithNoDataPanel().WithNoHours().WithMemo(MemoTextOf(forecast));
+    expected.page = 1;
+    const TWindowView after = window.View();
+    QCOMPARE(after, expected);
+    QVERIFY(!after.memo.isEmpty());
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
+    ExpectGoodRequestWorks(window);
+}
+
+// A temperature far beyond the whole numbers shows what it is, as the panel writes it.
+void TestFaultsAnswers::temperatureBeyondTheWholeNumbers()
+{
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    window.Server().Enqueue(TScriptedResponse::Json(ForecastWithStep(0, QStringLiteral("temp"), 1e308, true)));
+    window.Click("btnProxHoras");
+    window.Server().Enqueue(TScriptedResponse::Json(WithTemperature("1e308")));
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    const TWindowView view = window.View();
+    QCOMPARE(view.temp, QStringLiteral("1E308 \u00BA"));
+    QCOMPARE(view.hours.size(), 16);
+    QVERIFY2(view.hours.first().contains(QStringLiteral(" 1E308 \u00BA ")), qPrintable(view.hours.first()));
+    QVERIFY(view.names.value(6).contains(QStringLiteral("1E308 \u00BAC")));
+}
+
+// ---- Names and descriptions from the network ----------------------------------------------------
+
+void TestFaultsAnswers::namesFromTheNetworkOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");  // the city's name and every description
+    QTest::addColumn<QString>("clean"); // as the views show it, before any cut
+    QTest::newRow("line breaks") << QStringLiteral("Villa\nde\r\nArriba") << QStringLiteral("Villa de  Arriba");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("Villa\u2028de\u2029Arriba")
+                                                   << QStringLiteral("Villa de Arriba");
+    QTest::newRow("right-to-left override") << QStringLiteral("Madrid\u202Egnp.exe") << QStringLiteral("Madridgnp.exe");
+    QTest::newRow("embedding and isolate left open") << QStringLiteral("\u202BMadrid\u2067gnp.exe")
+                                                     << QStringLiteral("Madridgnp.exe");
+    QTest::newRow("10000 characters") << QString(10000, u'W') << QString(10000, u'W');
+}
+
+// A name or description is one line that reads in the order it was sent, never wider than its
+// room: up to the temperature in the panel and in each hour frame. The accessible name of a label
+// whose text is cut keeps all of it.
+void TestFaultsAnswers::namesFromTheNetworkOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, clean);
+    TFaultWindow &window = *FWindow;
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
+    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
+    window.Server().Enqueue(TScriptedResponse::Json(weather));
+    window.Click("Button3");
+    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (QJsonValueRef step : list) {
+            QJsonObject object = step.toObject();
+            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"), text);
+            conditions.replace(0, condition);
+            object.insert(QStringLiteral("weather"), conditions);
+            step = object;
+        }
+        answer.insert(QStringLiteral("list"), list);
+    })));
+    window.Click("btnProxHoras");
+    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
+                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
+    window.Click("btnBuscarCiudad");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    auto *panelTemperature = window.Widget<QLabel>("lblTemp");
+    QList<QPair<QLabel *, QLabel *>> labels{{window.Widget<QLabel>("lblCiudad"), panelTemperature},
+                                            {window.Widget<QLabel>("lblNuves"), panelTemperature}};
+    for (TfrHoras *frame : HourFrames(window.Form()))
+        labels.append(qMakePair(frame->lblNuves, frame->lblTemp));
+    QCOMPARE(labels.size(), 2 + 16);
+    for (const auto &[label, temperature] : std::as_const(labels)) {
+        const QString shown = label->text();
+        const QString name = label->objectName() + u'/' + label->parentWidget()->objectName();
+        QVERIFY2(shown == clean || (shown.endsWith(u'\u2026') && clean.startsWith(shown.chopped(1))), qPrintable(name));
+        QCOMPARE(label->accessibleName(), shown == clean ? QString() : clean);
+        QVERIFY2(label->geometry().right() < temperature->x(), qPrintable(name));
+        QVERIFY2(label->height() < 2 * QFontMetrics(label->font()).height(), qPrintable(name));
+    }
+    QCOMPARE(window.View().cities.first(), clean + QStringLiteral(", ES"));
+    ExpectGoodRequestWorks(window);
+}
+
 // ---- Markup from the service -------------------------------------------------------------------
 
 void TestFaultsAnswers::markupIsShownAsText_data()
@@ -762,6 +942,31 @@ void TestFaultsAnswers::longDescriptionsLeaveNothingBehind()
         QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
     // Each round shows 8 MiB of descriptions; kept, they would add that much each time.
     QVERIFY2(peak(LongDescriptionRounds) - peak(2) < 12 * 1024, "the long descriptions stay in memory");
+}
+
+// After a large answer has been shown, the resident memory is what the kept answer, its
+// document and the views need; answer after answer does not raise it.
+void TestFaultsAnswers::memoryComesBackAfterLargeAnswers()
+{
+    const QStringList findings = RunChildScenario(QStringLiteral("repeated large forecasts"), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    QCOMPARE(Finding(findings, QStringLiteral("boxes")), QString());
+    const auto kib = [&](const QString &key) { return Finding(findings, key).toLongLong(); };
+    QStringList rounds;
+    for (int round = 1; round <= LargeForecastRounds; ++round) {
+        QCOMPARE(Finding(findings, QStringLiteral("round %1: frames").arg(round)), QStringLiteral("16"));
+        rounds << QString::number(kib(QStringLiteral("round %1: kib").arg(round)) / 1024);
+    }
+    qInfo("six forecasts of 10 MB: resident %lld MiB before, after each %s MiB; peak %lld MiB",
+          kib(QStringLiteral("before-kib")) / 1024, qPrintable(rounds.join(QStringLiteral(", "))),
+          kib(QStringLiteral("peak-kib")) / 1024);
+    if (UnderAddressSanitizer())
+        QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
+    const qint64 first = kib(QStringLiteral("round 1: kib"));
+    const qint64 last = kib(QStringLiteral("round %1: kib").arg(LargeForecastRounds));
+    // The answer as text (20 MiB), its document and the frames need some 45 MiB.
+    QVERIFY2(last - kib(QStringLiteral("before-kib")) < 64 * 1024, "the large answers leave too much resident");
+    QVERIFY2(last - first < 8 * 1024, "each large answer raises the resident memory");
 }
 
 int main(int argc, char *argv[])

@@ -31,6 +31,7 @@ WindowUnderTestDetail::TArguments::TArguments(char *program)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UseQtEventLoop();
+    UseReturningHeap();
 }
 
 TWindowApplication::TWindowApplication(char *program) : TArguments(program), QApplication(argc, argv)
