@@ -52,6 +52,10 @@ void UseReturningHeap()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    // Fixing that bound fixes the one for the heap's free top as well, which would then be given
+    // back and taken again on every click; what a large answer leaves goes back at its command's
+    // end anyway.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
 }
 

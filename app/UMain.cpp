@@ -33,6 +33,7 @@
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
+#include <array>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -93,10 +94,21 @@ struct TForm1::TBeforeCommand {
     QList<TKeptLabel> panel;
     QPixmap icon;
     QString iconName;
-    // The hour list: its frames, out of sight until the command ends, the chart's points, and
-    // whether it showed that it had no data.
+    // The hour list: what each frame showed (made again when the command is given up: freeing
+    // and making frames costs a command that ends as usual less than keeping them would), the
+    // chart's points, and whether it showed that it had no data.
+    struct TKeptFrame {
+        QList<TKeptLabel> labels;
+        QPixmap icon;
+        QString iconName;
+        QString name, description; // the frame's own accessible texts
+    };
+    static std::array<QLabel *, 6> FrameLabels(const TfrHoras *frame)
+    {
+        return {frame->lblNuves, frame->lblDia, frame->lblTempMin, frame->lblTempMax, frame->lblTemp, frame->lblHora};
+    }
     bool hoursKept = false;
-    QList<QPair<QString, TfrHoras *>> frames;
+    QList<TKeptFrame> frames;
     QList<QPointF> points;
     bool noHours = false;
     // The answer, its parse and the status the readers left.
@@ -368,13 +380,29 @@ void TForm1::PutBack(TBeforeCommand &before)
         list->setUpdatesEnabled(false);
         for (const auto &[name, frame] : std::as_const(FrameHorasList))
             delete frame;
-        FrameHorasList = std::move(before.frames);
-        before.frames.clear();
-        for (const auto &[name, frame] : std::as_const(FrameHorasList))
-            frame->show();
-        ShowNoHoursNotice(before.noHours);
+        FrameHorasList.clear();
+        list->hide();
         list->setUpdatesEnabled(true);
-        list->show();
+        auto *layout = static_cast<QVBoxLayout *>(list->layout());
+        for (const TBeforeCommand::TKeptFrame &kept : std::as_const(before.frames)) {
+            auto *frame = new TfrHoras(list);
+            frame->setObjectName(QStringLiteral("Framehoras%1").arg(FrameHorasList.size()));
+            layout->insertWidget(int(FrameHorasList.size()), frame);
+            FrameHorasList.append({frame->objectName(), frame});
+            const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
+            for (qsizetype i = 0; i < qsizetype(labels.size()) && i < kept.labels.size(); ++i) {
+                SetLabelText(labels[i], kept.labels[i].text);
+                labels[i]->setAccessibleName(kept.labels[i].name);
+            }
+            frame->imgTiempo->setPixmap(kept.icon);
+            frame->imgTiempo->adjustSize();
+            frame->imgTiempo->setAccessibleName(kept.iconName);
+            frame->setAccessibleName(kept.name);
+            frame->setAccessibleDescription(kept.description);
+        }
+        before.frames.clear();
+        ShowNoHoursNotice(before.noHours);
+        ShowAtOnce(*list);
         Series1->replace(before.points);
         AdaptTemperatureAxis();
         before.hoursKept = false;
@@ -400,11 +428,6 @@ void TForm1::PutBack(TBeforeCommand &before)
 
 void TForm1::Forget(TBeforeCommand &before)
 {
-    // The old frames have been out of sight since the new ones took their place: freed now, they
-    // mark nothing for repainting.
-    for (const auto &[name, frame] : std::as_const(before.frames))
-        delete frame;
-    before.frames.clear();
     if (before.answerKept)
         FAnswerMemo->Forget();
 }
@@ -724,24 +747,36 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // area at once.
     list->setUpdatesEnabled(false);
     if (FBefore && !FBefore->hoursKept) {
-        // A command that is given up shows them again: until it ends, they are only out of sight.
+        // A command that is given up shows them again.
         FBefore->hoursKept = true;
-        FBefore->frames = std::move(FrameHorasList);
+        FBefore->frames.reserve(FrameHorasList.size());
+        for (const auto &[name, frame] : std::as_const(FrameHorasList)) {
+            TBeforeCommand::TKeptFrame kept;
+            // By their place in FrameLabels: the frame and its labels are freed below.
+            for (QLabel *label : TBeforeCommand::FrameLabels(frame))
+                kept.labels.append({nullptr, label->text(), label->accessibleName()});
+            kept.icon = frame->imgTiempo->pixmap();
+            kept.iconName = frame->imgTiempo->accessibleName();
+            kept.name = frame->accessibleName();
+            kept.description = frame->accessibleDescription();
+            FBefore->frames.append(std::move(kept));
+        }
         FBefore->points = Series1->points();
         FBefore->noHours = FNoHoursNotice && !FNoHoursNotice->isHidden();
-        list->hide();
-        for (const auto &[name, frame] : std::as_const(FBefore->frames))
-            frame->hide();
-    } else {
-        for (const auto &[name, frame] : std::as_const(FrameHorasList))
-            delete frame;
     }
+    for (const auto &[name, frame] : std::as_const(FrameHorasList))
+        delete frame;
     FrameHorasList.clear();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
     list->hide();
     list->setUpdatesEnabled(true);
+    // Hidden while its repaints were held, the list marked nothing: its area is marked here, so
+    // that a wait for icons shows the empty list rather than the old frames' picture. With no wait,
+    // this is the area the new frames mark anyway.
+    if (QWidget *under = list->parentWidget())
+        under->update(list->geometry());
     // The points of the hours shown, given to the chart at once: the chart and its name are
     // worked out once rather than once per point. The chart takes them after the list is shown:
     // the chart's scene paints the window as soon as it has taken a change, and by then the
@@ -782,7 +817,7 @@ void TForm1::ShowNoHoursNotice(bool shown)
         FNoHoursNotice = new QLabel(NoHoursText(), ui->sbHorasContent);
         FNoHoursNotice->setObjectName(QStringLiteral("lblSinHoras"));
         FNoHoursNotice->setTextFormat(Qt::PlainText);
-        FNoHoursNotice->setContentsMargins(16, 16, 16, 16);
+        FNoHoursNotice->setMargin(16);
         static_cast<QVBoxLayout *>(ui->sbHorasContent->layout())->insertWidget(0, FNoHoursNotice);
     }
     FNoHoursNotice->setVisible(shown);

@@ -25,7 +25,7 @@ QString NoDataText()
 
 QString NoValueText()
 {
-    return QStringLiteral("\u2014");
+    return QStringLiteral("\u2013");
 }
 
 QString OneLineText(const QString &text)

@@ -11,7 +11,7 @@
 
 // What the views show in place of a value that no complete reading gave.
 QString NoDataText();     // "sin datos", in the descriptions and the accessible names
-QString NoValueText();    // "—", in the place of a temperature
+QString NoValueText();    // "–" (an en dash), in the place of a temperature
 
 // A name or description from the network as one line that reads in the order it was sent:
 // line and paragraph breaks, tabs and other control characters become blanks, and the explicit

@@ -155,7 +155,7 @@ void TestViewTexts::noCurrentWeather()
     QVERIFY(!texts.hasCondition);
     QCOMPARE((QStringList{texts.city, texts.temperature, texts.minimum, texts.maximum, texts.description,
                           texts.iconCode, texts.humidity, texts.pressure, texts.wind}),
-             (QStringList{"", "\u2014", "\u2014", "\u2014", "sin datos", "", "Humedad: sin datos",
+             (QStringList{"", "\u2013", "\u2013", "\u2013", "sin datos", "", "Humedad: sin datos",
                           "Presi\u00F3n: sin datos", "Velocidad del viento: sin datos"}));
 }
 
@@ -165,7 +165,7 @@ void TestViewTexts::noHour()
     QVERIFY(!texts.hasData);
     QCOMPARE((QStringList{texts.iconCode, texts.description, texts.temperature, texts.minimum, texts.maximum,
                           texts.day, texts.hour}),
-             (QStringList{"", "sin datos", "\u2014", "\u2014", "\u2014", "", ""}));
+             (QStringList{"", "sin datos", "\u2013", "\u2013", "\u2013", "", ""}));
 }
 
 void TestViewTexts::shownHourCount_data()

@@ -147,9 +147,9 @@ bool UnderAddressSanitizer();
 
 // What a view shows in place of data it does not have.
 inline const QString NoData = QStringLiteral("sin datos");
-inline const QString NoValue = QStringLiteral("\u2014");
+inline const QString NoValue = QStringLiteral("\u2013");
 // An hour frame of a step the reader did not read whole, as TWindowView lists it.
-inline const QString NoDataHour = QStringLiteral("  \u2014 \u2014 \u2014 sin datos -");
+inline const QString NoDataHour = QStringLiteral("  \u2013 \u2013 \u2013 sin datos -");
 // The chart's name while it has no points.
 QString EmptyChartName();
 
