@@ -818,6 +818,9 @@ void TForm1::ShowNoHoursNotice(bool shown)
         FNoHoursNotice->setObjectName(QStringLiteral("lblSinHoras"));
         FNoHoursNotice->setTextFormat(Qt::PlainText);
         FNoHoursNotice->setMargin(16);
+        // Drawn as an hour frame is, in the colours its holder carries for the frames: what lies
+        // behind the frames has the skin's colours, which need not go with the frames' text.
+        FNoHoursNotice->setAutoFillBackground(true);
         static_cast<QVBoxLayout *>(ui->sbHorasContent->layout())->insertWidget(0, FNoHoursNotice);
     }
     FNoHoursNotice->setVisible(shown);
