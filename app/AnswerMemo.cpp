@@ -11,6 +11,10 @@ namespace {
 // beyond this length the memo wraps anywhere instead.
 constexpr qsizetype LongestWordWrappedAtItsEnds = 4096;
 
+// A hidden memo that holds more than this many characters lets its text go as soon as another
+// answer takes its place.
+constexpr int LargestTextKeptHidden = 64 * 1024;
+
 bool HasWordLongerThan(const QString &text, qsizetype length)
 {
     qsizetype run = 0;
@@ -38,8 +42,18 @@ TAnswerMemo::~TAnswerMemo()
 void TAnswerMemo::SetSource(std::function<QString()> source)
 {
     FSource = std::move(source);
-    if (FMemo->isVisible() || FScreenReader || QAccessible::isActive())
+    if (FMemo->isVisible() || FScreenReader || QAccessible::isActive()) {
         Fill();
+        return;
+    }
+    // A long text that will not be shown again gives its memory back now rather than when the
+    // memo is next looked at: the readable text of a large answer and its layout take tens of MiB.
+    if (FMemo->document()->characterCount() > LargestTextKeptHidden) {
+        if (FKeeping && !FKeptDocument)
+            SetAside();
+        else
+            FMemo->document()->clear();
+    }
 }
 
 void TAnswerMemo::Fill()
@@ -104,18 +118,22 @@ void TAnswerMemo::Forget()
     delete std::exchange(FKeptDocument, nullptr);
 }
 
+void TAnswerMemo::SetAside()
+{
+    // The document shown until now goes aside whole, and a new one takes its place. The memo
+    // would free a document of its own that it no longer shows: it is this object's now.
+    FKeptDocument = FMemo->document();
+    FKeptDocument->setParent(this);
+    auto *fresh = new QTextDocument(FMemo);
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(FKeptDocument->defaultFont());
+    FMemo->setDocument(fresh);
+}
+
 void TAnswerMemo::Write(const QString &text)
 {
-    if (FKeeping && !FKeptDocument) {
-        // The document shown until now goes aside whole, and a new one takes the text. The memo
-        // would free a document of its own that it no longer shows: it is this object's now.
-        FKeptDocument = FMemo->document();
-        FKeptDocument->setParent(this);
-        auto *fresh = new QTextDocument(FMemo);
-        fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
-        fresh->setDefaultFont(FKeptDocument->defaultFont());
-        FMemo->setDocument(fresh);
-    }
+    if (FKeeping && !FKeptDocument)
+        SetAside();
     FMemo->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds) ? QTextOption::WrapAnywhere
                                                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
     FMemo->setPlainText(text);

@@ -42,6 +42,7 @@ protected:
 private:
     void accessibilityActiveChanged(bool active) override;
     void Write(const QString &text);
+    void SetAside();
 
     QPlainTextEdit *FMemo;
     std::function<QString()> FSource; // empty once the memo holds its text
