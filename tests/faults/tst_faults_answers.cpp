@@ -201,6 +201,34 @@ QStringList RepeatedLargeForecastsScenario()
     return findings;
 }
 
+// `text` as the city's name and its description in the current weather (Button3), as every
+// step's description in the next hours, and as the first city's name in the city search.
+void ShowTextEverywhere(TFaultWindow &window, const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
+    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
+    window.Server().Enqueue(TScriptedResponse::Json(weather));
+    window.Click("Button3");
+    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
+        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
+        for (QJsonValueRef step : list) {
+            QJsonObject object = step.toObject();
+            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
+            QJsonObject condition = conditions.at(0).toObject();
+            condition.insert(QStringLiteral("description"), text);
+            conditions.replace(0, condition);
+            object.insert(QStringLiteral("weather"), conditions);
+            step = object;
+        }
+        answer.insert(QStringLiteral("list"), list);
+    })));
+    window.Click("btnProxHoras");
+    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
+                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
+    window.Click("btnBuscarCiudad");
+}
+
 QString Finding(const QStringList &findings, const QString &key)
 {
     for (const QString &finding : findings)
@@ -717,28 +745,7 @@ void TestFaultsAnswers::namesFromTheNetworkOnOneLine()
     TFaultWindow &window = *FWindow;
     if (QTest::currentTestFailed())
         return;
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
-    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
-    window.Server().Enqueue(TScriptedResponse::Json(weather));
-    window.Click("Button3");
-    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
-        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
-        for (QJsonValueRef step : list) {
-            QJsonObject object = step.toObject();
-            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
-            QJsonObject condition = conditions.at(0).toObject();
-            condition.insert(QStringLiteral("description"), text);
-            conditions.replace(0, condition);
-            object.insert(QStringLiteral("weather"), conditions);
-            step = object;
-        }
-        answer.insert(QStringLiteral("list"), list);
-    })));
-    window.Click("btnProxHoras");
-    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
-                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
-    window.Click("btnBuscarCiudad");
+    ShowTextEverywhere(window, text);
 
     QCOMPARE(window.Boxes(), QStringList());
     auto *panelTemperature = window.Widget<QLabel>("lblTemp");
@@ -783,29 +790,7 @@ void TestFaultsAnswers::markupIsShownAsText()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(IconPng(QSize(400, 400))) > 0);
     file.close();
     markup.replace(QStringLiteral("PICTURE"), picture);
-    const QByteArray json = QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-
-    QByteArray weather = Replaced(WeatherAnswer(), "\"name\": \"Madrid\"", "\"name\": " + json);
-    weather = Replaced(weather, "\"description\": \"nubes dispersas\"", "\"description\": " + json);
-    window.Server().Enqueue(TScriptedResponse::Json(weather));
-    window.Click("Button3");
-    window.Server().Enqueue(TScriptedResponse::Json(Changed(ForecastAnswer(), [&](QJsonObject &answer) {
-        QJsonArray list = answer.value(QStringLiteral("list")).toArray();
-        for (QJsonValueRef step : list) {
-            QJsonObject object = step.toObject();
-            QJsonArray conditions = object.value(QStringLiteral("weather")).toArray();
-            QJsonObject condition = conditions.at(0).toObject();
-            condition.insert(QStringLiteral("description"), markup);
-            conditions.replace(0, condition);
-            object.insert(QStringLiteral("weather"), conditions);
-            step = object;
-        }
-        answer.insert(QStringLiteral("list"), list);
-    })));
-    window.Click("btnProxHoras");
-    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"name\": \"Valencia\",\n      \"coord\": {\n        \"lat\": 39",
-                                                             "\"name\": " + json + ",\n      \"coord\": {\n        \"lat\": 39")));
-    window.Click("btnBuscarCiudad");
+    ShowTextEverywhere(window, markup);
 
     QCOMPARE(window.Boxes(), QStringList());
     QList<QLabel *> labels{window.Widget<QLabel>("lblCiudad"), window.Widget<QLabel>("lblNuves")};
