@@ -27,10 +27,10 @@ QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QSt
     case TWeatherRequest::CurrentByCoords:
         // The coordinates go in exactly as typed.
         pathAndQuery = QStringLiteral("/data/2.5/weather?lat=") + text + QStringLiteral("&lon=") + lon
-                       + QStringLiteral("&units=metric&lang=es");
+                       + QStringLiteral("&units=metric&lang=es") + key;
         break;
     case TWeatherRequest::CurrentByCity:
-        pathAndQuery = QStringLiteral("/data/2.5/weather?q=") + query + QStringLiteral("&units=metric&lang=es");
+        pathAndQuery = QStringLiteral("/data/2.5/weather?q=") + query + QStringLiteral("&units=metric&lang=es") + key;
         break;
     case TWeatherRequest::NextHours:
         pathAndQuery = QStringLiteral("/data/2.5/forecast?&q=") + query + QStringLiteral("&units=metric&lang=es") + key;

@@ -11,8 +11,9 @@
 enum class TWeatherRequest { CitySearch, CityData, CurrentByCoords, CurrentByCity, NextHours };
 
 // The request address: settings' base address, path template with the typed text (blanks as
-// "%20", except in the coordinates), and the appended parameters. For CurrentByCoords `text` is
-// the latitude and `lon` the longitude; the other kinds ignore `lon`.
+// "%20", except in the coordinates), and the appended parameters, the last of them "&APPID=" and
+// the key on every kind. For CurrentByCoords `text` is the latitude and `lon` the longitude; the
+// other kinds ignore `lon`.
 QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
                             const TServiceSettings &settings);
 

@@ -486,7 +486,8 @@ void TestMainWindow::currentWeatherByCity()
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
 
     QCOMPARE(DataRequests(),
-             QStringList{"GET /data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es HTTP/1.1"});
+             QStringList{"GET /data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es&APPID=" + FakeKey
+                         + " HTTP/1.1"});
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
     QCOMPARE(Widget<QLabel>("lblTemp")->text(), QStringLiteral("16 \u00BA"));
     QCOMPARE(Widget<QLabel>("lblTempMin")->text(), QStringLiteral("15 \u00BA"));
@@ -512,7 +513,8 @@ void TestMainWindow::coordinatesCommandShowsOnlyTheMemo()
     // Alt+A belongs to the first of the two "&A" buttons.
     QTest::keyClick(FForm.get(), Qt::Key_A, Qt::AltModifier);
 
-    QCOMPARE(DataRequests(), QStringList{"GET /data/2.5/weather?lat=41.359669&lon=2.10028&units=metric&lang=es HTTP/1.1"});
+    QCOMPARE(DataRequests(),
+             QStringList{"GET /data/2.5/weather?lat=41.359669&lon=2.10028&units=metric&lang=es&APPID=" + FakeKey + " HTTP/1.1"});
     QCOMPARE(MemoText(*FForm),
              MemoTextOf(ReadFixture(QStringLiteral("weather_madrid_es.json"))));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("lblCiudad"));

@@ -21,12 +21,12 @@ QByteArray CitySearch(const QByteArray &wire)
 
 QByteArray CurrentByCity(const QByteArray &wire)
 {
-    return "GET /data/2.5/weather?q=" + wire + "&units=metric&lang=es HTTP/1.1";
+    return "GET /data/2.5/weather?q=" + wire + "&units=metric&lang=es&APPID=" + Key + " HTTP/1.1";
 }
 
 QByteArray CurrentByCoordinates(const QByteArray &latitude)
 {
-    return "GET /data/2.5/weather?lat=" + latitude + "&lon=2.10028&units=metric&lang=es HTTP/1.1";
+    return "GET /data/2.5/weather?lat=" + latitude + "&lon=2.10028&units=metric&lang=es&APPID=" + Key + " HTTP/1.1";
 }
 
 // Names of the header lines of a raw request head, in order; a line that is no header counts as

@@ -33,8 +33,7 @@ private slots:
 
     void addressAndWire_data();
     void addressAndWire();
-    void currentWeatherNeverCarriesTheKey();
-    void keyGoesOnlyToTheServiceHostInThreeRequests();
+    void keyGoesOnlyToTheServiceHost();
 
     void readableJson_data();
     void readableJson();
@@ -77,8 +76,8 @@ void TestWeatherRequests::addressAndWire_data()
         << "/data/2.5/find?&q=Vallclara,ES&units=metric&lang=es" + wireKey;
     QTest::newRow("current by city: every blank as %20")
         << TWeatherRequest::CurrentByCity << "Hospitalet de Llobregat, ES" << QString()
-        << "/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es"
-        << QByteArray("/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es");
+        << "/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es" + key
+        << "/data/2.5/weather?q=Hospitalet%20de%20Llobregat,%20ES&units=metric&lang=es" + wireKey;
     QTest::newRow("search: leading and trailing blanks kept")
         << TWeatherRequest::CitySearch << " Madrid  " << QString()
         << "/data/2.5/find?&q=%20Madrid%20%20&type=like" + key
@@ -96,11 +95,18 @@ void TestWeatherRequests::addressAndWire_data()
         << "/data/2.5/find?&q=A%20Coru%C3%B1a,Pa%C3%ADs%20%C3%A0&units=metric&lang=es" + wireKey;
     QTest::newRow("current by city: character beyond the BMP as four bytes")
         << TWeatherRequest::CurrentByCity << QStringLiteral("\U00010348") << QString()
-        << QStringLiteral("/data/2.5/weather?q=\U00010348&units=metric&lang=es")
-        << QByteArray("/data/2.5/weather?q=%F0%90%8D%88&units=metric&lang=es");
+        << QStringLiteral("/data/2.5/weather?q=\U00010348&units=metric&lang=es") + key
+        << "/data/2.5/weather?q=%F0%90%8D%88&units=metric&lang=es" + wireKey;
     QTest::newRow("next hours: # cuts the rest and the key")
         << TWeatherRequest::NextHours << "Madrid#ES" << QString()
         << "/data/2.5/forecast?&q=Madrid#ES&units=metric&lang=es" + key << QByteArray("/data/2.5/forecast?&q=Madrid");
+    QTest::newRow("current by city: # cuts the rest and the key")
+        << TWeatherRequest::CurrentByCity << "Madrid#" << QString()
+        << "/data/2.5/weather?q=Madrid#&units=metric&lang=es" + key << QByteArray("/data/2.5/weather?q=Madrid");
+    QTest::newRow("coordinates: # in the longitude cuts the key")
+        << TWeatherRequest::CurrentByCoords << "40.4" << "-3.7#"
+        << "/data/2.5/weather?lat=40.4&lon=-3.7#&units=metric&lang=es" + key
+        << QByteArray("/data/2.5/weather?lat=40.4&lon=-3.7");
     QTest::newRow("search: & starts another parameter, = + ? unchanged")
         << TWeatherRequest::CitySearch << "Madrid&cnt=3+x?y" << QString()
         << "/data/2.5/find?&q=Madrid&cnt=3+x?y&type=like" + key
@@ -110,8 +116,8 @@ void TestWeatherRequests::addressAndWire_data()
         << "/data/2.5/find?&q=&type=like" + key << "/data/2.5/find?&q=&type=like" + wireKey;
     QTest::newRow("coordinates: comma and blank as typed")
         << TWeatherRequest::CurrentByCoords << "40,4168" << " -3,7038"
-        << "/data/2.5/weather?lat=40,4168&lon= -3,7038&units=metric&lang=es"
-        << QByteArray("/data/2.5/weather?lat=40,4168&lon=%20-3,7038&units=metric&lang=es");
+        << "/data/2.5/weather?lat=40,4168&lon= -3,7038&units=metric&lang=es" + key
+        << "/data/2.5/weather?lat=40,4168&lon=%20-3,7038&units=metric&lang=es" + wireKey;
     QTest::newRow("city data: CR, LF and NUL stay inside one request line")
         << TWeatherRequest::CityData << typedControls << QString()
         << "/data/2.5/find?&q=" + typedControls + "&units=metric&lang=es" + key
@@ -136,17 +142,7 @@ void TestWeatherRequests::addressAndWire()
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
 }
 
-void TestWeatherRequests::currentWeatherNeverCarriesTheKey()
-{
-    const TServiceSettings settings = SettingsFor(QStringLiteral("http://servicio.example"));
-    for (const TWeatherRequest kind : {TWeatherRequest::CurrentByCity, TWeatherRequest::CurrentByCoords}) {
-        const QString address = BuildRequestAddress(kind, QStringLiteral("1"), QStringLiteral("2"), settings);
-        QVERIFY2(!address.contains(QStringLiteral("APPID")) && !address.contains(FakeKey), qPrintable(address));
-        QVERIFY(address.endsWith(QStringLiteral("&units=metric&lang=es")));
-    }
-}
-
-void TestWeatherRequests::keyGoesOnlyToTheServiceHostInThreeRequests()
+void TestWeatherRequests::keyGoesOnlyToTheServiceHost()
 {
     // Everything the program sends in a session: the five requests, then the icons they show.
     TScriptedHttpServer images;
@@ -177,7 +173,8 @@ void TestWeatherRequests::keyGoesOnlyToTheServiceHostInThreeRequests()
         if (line.contains(key))
             keyed << line.left(line.indexOf('?'));
     QCOMPARE(FServer->RequestCount(), 5);
-    QCOMPARE(keyed, (QList<QByteArray>{"GET /data/2.5/find", "GET /data/2.5/find", "GET /data/2.5/forecast"}));
+    QCOMPARE(keyed, (QList<QByteArray>{"GET /data/2.5/find", "GET /data/2.5/find", "GET /data/2.5/weather",
+                                       "GET /data/2.5/weather", "GET /data/2.5/forecast"}));
     for (const QByteArray &request : FServer->Requests())
         QCOMPARE(request.count(key), request.contains("&APPID=" + key + " HTTP/1.1\r\n") ? 1 : 0);
     QCOMPARE(images.RequestCount(), 2);

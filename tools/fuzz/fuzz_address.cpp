@@ -36,16 +36,15 @@ TServiceSettings SettingsWithKey(const QString &key)
 struct TKind {
     TWeatherRequest kind;
     const char *before;  // path and query up to the typed text
-    const char *after;   // what follows the typed text; the key follows when keyed
-    bool keyed;
+    const char *after;   // what follows the typed text; the key follows
 };
 
 const TKind Kinds[] = {
-    {TWeatherRequest::CitySearch, "/data/2.5/find?&q=", "&type=like&APPID=", true},
-    {TWeatherRequest::CityData, "/data/2.5/find?&q=", "&units=metric&lang=es&APPID=", true},
-    {TWeatherRequest::CurrentByCoords, "/data/2.5/weather?lat=", "&units=metric&lang=es", false},
-    {TWeatherRequest::CurrentByCity, "/data/2.5/weather?q=", "&units=metric&lang=es", false},
-    {TWeatherRequest::NextHours, "/data/2.5/forecast?&q=", "&units=metric&lang=es&APPID=", true},
+    {TWeatherRequest::CitySearch, "/data/2.5/find?&q=", "&type=like&APPID="},
+    {TWeatherRequest::CityData, "/data/2.5/find?&q=", "&units=metric&lang=es&APPID="},
+    {TWeatherRequest::CurrentByCoords, "/data/2.5/weather?lat=", "&units=metric&lang=es&APPID="},
+    {TWeatherRequest::CurrentByCity, "/data/2.5/weather?q=", "&units=metric&lang=es&APPID="},
+    {TWeatherRequest::NextHours, "/data/2.5/forecast?&q=", "&units=metric&lang=es&APPID="},
 };
 
 bool IsWireByte(char c)
@@ -80,8 +79,7 @@ void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
     // The address as built: base, template with the typed text, appended parameters.
     const bool coords = kind.kind == TWeatherRequest::CurrentByCoords;
     QString typed = coords ? text + QStringLiteral("&lon=") + lon : QString(text).replace(u' ', QStringLiteral("%20"));
-    const QString expected = BaseAddress + QLatin1String(kind.before) + typed + QLatin1String(kind.after)
-                             + (kind.keyed ? KeyOne : QString());
+    const QString expected = BaseAddress + QLatin1String(kind.before) + typed + QLatin1String(kind.after) + KeyOne;
     FUZZ_CHECK(address == expected, "the address is base, template with the typed text, and parameters");
 
     const QByteArray wire = CheckedWire(address);
@@ -91,19 +89,16 @@ void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
     if (hash >= 0)
         FUZZ_CHECK(wire == EncodeAddressForWire(address.left(hash)), "a \"#\" cuts the query there");
 
-    // The key goes out only on the keyed requests, only at the end and only when nothing typed
-    // cut the query before it.
+    // The key goes out only at the end, and only when nothing typed cut the query before it.
     const QByteArray wireTwo = EncodeAddressForWire(BuildRequestAddress(kind.kind, text, lon, two));
-    if (kind.keyed && hash < 0) {
+    if (hash < 0) {
         FUZZ_CHECK(wire.endsWith(QByteArray(kind.after) + KeyOne.toLatin1())
                        && wireTwo.endsWith(QByteArray(kind.after) + KeyTwo.toLatin1())
                        && wire.chopped(KeyOne.size()) == wireTwo.chopped(KeyTwo.size()),
-                   "a keyed request ends with the key");
+                   "a request ends with the key");
     } else {
         FUZZ_CHECK(wire == wireTwo, "the key is not sent");
     }
-    if (hash < 0 && !kind.keyed)
-        FUZZ_CHECK(wire.endsWith(kind.after), "the request ends with its parameters");
 }
 
 void CheckIconCode(const QString &code)
