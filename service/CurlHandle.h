@@ -51,7 +51,8 @@ using TCurlEasy = TCurlHandle<CURL, &TCurlLibrary::easyCleanup>;
 using TCurlMulti = TCurlHandle<CURLM, &TCurlLibrary::multiCleanup>;
 using TCurlShareHandle = TCurlHandle<CURLSH, &TCurlLibrary::shareCleanup>;
 
-// A header list for CURLOPT_HTTPHEADER, freed with its owner.
+// A list of lines for libcurl (the headers of CURLOPT_HTTPHEADER, the entries of
+// CURLOPT_CONNECT_TO), freed with its owner.
 class TCurlHeaders {
 public:
     explicit TCurlHeaders(const TCurlLibrary &library) : FList(library, nullptr), FLibrary(library) {}

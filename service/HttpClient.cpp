@@ -155,6 +155,7 @@ struct THttpClient::TImpl {
     // the easy handle that uses them, the multi handle the easy handle it drives.
     std::shared_ptr<TCurlShare> share;
     std::optional<TCurlHeaders> headers;
+    std::optional<TCurlHeaders> connectTo; // the CURLOPT_CONNECT_TO entries, when there are any
     TCurlMulti multi; // drives the transfers of `curl`, one at a time
     TCurlEasy curl;
     bool transferring = false;
@@ -346,6 +347,13 @@ struct THttpClient::TImpl {
             libcurl->easySetopt(curl, CURLOPT_CAPATH, nullptr);
         }
         libcurl->easySetopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 24L * 60 * 60);
+        if (!options.connectTo.isEmpty()) {
+            connectTo.emplace(*libcurl);
+            for (const QString &entry : std::as_const(options.connectTo))
+                if (!connectTo->Append(entry.toUtf8().constData()))
+                    throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+            libcurl->easySetopt(curl, CURLOPT_CONNECT_TO, connectTo->Get());
+        }
         if (share && share->Handle())
             libcurl->easySetopt(curl, CURLOPT_SHARE, share->Handle());
 
@@ -445,6 +453,7 @@ THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &setti
     THttpClientOptions options;
     static_cast<TTransferLimits &>(options) = settings;
     options.caFile = settings.caFile;
+    options.connectTo = settings.connectTo;
     return options;
 }
 
@@ -557,7 +566,7 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
         }
         if (impl.KeepsBody()) // the body leaves the client: an answer of 32 MiB is not kept twice
             return THttpAnswer{t.status, t.statusLine, t.contentType, std::exchange(impl.transfer.body, {})};
-        throw EHttpError(QString::fromLatin1(t.statusLine));
+        throw EHttpError(QString::fromLatin1(t.statusLine), t.status);
     }
 }
 

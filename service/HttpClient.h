@@ -6,12 +6,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // A failed fetch; the message is what the error box shows after "Error:".
 class EHttpError : public EBrisoraError {
 public:
-    using EBrisoraError::EBrisoraError;
+    // `status`: the HTTP status of the answer that failed the fetch, 0 when no answer did.
+    explicit EHttpError(QString message, int status = 0) : EBrisoraError(std::move(message)), FStatus(status) {}
+    int Status() const noexcept { return FStatus; }
+
+private:
+    int FStatus = 0;
 };
 
 // A transfer that the thread's wait gave up (Esc, or the window closing): the message is
@@ -30,6 +36,8 @@ struct THttpClientOptions : TTransferLimits {
     // PEM file of the certificate authorities that HTTPS servers must be signed by; empty means the
     // system's bundle. Certificates and host names are verified either way.
     QString caFile;
+    // Connections meant for one host and port made to another (CURLOPT_CONNECT_TO): for tests.
+    QStringList connectTo;
 
     // The window's client for the five requests.
     static THttpClientOptions ForRequests(const TServiceSettings &settings);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -65,13 +66,27 @@ TServiceSettings TServiceSettings::Load()
                      QString::fromLatin1(DefaultServiceBaseAddress)));
     settings.serviceKey = SettingValue("BRISORA_SERVICE_KEY", file, QStringLiteral("ServiceKey"), QString())
                               .trimmed();
+    settings.keyFromEnvironment = !qEnvironmentVariableIsEmpty("BRISORA_SERVICE_KEY");
     settings.iconBaseAddress = WithoutTrailingSlashes(
         SettingValue("BRISORA_ICON_URL", file, QStringLiteral("IconUrl"),
                      QString::fromLatin1(DefaultIconBaseAddress)));
     settings.connectTimeoutMs = PositiveMilliseconds("BRISORA_CONNECT_TIMEOUT_MS", settings.connectTimeoutMs);
     settings.stallTimeoutMs = PositiveMilliseconds("BRISORA_STALL_TIMEOUT_MS", settings.stallTimeoutMs);
     settings.transferTimeoutMs = PositiveMilliseconds("BRISORA_TRANSFER_TIMEOUT_MS", settings.transferTimeoutMs);
+    settings.caFile = qEnvironmentVariable("BRISORA_CA_FILE");
+    for (const QString &entry : qEnvironmentVariable("BRISORA_TEST_CONNECT_TO").split(u',', Qt::SkipEmptyParts))
+        if (!entry.trimmed().isEmpty())
+            settings.connectTo.append(entry.trimmed());
     return settings;
+}
+
+bool TServiceSettings::IsLiveService(const QString &baseAddress)
+{
+    const QUrl url(baseAddress, QUrl::StrictMode);
+    const QUrl live(QString::fromLatin1(DefaultServiceBaseAddress));
+    return url.isValid() && url.scheme() == live.scheme() && url.host() == live.host()
+           && url.port(443) == 443 && url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == u"/")
+           && !url.hasQuery() && !url.hasFragment();
 }
 
 QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
@@ -90,9 +105,17 @@ QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
             warnings << QStringLiteral("Aviso: otros usuarios pueden cambiar el archivo de configuración %1 "
                                        "y con él adónde va la clave del servicio (chmod 600 %1).").arg(path);
     }
-    const bool realService = serviceBaseAddress.compare(QLatin1String(DefaultServiceBaseAddress), Qt::CaseInsensitive) == 0;
-    if (realService && serviceKey.isEmpty())
-        warnings << QStringLiteral("Brisora: no hay clave del servicio; ponga ServiceKey en %1 o "
-                                   "BRISORA_SERVICE_KEY (vea README).").arg(ShellWord(configFile));
+    if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty())
+        warnings << QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedirá antes de la primera "
+                                   "consulta (o ponga ServiceKey en %1 o BRISORA_SERVICE_KEY, vea README).")
+                        .arg(ShellWord(configFile));
+    if (!caFile.isEmpty())
+        warnings << QStringLiteral("Brisora: BRISORA_CA_FILE, un ajuste para pruebas, está en uso: los servidores "
+                                   "HTTPS se comprueban con las autoridades de %1 y no con las del sistema.")
+                        .arg(ShellWord(caFile));
+    if (!connectTo.isEmpty())
+        warnings << QStringLiteral("Brisora: BRISORA_TEST_CONNECT_TO, un ajuste para pruebas, está en uso: "
+                                   "las conexiones van a otra dirección (%1).")
+                        .arg(connectTo.join(QStringLiteral(", ")));
     return warnings;
 }

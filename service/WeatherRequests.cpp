@@ -87,6 +87,8 @@ TRequestResult RunRequest(THttpClient &client, const QString &address, const QSt
     } catch (const EBrisoraError &error) {
         result.answer = earlierAnswer;
         result.failure = error.Message();
+        if (const auto *httpError = dynamic_cast<const EHttpError *>(&error))
+            result.failedStatus = httpError->Status();
     }
     result.document = TJsonDocument::Parse(result.answer);
     return result;

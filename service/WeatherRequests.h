@@ -36,6 +36,8 @@ struct TRequestResult {
     std::unique_ptr<TJsonDocument> document;
     // The failed fetch's message, which the box shows after "Error:"; none when it succeeded.
     std::optional<QString> failure;
+    // The HTTP status of the answer that failed the fetch; 0 when it succeeded or no answer came.
+    int failedStatus = 0;
 
     // The readable text of the answer, as GetReadableJSON gives it, from the document when there
     // is one: made when asked for, since the memo shows it only when it is looked at.

@@ -1,3 +1,4 @@
+#include "HttpClient.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@ private slots:
     void sources_data();
     void sources();
     void timeLimitsFromTheEnvironment();
+    void settingsForTestsFromTheEnvironmentOnly();
+    void liveService_data();
+    void liveService();
     void startupWarnings_data();
     void startupWarnings();
 
@@ -30,7 +34,8 @@ void TestSettings::init()
     QVERIFY(FConfigHome.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfigHome.path()));
     for (const char *name : {"BRISORA_SERVICE_URL", "BRISORA_SERVICE_KEY", "BRISORA_ICON_URL",
-                             "BRISORA_CONNECT_TIMEOUT_MS", "BRISORA_STALL_TIMEOUT_MS", "BRISORA_TRANSFER_TIMEOUT_MS"})
+                             "BRISORA_CONNECT_TIMEOUT_MS", "BRISORA_STALL_TIMEOUT_MS", "BRISORA_TRANSFER_TIMEOUT_MS",
+                             "BRISORA_CA_FILE", "BRISORA_TEST_CONNECT_TO"})
         qunsetenv(name);
     QFile::remove(TServiceSettings::ConfigFilePath());
 }
@@ -59,20 +64,21 @@ void TestSettings::sources_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("keyFromEnvironment");
 
     QTest::newRow("nothing given: defaults and no key")
         << false << QByteArray() << QByteArray() << QByteArray()
-        << "https://api.openweathermap.org" << QString() << "https://openweathermap.org";
+        << "https://api.openweathermap.org" << QString() << "https://openweathermap.org" << false;
     QTest::newRow("file only, trailing slashes trimmed")
         << true << QByteArray() << QByteArray() << QByteArray()
-        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example";
+        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
     QTest::newRow("environment wins over the file")
         << true << QByteArray("http://127.0.0.1:5000/") << QByteArray("fedcba9876543210fedcba9876543210")
         << QByteArray("http://127.0.0.1:5001")
-        << "http://127.0.0.1:5000" << "fedcba9876543210fedcba9876543210" << "http://127.0.0.1:5001";
+        << "http://127.0.0.1:5000" << "fedcba9876543210fedcba9876543210" << "http://127.0.0.1:5001" << true;
     QTest::newRow("empty environment variable falls back to the file")
         << true << QByteArray("") << QByteArray("") << QByteArray("")
-        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example";
+        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
 }
 
 void TestSettings::sources()
@@ -84,6 +90,7 @@ void TestSettings::sources()
     QFETCH(QString, service);
     QFETCH(QString, key);
     QFETCH(QString, icon);
+    QFETCH(bool, keyFromEnvironment);
 
     if (withFile)
         WriteConfigFile("http://fichero.example:8080//", "0123456789abcdef0123456789abcdef", "http://iconos.example/");
@@ -99,6 +106,9 @@ void TestSettings::sources()
     QCOMPARE(settings.serviceBaseAddress, service);
     QCOMPARE(settings.serviceKey, key);
     QCOMPARE(settings.iconBaseAddress, icon);
+    QCOMPARE(settings.keyFromEnvironment, keyFromEnvironment);
+    QCOMPARE(settings.caFile, QString());
+    QCOMPARE(settings.connectTo, QStringList());
 }
 
 void TestSettings::timeLimitsFromTheEnvironment()
@@ -112,6 +122,57 @@ void TestSettings::timeLimitsFromTheEnvironment()
     QCOMPARE(TServiceSettings::Load().connectTimeoutMs, 250);
     QCOMPARE(TServiceSettings::Load().stallTimeoutMs, 30000);
     QCOMPARE(TServiceSettings::Load().transferTimeoutMs, 4000);
+}
+
+void TestSettings::settingsForTestsFromTheEnvironmentOnly()
+{
+    // A configuration file cannot turn them on.
+    {
+        QSettings file(TServiceSettings::ConfigFilePath(), QSettings::IniFormat);
+        file.setValue("CaFile", "/tmp/ca.pem");
+        file.setValue("ConnectTo", "api.openweathermap.org:443:127.0.0.1:1");
+    }
+    QCOMPARE(TServiceSettings::Load().caFile, QString());
+    QCOMPARE(TServiceSettings::Load().connectTo, QStringList());
+
+    qputenv("BRISORA_CA_FILE", "/tmp/autoridad de pruebas.pem");
+    qputenv("BRISORA_TEST_CONNECT_TO", " api.openweathermap.org:443:127.0.0.1:4443 ,,openweathermap.org:443:127.0.0.1:4443");
+    const TServiceSettings settings = TServiceSettings::Load();
+    QCOMPARE(settings.caFile, QStringLiteral("/tmp/autoridad de pruebas.pem"));
+    QCOMPARE(settings.connectTo, (QStringList{QStringLiteral("api.openweathermap.org:443:127.0.0.1:4443"),
+                                              QStringLiteral("openweathermap.org:443:127.0.0.1:4443")}));
+    const THttpClientOptions options = THttpClientOptions::ForIconDownload(settings);
+    QCOMPARE(options.caFile, settings.caFile);
+    QCOMPARE(options.connectTo, settings.connectTo);
+    // Whoever starts the program with them hears of it.
+    const QStringList warnings = settings.StartupWarnings(FConfigHome.filePath(QStringLiteral("ninguno.ini")));
+    QCOMPARE(warnings.size(), 3);
+    QVERIFY2(warnings.at(1).contains(QStringLiteral("BRISORA_CA_FILE")), qPrintable(warnings.at(1)));
+    QVERIFY2(warnings.at(1).contains(QStringLiteral("'/tmp/autoridad de pruebas.pem'")), qPrintable(warnings.at(1)));
+    QVERIFY2(warnings.at(2).contains(QStringLiteral("BRISORA_TEST_CONNECT_TO")), qPrintable(warnings.at(2)));
+}
+
+void TestSettings::liveService_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("the default") << "https://api.openweathermap.org" << true;
+    QTest::newRow("capitals") << "HTTPS://API.OpenWeatherMap.ORG" << true;
+    QTest::newRow("port 443 named") << "https://api.openweathermap.org:443" << true;
+    QTest::newRow("another port") << "https://api.openweathermap.org:8443" << false;
+    QTest::newRow("plain http") << "http://api.openweathermap.org" << false;
+    QTest::newRow("another host") << "https://openweathermap.org" << false;
+    QTest::newRow("a host ending like it") << "https://api.openweathermap.org.example" << false;
+    QTest::newRow("the sample service") << "http://127.0.0.1:8080" << false;
+    QTest::newRow("with a path") << "https://api.openweathermap.org/data" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSettings::liveService()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, live);
+    QCOMPARE(TServiceSettings::IsLiveService(address), live);
 }
 
 void TestSettings::startupWarnings_data()
@@ -130,8 +191,8 @@ void TestSettings::startupWarnings_data()
                                             "legible por otros usuarios (chmod 600 %1).");
     const QString writable = QStringLiteral("Aviso: otros usuarios pueden cambiar el archivo de configuración %1 "
                                             "y con él adónde va la clave del servicio (chmod 600 %1).");
-    const QString noKey = QStringLiteral("Brisora: no hay clave del servicio; ponga ServiceKey en %1 o "
-                                         "BRISORA_SERVICE_KEY (vea README).");
+    const QString noKey = QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedirá antes de la primera "
+                                         "consulta (o ponga ServiceKey en %1 o BRISORA_SERVICE_KEY, vea README).");
     const QString ini = QStringLiteral("brisora.ini");
 
     QTest::newRow("key in a file of the owner only: nothing") << ini << key << 0600 << real << key << QStringList{};
@@ -147,6 +208,8 @@ void TestSettings::startupWarnings_data()
     QTest::newRow("real service without key, no file") << QString() << QString() << 0 << real << QString() << QStringList{noKey};
     QTest::newRow("real service spelled in capitals, without key")
         << QString() << QString() << 0 << QStringLiteral("HTTPS://API.OpenWeatherMap.org") << QString() << QStringList{noKey};
+    QTest::newRow("real service with its port, without key")
+        << QString() << QString() << 0 << QStringLiteral("https://api.openweathermap.org:443") << QString() << QStringList{noKey};
     QTest::newRow("own service without key: nothing") << QString() << QString() << 0 << local << QString() << QStringList{};
     QTest::newRow("path with blanks and a quote goes quoted")
         << QStringLiteral("mi config's.ini") << key << 0644 << real << key << QStringList{readable};
