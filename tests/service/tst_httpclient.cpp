@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "LiveServiceDouble.h"
 #include "OpenSslServer.h"
 #include "ServiceTestSupport.h"
 #include "TransferWait.h"
@@ -117,6 +118,7 @@ private slots:
     void certificatesAreVerified_data();
     void certificatesAreVerified();
     void freshClientResumesTheTlsSession();
+    void liveAddressReachedThroughTheTestSettings();
 
 private:
     std::unique_ptr<TScriptedHttpServer> FServer;
@@ -840,6 +842,43 @@ void TestHttpClient::freshClientResumesTheTlsSession()
     QVERIFY2(pages.at(0).contains(QStringLiteral("\nNew, TLS")), qPrintable(pages.at(0)));
     QVERIFY2(pages.at(1).contains(QStringLiteral("\nReused, TLS")), qPrintable(pages.at(1)));
     QVERIFY2(pages.at(2).contains(QStringLiteral("\nReused, TLS")), qPrintable(pages.at(2)));
+}
+
+// With the CA file and the connect-to entries of the test settings, the live service's own
+// addresses reach a local server, every certificate check on; a refusal keeps its status.
+void TestHttpClient::liveAddressReachedThroughTheTestSettings()
+{
+    TLiveServiceDouble live(FakeKey);
+    QVERIFY2(live.Failure().isEmpty(), qPrintable(live.Failure()));
+    live.Route("/data/2.5/weather?q=Madrid", ReadFixture(QStringLiteral("weather_madrid_es.json")));
+    TServiceSettings settings = SettingsFor(QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress),
+                                            QString::fromLatin1(TServiceSettings::DefaultIconBaseAddress));
+    settings.caFile = live.CaFile();
+    settings.connectTo = live.ConnectTo();
+    const QString weather = settings.serviceBaseAddress + QStringLiteral("/data/2.5/weather?q=Madrid&units=metric&lang=es&APPID=");
+
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    QCOMPARE(client.Get(weather + FakeKey).toUtf8(), ReadFixture(QStringLiteral("weather_madrid_es.json")));
+    try {
+        client.Get(weather + QStringLiteral("fedcba9876543210fedcba9876543210"));
+        QFAIL("a wrong key was taken");
+    } catch (const EHttpError &error) {
+        QCOMPARE(error.Message(), QStringLiteral("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(error.Status(), 401);
+    }
+    THttpClient icons(THttpClientOptions::ForIconDownload(settings));
+    const THttpAnswer icon = icons.GetAnswer(settings.iconBaseAddress + QStringLiteral("/img/w/10d.png"));
+    QCOMPARE(icon.contentType, QByteArray("image/png"));
+    QVERIFY(icon.body.startsWith("\x89PNG"));
+    QCOMPARE(live.RequestLines(),
+             (QList<QByteArray>{"GET /data/2.5/weather?q=Madrid&units=metric&lang=es&APPID=" + FakeKey.toLatin1() + " HTTP/1.1",
+                                "GET /data/2.5/weather?q=Madrid&units=metric&lang=es&APPID=fedcba9876543210fedcba9876543210 HTTP/1.1",
+                                "GET /img/w/10d.png HTTP/1.1"}));
+
+    // The test authority is trusted only when named.
+    settings.caFile.clear();
+    THttpClient untrusting(THttpClientOptions::ForRequests(settings));
+    QVERIFY(FailureOf(untrusting, weather + FakeKey).startsWith(QStringLiteral("No se pudo verificar el certificado del servidor")));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
