@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "KeyDialog.h"
 #include "StyleManager.h"
 #include "WindowFonts.h"
 
@@ -33,6 +34,15 @@ public:
     void ShowApplicationError(const QString &text) override
     {
         Show(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    }
+    std::optional<QString> AskServiceKey(const TServiceKeyQuestion &question) override
+    {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        TKeyDialog dialog(question, BoxParent.data());
+        TStyleManager::ApplyStyleSheet(&dialog);
+        std::optional<QString> key = dialog.Ask();
+        QApplication::restoreOverrideCursor();
+        return key;
     }
 
 private:

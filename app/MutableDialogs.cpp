@@ -64,3 +64,12 @@ void TMutableDialogs::ShowApplicationError(const QString &text)
     FBoxes.ShowApplicationError(text);
     Shown(false);
 }
+
+std::optional<QString> TMutableDialogs::AskServiceKey(const TServiceKeyQuestion &question)
+{
+    if (!Showing())
+        return std::nullopt;
+    std::optional<QString> key = FBoxes.AskServiceKey(question);
+    Shown(true);
+    return key;
+}

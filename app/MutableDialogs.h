@@ -19,6 +19,8 @@ public:
     void ShowStyleError(const QString &text) override;
     void ShowFailure(const QString &title, const QString &text) override;
     void ShowApplicationError(const QString &text) override;
+    // Nothing, as if the user gave up, while muted.
+    std::optional<QString> AskServiceKey(const TServiceKeyQuestion &question) override;
 
 private:
     IDialogs &FBoxes;

@@ -140,6 +140,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
                   close();
           }),
       FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
+      FKeyPrompt(FSettings, FDialogs, TServiceSettings::ConfigFilePath()),
       FStyles(styles),
       FIconCache(iconFolder, settings,
                  [this](const QString &address, const QString &filePath, QString *notKept) {
@@ -300,6 +301,7 @@ void TForm1::BindEvents()
 void TForm1::RunHandler(const std::function<void()> &handler)
 {
     FCommands.Run([this, handler] {
+        FKeyPrompt.CommandStarted();
         // Each part of the window is kept as the command first changes it: a command that
         // changes nothing keeps nothing.
         TBeforeCommand before;
@@ -626,8 +628,11 @@ void TForm1::btnProxHorasClick()
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
+    FKeyPrompt.BeforeRequest();
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
-    TRequestResult result = RunRequest(IdHTTP(), BuildRequestAddress(kind, text, lon, FSettings), FResponse);
+    const QString address = BuildRequestAddress(kind, text, lon, FSettings);
+    TRequestResult result = RunRequest(IdHTTP(), address, FResponse);
+    FKeyPrompt.AfterRequest(address, result.failedStatus);
     KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
     // one it replaces freed.

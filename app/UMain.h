@@ -5,6 +5,7 @@
 #include "IconCache.h"
 #include "LabelFitter.h"
 #include "MutableDialogs.h"
+#include "ServiceKeyPrompt.h"
 #include "Settings.h"
 #include "UTWeatherClass.h"
 #include "WeatherRequests.h"
@@ -127,6 +128,8 @@ private:
     TMutableDialogs FDialogs;
     // A close asked for while a box is up, which Qt would drop: the window closes after the box.
     std::unique_ptr<TBlockedCloseWatch> FCloseWatch;
+    // Asks for the service key before a request to the live service when one is due.
+    TServiceKeyPrompt FKeyPrompt;
     TStyleManager &FStyles;
     TIconCache FIconCache;
     TLabelFitter FLabelFitter;

@@ -33,6 +33,11 @@ public:
     explicit TServiceAnswers(QString key) : FKey(std::move(key)) {}
     ~TServiceAnswers() override { StopThread(); }
 
+    void SetKey(const QString &key)
+    {
+        const std::lock_guard lock(FMutex);
+        FKey = key;
+    }
     void Route(const QByteArray &prefix, const QByteArray &body)
     {
         const std::lock_guard lock(FMutex);
@@ -76,7 +81,7 @@ private:
                          WeatherIcons::DrawPng(QString::fromLatin1(path.mid(7, path.size() - 11))));
         if (!path.startsWith("/data/2.5/"))
             return Reply(404, "Not Found", "text/html", "<html><body><h1>404 Not Found</h1></body></html>");
-        if (!CarriesTheKey(target))
+        if (!CarriesTheKey(target, Key()))
             return Reply(401, "Unauthorized", "application/json; charset=utf-8", TLiveServiceDouble::RefusedKeyAnswer());
         const std::lock_guard lock(FMutex);
         for (auto route = FRoutes.constEnd(); route != FRoutes.constBegin();) {
@@ -87,13 +92,19 @@ private:
         return Reply(404, "Not Found", "application/json; charset=utf-8", R"({"cod":"404","message":"city not found"})");
     }
 
-    bool CarriesTheKey(const QByteArray &target) const
+    QString Key() const
+    {
+        const std::lock_guard lock(FMutex);
+        return FKey;
+    }
+
+    static bool CarriesTheKey(const QByteArray &target, const QString &key)
     {
         const qsizetype start = target.indexOf('?');
         if (start < 0)
             return false;
         for (const QByteArray &parameter : target.mid(start + 1).split('&'))
-            if (parameter.toLower().startsWith("appid=") && parameter.mid(6) == FKey.toLatin1())
+            if (parameter.toLower().startsWith("appid=") && parameter.mid(6) == key.toLatin1())
                 return true;
         return false;
     }
@@ -105,8 +116,8 @@ private:
                + "\r\nConnection: keep-alive\r\n\r\n" + body;
     }
 
-    const QString FKey;
     mutable std::mutex FMutex;
+    QString FKey;
     QMap<QByteArray, QByteArray> FRoutes;
     QList<QByteArray> FRequestLines;
 };
@@ -297,6 +308,11 @@ QStringList TLiveServiceDouble::ConnectTo() const
     for (const char *host : LiveHosts)
         entries << QStringLiteral("%1:443:127.0.0.1:%2").arg(QLatin1String(host)).arg(Port());
     return entries;
+}
+
+void TLiveServiceDouble::SetKey(const QString &key)
+{
+    FImpl->answers.SetKey(key);
 }
 
 void TLiveServiceDouble::Route(const QByteArray &prefix, const QByteArray &body)

@@ -31,6 +31,8 @@ public:
     // "api.openweathermap.org:443:127.0.0.1:<port>" and the same for openweathermap.org.
     QStringList ConnectTo() const;
 
+    // From now on only this key is taken (a key revoked, another issued).
+    void SetKey(const QString &key);
     // The JSON answer for GETs with the key whose target (path and query) starts with `prefix`.
     void Route(const QByteArray &prefix, const QByteArray &body);
 

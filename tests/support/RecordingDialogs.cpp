@@ -42,6 +42,27 @@ void TRecordingDialogs::ShowApplicationError(const QString &text)
     Record({QStringLiteral("application"), QStringLiteral("Application Error"), text});
 }
 
+std::optional<QString> TRecordingDialogs::AskServiceKey(const TServiceKeyQuestion &question)
+{
+    const QString text = KeyDialogBox(question.reason, question.keyFromEnvironment);
+    Record({QStringLiteral("key"), QStringLiteral("Clave del servicio"), text.section(u'|', 2)});
+    const std::optional<QString> answer = keyAnswers.isEmpty() ? std::nullopt : keyAnswers.takeFirst();
+    if (!answer)
+        return std::nullopt;
+    if (const QString failure = question.keep ? question.keep(*answer) : QString(); !failure.isEmpty()) {
+        keepFailures.append(failure);
+        return std::nullopt;
+    }
+    return answer;
+}
+
+QString KeyDialogBox(TServiceKeyQuestion::TReason reason, bool keyFromEnvironment)
+{
+    return QStringLiteral("key|Clave del servicio|")
+           + (reason == TServiceKeyQuestion::TReason::KeyRefused ? QStringLiteral("key refused") : QStringLiteral("no key"))
+           + (keyFromEnvironment ? QStringLiteral(", from the environment") : QString());
+}
+
 QString ErrorBox(const QString &text)
 {
     return QStringLiteral("error|Error|Error:") + text;

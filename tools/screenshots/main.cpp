@@ -29,6 +29,11 @@ public:
     void ShowStyleError(const QString &text) override { Print("Error", text); }
     void ShowFailure(const QString &title, const QString &text) override { Print(title, text); }
     void ShowApplicationError(const QString &text) override { Print("Application Error", text); }
+    std::optional<QString> AskServiceKey(const TServiceKeyQuestion &) override
+    {
+        Print("Clave del servicio", "the key dialog");
+        return std::nullopt;
+    }
 
 private:
     void Print(const QString &title, const QString &text)

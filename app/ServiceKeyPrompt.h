@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QString>
+
+class IDialogs;
+
+// When the window asks the user for the service key, and what it does with the answer. Only
+// requests to the live service's address ask, before they are sent: when no key is known, and in
+// the first command after one in which the service refused the key (HTTP 401). A key given is
+// kept in the configuration file, or for this run only when the key in use came from the
+// environment. Once the user gives up the dialog, it does not come back in this run.
+class TServiceKeyPrompt {
+public:
+    // `settings`: the window's own, whose key the requests are built with; `configFile`: where a
+    // key given is kept.
+    TServiceKeyPrompt(TServiceSettings &settings, IDialogs &dialogs, QString configFile);
+
+    // A command of the user's begins.
+    void CommandStarted();
+    // Before a request is built: asks for the key when that is due. Throws ECommandGivenUp when
+    // the user gives up, so that the command ends before anything is sent.
+    void BeforeRequest();
+    // After the request to `address`: `failedStatus` is the HTTP status that failed it, 0 when none.
+    void AfterRequest(const QString &address, int failedStatus);
+
+private:
+    bool KeySentTo(const QString &address) const;
+
+    TServiceSettings &FSettings;
+    IDialogs &FDialogs;
+    QString FConfigFile;
+    int FCommand = 0;
+    int FRefusedInCommand = -1; // the command whose request the service refused the key to, or -1
+    bool FGivenUp = false;
+};
