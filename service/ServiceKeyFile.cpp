@@ -153,7 +153,8 @@ TFileState Inspect(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0) {
-        if (errno != ENOENT)
+        // A folder on the way that is missing, or is no folder, is for the write to make or report.
+        if (errno != ENOENT && errno != ENOTDIR)
             state.problem = CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(errno)));
         return state;
     }
@@ -218,22 +219,20 @@ bool MakeFolders(const QString &folder, QString *failed, int *error)
     for (;;) {
         const qsizetype slash = clean.indexOf(u'/', from);
         const QString part = slash < 0 ? clean : clean.left(slash);
-        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST) {
-            *failed = part;
-            *error = errno;
-            return false;
+        const QByteArray native = QFile::encodeName(part);
+        if (::mkdir(native.constData(), 0700) != 0) {
+            struct stat info {};
+            const int made = errno;
+            if (made != EEXIST || ::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                *failed = part;
+                *error = made == EEXIST ? ENOTDIR : made;
+                return false;
+            }
         }
         if (slash < 0)
-            break;
+            return true;
         from = slash + 1;
     }
-    struct stat info {};
-    if (::stat(QFile::encodeName(clean).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *failed = clean;
-        *error = errno ? errno : ENOTDIR;
-        return false;
-    }
-    return true;
 }
 
 bool WriteAll(int fd, const QByteArray &bytes)
