@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,6 +134,17 @@ std::optional<QString> TKeyDialog::Ask()
     exec();
     edtClave->clear();
     return FKey;
+}
+
+void TKeyDialog::keyPressEvent(QKeyEvent *event)
+{
+    // An Enter held down since the city box opened the dialog repeats into it: only a press of
+    // its own is Guardar.
+    if (event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TKeyDialog::Save()

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +25,9 @@ public:
 
     // Shows the dialog until it is closed: the key kept, or nothing.
     std::optional<QString> Ask();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Save();

@@ -199,6 +199,33 @@ public:
             Stop(QStringLiteral("no key for ") + QLatin1String(keysym));
     }
 
+    // A key held down: its press now, then `repeats` of the presses the keyboard repeats while it
+    // is held (each after a release of the same moment, as the X server sends them).
+    void Hold(WId window, const char *keysym, int repeats)
+    {
+        const KeyCode code = XKeysymToKeycode(FDisplay, XStringToKeysym(keysym));
+        const auto send = [&](int type) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = FDisplay;
+            event.xkey.window = Window(window);
+            event.xkey.root = DefaultRootWindow(FDisplay);
+            event.xkey.time = FHoldTime;
+            event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+            event.xkey.keycode = code;
+            event.xkey.same_screen = True;
+            XSendEvent(FDisplay, Window(window), True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        };
+        if (repeats == 0)
+            send(KeyPress);
+        for (int i = 0; i < repeats; ++i) {
+            ++FHoldTime;
+            send(KeyRelease);
+            send(KeyPress);
+        }
+        XFlush(FDisplay);
+    }
+
     void Type(WId window, const QString &text)
     {
         for (const QChar c : text) {
@@ -289,6 +316,7 @@ public:
 private:
     Display *FDisplay;
     std::function<qsizetype()> FRequests;
+    Time FHoldTime = 1000;
 };
 
 } // namespace
@@ -308,6 +336,7 @@ private slots:
     void keyFromTheEnvironmentIsNeverWritten();
     void fileThatCannotTakeTheKey_data();
     void fileThatCannotTakeTheKey();
+    void enterHeldFromTheCityBoxIsNoGuardar();
     void otherAddressesNeverAsk();
 
 private:
@@ -705,6 +734,28 @@ void TestServiceKey::fileThatCannotTakeTheKey()
     QCOMPARE(Listing(ConfigFolder()), before);
     for (const QString &finding : findings)
         QVERIFY2(!finding.contains(RightKey), qPrintable(finding));
+}
+
+// Enter held down in the city box opens the dialog and goes on repeating into it: the repeats are
+// not Guardar, which would refuse the empty field.
+void TestServiceKey::enterHeldFromTheCityBoxIsNoGuardar()
+{
+    OpenWindow();
+    const QStringList findings = AsUser([&](TUser &user) {
+        user.Click(Find("edtCiudad"));
+        user.WaitFor(QStringLiteral("the city box's focus"), [this] { return Control(*FForm, "edtCiudad")->hasFocus(); });
+        user.Hold(OnGui([this] { return FForm->winId(); }), "Return", 0);
+        const TModal dialog = user.WaitForModal(QStringLiteral("key dialog"));
+        user.Hold(dialog.window, "Return", 5);
+        user.Key(dialog.window, "End"); // taken after the repeats
+        user.Type(dialog.window, QStringLiteral("x"));
+        user.WaitFor(QStringLiteral("the dialog to take the keys"), [] { return ModalNow().typed == u"x"; });
+        user.Note(QStringLiteral("after the repeats: %1, message \"%2\"").arg(OnGui(ModalNow).kind, OnGui(ModalNow).problem));
+        user.Key(dialog.window, "Escape");
+        user.CloseBoxesUntilDone();
+    });
+    QVERIFY(SameFindings(findings, {QStringLiteral("after the repeats: key dialog, message \"\"")}));
+    QCOMPARE(FLive->RequestLines(), QList<QByteArray>());
 }
 
 // The sample service, or any address other than the live service's, never asks: the request
