@@ -352,14 +352,17 @@ QString WriteServiceKey(const QString &path, const QString &key)
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return CannotSave(QStringLiteral("no se puede escribir en la carpeta %1 (%2).").arg(Shown(folder), qt_error_string(errno)));
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, *text) && ::fsync(fd) == 0;
-    error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!closed && written)
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, *text) && ::fsync(fd) == 0;
+    error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
         error = errno;
-    if (!written || !closed || ::rename(temporary.constData(), QFile::encodeName(state.target).constData()) != 0) {
-        if (written && closed)
-            error = errno;
+    }
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(state.target).constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(temporary.constData());
         return CannotSave(QStringLiteral("no se pudo escribir %1 (%2); el archivo no ha cambiado.")
                               .arg(Shown(path), qt_error_string(error)));

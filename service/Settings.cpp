@@ -18,11 +18,17 @@ QString WithoutTrailingSlashes(QString address)
     return address;
 }
 
-// The environment variable when it is set and not empty, else the file's key, else the default.
+// Whether the environment gives the setting: set to more than blanks.
+bool InEnvironment(const char *variable)
+{
+    return !qEnvironmentVariable(variable).trimmed().isEmpty();
+}
+
+// The environment variable when it gives the setting, else the file's key, else the default.
 QString SettingValue(const char *variable, const QSettings &file, const QString &key,
                      const QString &fallback)
 {
-    if (!qEnvironmentVariableIsEmpty(variable))
+    if (InEnvironment(variable))
         return qEnvironmentVariable(variable);
     const QString fromFile = file.value(key).toString();
     return fromFile.isEmpty() ? fallback : fromFile;
@@ -66,7 +72,7 @@ TServiceSettings TServiceSettings::Load()
                      QString::fromLatin1(DefaultServiceBaseAddress)));
     settings.serviceKey = SettingValue("BRISORA_SERVICE_KEY", file, QStringLiteral("ServiceKey"), QString())
                               .trimmed();
-    settings.keyFromEnvironment = !qEnvironmentVariableIsEmpty("BRISORA_SERVICE_KEY");
+    settings.keyFromEnvironment = InEnvironment("BRISORA_SERVICE_KEY");
     settings.iconBaseAddress = WithoutTrailingSlashes(
         SettingValue("BRISORA_ICON_URL", file, QStringLiteral("IconUrl"),
                      QString::fromLatin1(DefaultIconBaseAddress)));

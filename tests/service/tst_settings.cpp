@@ -79,6 +79,9 @@ void TestSettings::sources_data()
     QTest::newRow("empty environment variable falls back to the file")
         << true << QByteArray("") << QByteArray("") << QByteArray("")
         << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
+    QTest::newRow("blanks in the environment fall back to the file")
+        << true << QByteArray(" ") << QByteArray(" \t ") << QByteArray("  ")
+        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
 }
 
 void TestSettings::sources()
