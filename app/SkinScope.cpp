@@ -63,13 +63,11 @@ TStyleSheetRules::TPart PartOf(const QWidget *part, bool withScrollBars = true)
     for (const QWidget *child : part->findChildren<QWidget *>())
         if (withScrollBars ? !NeverShown(child) : !child->inherits("QScrollBar"))
             described.inside.append(KindOf(child));
-    // Under their own names: "qt_edit_menu" for the menu of a text field, none for the others.
-    described.later.append({{QStringLiteral("QToolTip"), QStringLiteral("QTipLabel"), QStringLiteral("QLabel"),
-                             QStringLiteral("QFrame"), QStringLiteral("QWidget"), QStringLiteral("QObject")},
-                            QStringLiteral("qtooltip_label")});
-    const QStringList menu{QStringLiteral("QMenu"), QStringLiteral("QWidget"), QStringLiteral("QObject")};
-    described.later.append({menu, QStringLiteral("qt_edit_menu")});
-    described.later.append({menu, QString()});
+    // As a sheet's selectors see them: a tool tip matches the type "QToolTip" alone, and a context
+    // menu (an edit box's standard one among them) is a QMenu. Whatever names Qt gives them.
+    described.later.append({{QStringLiteral("QToolTip")}, QString(), true});
+    described.later.append(
+        {{QStringLiteral("QMenu"), QStringLiteral("QWidget"), QStringLiteral("QObject")}, QString(), true});
     for (const QWidget *ancestor = part->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
         described.around.append(KindOf(ancestor));
     return described;

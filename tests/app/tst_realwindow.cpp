@@ -9,6 +9,7 @@
 #include "UMain.h"
 #include "VirtualDisplay.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QHash>
@@ -17,12 +18,15 @@
 #include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QThread>
+#include <QToolTip>
 #include <QtTest>
 
 #include <QPainter>
@@ -172,13 +176,15 @@ private slots:
     void shrinkingStopsAtTheMinimum();
     void focusStandsOutInEveryLook_data();
     void focusStandsOutInEveryLook();
+    void toolTipAndEditMenuInEveryLook_data();
+    void toolTipAndEditMenuInEveryLook();
 
 private:
     QString WindowId() const { return QString::number(FWindow->Form().winId()); }
     template <class T = QWidget> T *Widget(const char *name) const { return FWindow->Widget<T>(name); }
     // Gives the window the keyboard, as a click on its frame does.
     void Activate();
-    void ClickOn(const QWidget *control);
+    void ClickOn(const QWidget *control, int button = 1);
 
     std::unique_ptr<TFaultWindow> FWindow;
 };
@@ -200,13 +206,13 @@ void TestRealWindow::Activate()
     QVERIFY(QTest::qWaitForWindowActive(&FWindow->Form()));
 }
 
-void TestRealWindow::ClickOn(const QWidget *control)
+void TestRealWindow::ClickOn(const QWidget *control, int button)
 {
     // xdotool takes the screen's device pixels.
     const qreal scale = FWindow->Form().devicePixelRatioF();
     const QPoint centre = control->mapToGlobal(control->rect().center()) * scale;
     Xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
+             QString::number(button)});
 }
 
 // The user clicks into the raw answer, types and edits there, and leaves it with Tab and Shift+Tab.
@@ -297,6 +303,101 @@ void TestRealWindow::shrinkingStopsAtTheMinimum()
     QTRY_COMPARE(form.size(), QSize(700, 800));
     QCOMPARE(Widget("pcResult")->geometry(), QRect(0, 800 - 343, 700, 343));
     QCOMPARE(CutOrOverlapping(&form), QStringList());
+}
+
+void TestRealWindow::toolTipAndEditMenuInEveryLook_data()
+{
+    QTest::addColumn<QString>("look");
+    TStyleManager manager;
+    for (const QString &look : manager.StyleNames())
+        QTest::newRow(qPrintable(look)) << look;
+}
+
+// An edit box's tool tip and its context menu (opened by a right click) look in every look as
+// they do when the skin's sheet is set the ordinary way, on a window of the same name that holds
+// an edit box of the same name: the window gives its controls the sheet part by part.
+void TestRealWindow::toolTipAndEditMenuInEveryLook()
+{
+    QFETCH(QString, look);
+    TForm1 &form = FWindow->Form();
+    FWindow->Styles().SetStyle(look);
+    auto *edit = Widget<QLineEdit>("edtCiudad");
+    // Paste is offered as the clipboard allows: the same for both menus.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Madrid,ES"));
+
+    QWidget plain;
+    plain.setObjectName(form.objectName());
+    plain.setFont(form.font());
+    plain.setStyleSheet(TStyleManager::CurrentStyleSheet());
+    auto *twin = new QLineEdit(&plain);
+    twin->setObjectName(edit->objectName());
+    twin->setFont(edit->font());
+    twin->setText(edit->text());
+    twin->setGeometry(QRect(QPoint(10, 10), edit->size()));
+    plain.resize(edit->width() + 20, edit->height() + 20);
+    // Beside the real window where the screen has room, at twice the size too.
+    const QRect screen = form.screen()->geometry();
+    plain.move(screen.right() - plain.width() - 20, form.y() + 40);
+    // A tool tip goes when a window is activated: the real window stays the active one.
+    plain.setAttribute(Qt::WA_ShowWithoutActivating);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(QApplication::activeWindow() == &form);
+    // Nor does the pointer lie where a tool tip comes up: a tip that it leaves goes.
+    Xdotool({QStringLiteral("mousemove"), QString::number(qRound((screen.right() - 10) * form.devicePixelRatioF())),
+             QString::number(qRound((screen.bottom() - 10) * form.devicePixelRatioF()))});
+
+    // What the screen shows where a window of the program's own lies: a tool tip or a popup, each
+    // above every other window.
+    const auto shown = [](QWidget *window) {
+        UntilPainted();
+        QGuiApplication::sync();
+        QTest::qWait(100);
+        UntilPainted();
+        const QRect place = window->geometry();
+        return window->screen()
+            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto toolTip = [&](QLineEdit *box) -> QImage {
+        QToolTip::showText(box->mapToGlobal(QPoint(8, 4)), QStringLiteral("Ciudad y pa\u00EDs, como \"Vallclara,ES\""), box);
+        QWidget *tip = nullptr;
+        const auto findTip = [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->windowType() == Qt::ToolTip && window->isVisible())
+                    tip = window;
+            return tip && tip->windowHandle() && tip->windowHandle()->isExposed();
+        };
+        if (!QTest::qWaitFor(findTip))
+            return {};
+        const QImage picture = shown(tip);
+        // The tool tip goes a moment later, and is freed.
+        const QPointer<QWidget> shownTip = tip;
+        QToolTip::hideText();
+        return QTest::qWaitFor([shownTip] { return !shownTip || !shownTip->isVisible(); }) ? picture : QImage();
+    };
+    const auto editMenu = [&](QLineEdit *box) -> QImage {
+        ClickOn(box, 3);
+        if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+            return {};
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!QTest::qWaitFor([menu] { return menu->windowHandle()->isExposed(); }))
+            return {};
+        const QImage picture = shown(menu);
+        menu->close();
+        return QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }) ? picture : QImage();
+    };
+
+    const QImage skinnedTip = toolTip(edit);
+    const QImage plainTip = toolTip(twin);
+    QVERIFY(!skinnedTip.isNull() && !plainTip.isNull());
+    QCOMPARE(skinnedTip, plainTip);
+    const QImage skinnedMenu = editMenu(edit);
+    const QImage plainMenu = editMenu(twin);
+    QVERIFY(!skinnedMenu.isNull() && !plainMenu.isNull());
+    QCOMPARE(skinnedMenu, plainMenu);
+    QCOMPARE(FWindow->Boxes(), QStringList());
 }
 
 void TestRealWindow::focusStandsOutInEveryLook_data()

@@ -73,7 +73,7 @@ void TestStyleSheetRules::keepsTheRulesThatMayMatch_data()
         << "* [flat=\"true\"] { border: none; }\n";
     QTest::newRow("a label in a page of the tab widget around it")
         << sheet << QStringList{"QWidget#tsDatosciudad", "QLabel QFrame QWidget#lblHumedad"} << QStringList()
-        << QStringList{"QStackedWidget QFrame QWidget#qt_tabwidget_stackedwidget", "QTabWidget QWidget#pcResult",
+        << QStringList{"QStackedWidget QFrame QWidget", "QTabWidget QWidget#pcResult",
                        "QWidget#Form1"}
         << "QTabWidget > QLabel { color: #222222; }\n"
            ".QWidget { color: #555555; }\n"
