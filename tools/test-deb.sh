@@ -56,12 +56,12 @@ brisora_check "Maintainer is set" test -n "$(field Maintainer)"
 depends="$(field Depends)"
 brisora_check "Depends is not empty (dpkg-shlibdeps ran)" test -n "$depends"
 satisfied() { # "name (op version)" or "name"
-  local spec="$1" name op version installed
-  name="$(echo "$spec" | sed 's/[ (].*//; s/:any$//')"
+  local relation="$1" name op version installed
+  name="$(echo "$relation" | sed 's/[ (].*//; s/:any$//')"
   installed="$(dpkg-query -W -f='${Status}\t${Version}\n' "$name" 2>/dev/null \
     | awk -F'\t' '$1 == "install ok installed" {print $2; exit}')"
   [ -n "$installed" ] || return 1
-  if [[ "$spec" =~ \(([<>=]+)\ *([^\)]+)\) ]]; then
+  if [[ "$relation" =~ \(([<>=]+)\ *([^\)]+)\) ]]; then
     op="${BASH_REMATCH[1]}"; version="${BASH_REMATCH[2]}"
     case "$op" in
       '>=') op=ge ;; '<=') op=le ;; '>>') op=gt ;; '<<') op=lt ;; '=') op=eq ;;
