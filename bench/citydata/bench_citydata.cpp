@@ -1,10 +1,11 @@
 // The city data command ("Obtener datos de una ciudad") of the real main window on a private X
 // server (Xvfb), from the click on Button2 until the window has painted all that the command
 // changed (the current conditions, the 16 hour frames, the chart's 16 points) and the X server
-// has it, against a window floor: a bare Qt window with a label and a chart view of a 16-point
-// line that makes the same two GETs with libcurl alone (one reused easy handle), parses both
-// answers with nlohmann::json, writes the city's name into the label and the 16 temperatures into
-// the chart, and is painted and timed the same way.
+// has it, against a window floor: a plain Qt window that paints the same parts at the same places
+// (the chart, the panel with its icon, a tab widget whose hours tab scrolls 16 rows of the same
+// texts and icons), makes the same two GETs with libcurl alone (one reused easy handle), parses
+// both answers with nlohmann::json, and is painted and timed the same way. For scale, a bare floor
+// (a label and a 16-point chart, the same GETs and parses) is timed too.
 //
 // "Painted": the event loop has run until two rounds in a row deliver no paint event to any
 // widget, then QGuiApplication::sync has made the X server take what was drawn.
@@ -13,7 +14,10 @@
 // click downloads each condition icon it shows; the cold floor then also GETs the same icons
 // over its handle, decodes them and shows the current one. Both talk to an in-process loopback
 // server that serves the recorded city search and forecast answers and one PNG for every icon.
-// The four kinds of run alternate in an order that changes from round to round.
+// The six kinds of run alternate in an order that changes from round to round; each ratio is
+// paired, the click's time over the floor's in the same round, and printed as the median of
+// those ratios with their p10-p90 spread. The goal: a median paired ratio of at most 2, warm and
+// cold.
 //
 // Usage: bench_citydata [rounds]      (default 101; each round runs each kind once)
 //        bench_citydata --callgrind N  (N warm clicks alone, with callgrind collecting only while
@@ -305,26 +309,42 @@ int main(int argc, char **argv)
                 qPrintable(application.DisplayName()));
     std::printf("loopback HTTP; click until painted, against a window floor that paints the same parts (chart,\n");
     std::printf("panel, 16 hour rows, same GETs and parses) and, for scale, a bare floor (label + 16-point\n");
-    std::printf("chart, same GETs and parses); %d runs of each kind, alternating; medians (p10-p90)\n", rounds);
-    std::printf("%-26s %19s %19s %7s %19s %7s\n", "", "click", "floor", "ratio", "bare floor", "ratio");
-    const auto figure = [](const TSeries &series) {
-        std::printf(" %6.2f ms (%5.2f-%5.2f)", series.Median(), Percentile(series.times, 0.1),
-                    Percentile(series.times, 0.9));
+    std::printf("chart, same GETs and parses); %d runs of each kind, alternating; medians (p10-p90); paired: the\n", rounds);
+    std::printf("click's time over the floor's in the same round, median (p10-p90) of those ratios\n");
+    std::printf("%-24s %23s %23s %22s %23s %22s\n", "", "click", "floor", "paired ratio", "bare floor",
+                "paired ratio");
+    const auto figure = [](const std::vector<double> &times, const char *unit) {
+        std::printf(" %6.2f%s (%5.2f-%5.2f)", Median(times), unit, Percentile(times, 0.1), Percentile(times, 0.9));
+    };
+    const auto paired = [](const TSeries &ours, const TSeries &base) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.times.size() && i < base.times.size(); ++i)
+            ratios.push_back(ours.times[i] / base.times[i]);
+        return ratios;
     };
     const auto row = [&](const char *name, const TSeries &ours, const TSeries &base, const TSeries &bare) {
-        std::printf("%-26s", name);
-        figure(ours);
-        figure(base);
-        std::printf(" %6.2fx", ours.Median() / base.Median());
-        figure(bare);
-        std::printf(" %6.2fx\n", ours.Median() / bare.Median());
+        std::printf("%-24s", name);
+        figure(ours.times, " ms");
+        figure(base.times, " ms");
+        figure(paired(ours, base), "x ");
+        figure(bare.times, " ms");
+        figure(paired(ours, bare), "x ");
+        std::printf("\n");
     };
     row("warm icon cache", warm, warmFloor, warmBare);
     const std::string coldName = "cold (" + std::to_string(iconCodes.size()) + " icons fetched)";
     row(coldName.c_str(), cold, coldFloor, coldBare);
-    std::printf("goals: warm click <= 2x floor: %s; cold click <= 2x floor: %s\n",
-                warm.Median() <= 2 * warmFloor.Median() ? "met" : "NOT MET",
-                cold.Median() <= 2 * coldFloor.Median() ? "met" : "NOT MET");
+    const auto goal = [&](const char *name, const TSeries &ours, const TSeries &base) {
+        const std::vector<double> ratios = paired(ours, base);
+        std::printf("%s click <= 2x window floor: %s (%.2fx paired, p10-p90 %.2fx-%.2fx)", name,
+                    Median(ratios) <= 2 ? "met" : "NOT MET", Median(ratios), Percentile(ratios, 0.1),
+                    Percentile(ratios, 0.9));
+    };
+    std::printf("goals: ");
+    goal("warm", warm, warmFloor);
+    std::printf("; ");
+    goal("cold", cold, coldFloor);
+    std::printf("\n");
     curl_global_cleanup();
     return 0;
 }

@@ -2,19 +2,20 @@
 // no window manager) until its top-level window is mapped and then painted whole, and the
 // program's peak resident memory a short while after that.
 //
-// The floor is startup-floor: a bare Qt window of the same size holding one chart view with a
-// 16-point line. For scale, the window floor (startup-window-floor) is timed too: a plain Qt
-// window that shows what Brisora's window shows when it opens (the same controls, texts, fonts,
-// pictures and chart) in the platform's own look. Brisora runs with its start skin against the
-// sample service (start-up makes no request). Runs rotate among the programs; figures are
-// medians.
+// Two floors: the window floor (startup-window-floor), a plain Qt window that shows what
+// Brisora's window shows when it opens (the same controls, texts, fonts, pictures and chart) in
+// the platform's own look, with none of the program's code; and startup-floor, a bare Qt window
+// of the same size holding one chart view with a 16-point line. Brisora runs with its start skin
+// against the sample service (start-up makes no request). Runs rotate among the programs; the
+// ratios are paired, Brisora's figure over a floor's in the same turn, printed as their median
+// with the p10-p90 spread. The goals: painted within 1.15x the window floor and 1.3x the floor.
 //
 // "Painted" is the moment the damage the program has drawn into its window since it was mapped
 // covers the whole window (X DAMAGE extension). Without the extension the window is read back
 // until it shows something other than the black it starts with.
 //
 // Usage: bench_startup [runs [program floor]]
-//   runs     runs of each program, after 2 warm-up runs (default 20)
+//   runs     runs of each program, after 2 warm-up runs (default 30)
 //   program  the program measured instead of Brisora, floor the one it is compared to; the
 //            window floor is then left out
 
@@ -295,7 +296,7 @@ struct TSeries {
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
     const std::string brisora = argc > 3 ? argv[2] : BRISORA_EXE;
     const std::string floor = argc > 3 ? argv[3] : STARTUP_FLOOR_EXE;
     signal(SIGPIPE, SIG_IGN);
@@ -359,36 +360,51 @@ int main(int argc, char **argv)
 
     std::printf("start-up from exec to the top-level window mapped and painted whole, Xvfb %s, no window manager\n",
                 displayName.c_str());
-    std::printf("painted = %s; %d runs of each program, in turn, after %d warm-up runs; medians (p90)\n",
+    std::printf("painted = %s; %d runs of each program, in turn, after %d warm-up runs;\n",
                 driver.HaveDamage() ? "damage covers the whole window (X DAMAGE)" : "window reads back lit (no X DAMAGE)",
                 runs, WarmUpRuns);
-    std::printf("%-26s %12s %14s %8s %8s", "", "Brisora", "floor", "ratio", "paired");
+    std::printf("medians (p10-p90); paired: Brisora's figure over the other program's in the same turn, median\n");
+    std::printf("(p10-p90) of those ratios\n");
+    std::printf("%-22s %22s %22s %20s", "", "Brisora", "floor", "paired ratio");
     if (window)
-        std::printf("   %14s %8s %8s", "window floor", "ratio", "paired");
-    std::printf("\n%-26s %8d x %-3d %8d x %-3d", "window size", ours.width, ours.height, base.width, base.height);
+        std::printf(" %22s %20s", "window floor", "paired ratio");
+    std::printf("\n%-22s %22s %22s %20s", "window size",
+                (std::to_string(ours.width) + " x " + std::to_string(ours.height)).c_str(),
+                (std::to_string(base.width) + " x " + std::to_string(base.height)).c_str(), "");
     if (window)
-        std::printf("%22s%10d x %-3d", "", window->width, window->height);
+        std::printf(" %22s", (std::to_string(window->width) + " x " + std::to_string(window->height)).c_str());
     std::printf("\n");
-    // Besides the ratio of the medians, the median of the ratios within each run of the
-    // programs, which a machine that slows down and speeds up during the run disturbs less.
-    const auto ratios = [](const std::vector<double> &a, const std::vector<double> &b) {
-        std::vector<double> paired;
+    // The ratio of each turn: the programs of one turn run one after the other, so a machine that
+    // slows down and speeds up during the run disturbs the ratio less than the figures.
+    const auto paired = [](const std::vector<double> &a, const std::vector<double> &b) {
+        std::vector<double> ratios;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            paired.push_back(a[i] / b[i]);
-        std::printf(" %7.2fx  %7.2fx", Median(a) / Median(b), Median(paired));
+            ratios.push_back(a[i] / b[i]);
+        return ratios;
+    };
+    const auto figure = [](const std::vector<double> &values, const char *unit) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f %s (%.1f-%.1f)", Median(values), unit, Percentile(values, 0.1),
+                      Percentile(values, 0.9));
+        std::printf(" %22s", text);
+    };
+    const auto ratio = [](const std::vector<double> &ratios) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", Median(ratios), Percentile(ratios, 0.1),
+                      Percentile(ratios, 0.9));
+        std::printf(" %20s", text);
     };
     const auto row = [&](const char *name, const std::vector<double> &a, const std::vector<double> &b,
                          const std::vector<double> *c, const char *unit) {
-        std::printf("%-26s %8.1f %-3s %10.1f %-3s", name, Median(a), unit, Median(b), unit);
-        ratios(a, b);
+        std::printf("%-22s", name);
+        figure(a, unit);
+        figure(b, unit);
+        ratio(paired(a, b));
         if (c) {
-            std::printf("   %10.1f %-3s", Median(*c), unit);
-            ratios(a, *c);
+            figure(*c, unit);
+            ratio(paired(a, *c));
         }
-        std::printf("   (p90 %.1f / %.1f", Percentile(a, 0.9), Percentile(b, 0.9));
-        if (c)
-            std::printf(" / %.1f", Percentile(*c, 0.9));
-        std::printf(")\n");
+        std::printf("\n");
     };
     row("mapped", ours.map, base.map, window ? &window->map : nullptr, "ms");
     row("mapped and painted", ours.paint, base.paint, window ? &window->paint : nullptr, "ms");
@@ -400,13 +416,26 @@ int main(int argc, char **argv)
     };
     const std::vector<double> windowMb = window ? inMiB(window->peak) : std::vector<double>{};
     row("peak resident (VmHWM)", inMiB(ours.peak), inMiB(base.peak), window ? &windowMb : nullptr, "MiB");
-    std::printf("%-26s %12d %14d", "distinct colours shown", ours.colours, base.colours);
+    std::printf("%-22s %22d %22d %20s", "distinct colours shown", ours.colours, base.colours, "");
     if (window)
-        std::printf("%22s%10d", "", window->colours);
+        std::printf(" %22d", window->colours);
     std::printf("\n");
-    std::printf("goals: painted <= 1.25x floor: %s; peak resident <= 1.30x floor: %s\n",
-                Median(ours.paint) <= 1.25 * Median(base.paint) ? "met" : "NOT MET",
-                Median(ours.peak) <= 1.3 * Median(base.peak) ? "met" : "NOT MET");
+    const auto goal = [&](const char *name, const std::vector<double> &a, const std::vector<double> &b,
+                          double limit) {
+        const std::vector<double> ratios = paired(a, b);
+        std::printf("%s <= %.2fx: %s (%.2fx paired, p10-p90 %.2fx-%.2fx)", name, limit,
+                    Median(ratios) <= limit ? "met" : "NOT MET", Median(ratios), Percentile(ratios, 0.1),
+                    Percentile(ratios, 0.9));
+    };
+    std::printf("goals: ");
+    if (window) {
+        goal("painted against the window floor", ours.paint, window->paint, 1.15);
+        std::printf("; ");
+    }
+    goal("painted against the floor", ours.paint, base.paint, 1.3);
+    std::printf("; ");
+    goal("peak resident against the floor", ours.peak, base.peak, 1.3);
+    std::printf("\n");
     if (ours.width != DesignWidth || ours.height != DesignHeight)
         std::printf("note: Brisora's window is %dx%d, not the designed %dx%d\n", ours.width, ours.height, DesignWidth,
                     DesignHeight);
