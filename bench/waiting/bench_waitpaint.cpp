@@ -3,8 +3,13 @@
 // again a window of another program is mapped over part of Brisora's window and unmapped; each
 // unmap exposes that part, and the time from the unmap until Brisora has painted all of it again
 // (X DAMAGE on its window) is one repaint. Repaints are timed with the window idle and while it
-// waits for the answer to "Obtener tiempo actual (Lat/Lon)" (Alt+A). Also printed: the longest
-// time between two paints of the window during the waits, exposures going on all the while.
+// waits for the answer to "Obtener tiempo actual (Lat/Lon)" (Alt+A). The exposures come at random
+// moments: the other window stays mapped for a random time, and after each repaint a random time
+// passes before the next exposure, so that they fall anywhere in the program's turns of waiting
+// (at most 10 ms each) rather than in step with them. Printed: the repaints' median and p10-p90
+// spread, the longest of them, and the longest time between two paints of the window during the
+// waits, exposures going on all the while. The goal: no repaint while waiting, and no gap between
+// paints, of 50 ms or more.
 //
 // Usage: bench_waitpaint [waits [program]]
 //   waits    waits of 5 s each (default 3)
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,8 +52,10 @@ constexpr auto AnswerDelay = std::chrono::seconds(5);
 // The exposures of a wait stop this long before its answer is due.
 constexpr auto WaitMargin = milliseconds(200);
 constexpr int IdleExposures = 40;
-// How long the other window stays over Brisora's before it is unmapped again.
-constexpr auto CoveredTime = milliseconds(5);
+// How long the other window stays over Brisora's before it is unmapped again, and the pause after
+// a repaint before the next exposure: each a random time, in microseconds, up to these.
+constexpr int MaxCoveredMicroseconds = 6000;
+constexpr int MaxPauseMicroseconds = 10000;
 // An exposure not repainted by then counts with this time.
 constexpr auto RepaintLimit = milliseconds(2000);
 constexpr auto StartLimit = std::chrono::seconds(60);
@@ -269,11 +277,25 @@ struct TExposures {
     int notRepainted = 0;
 };
 
-// One exposure: covered, uncovered, and the time until the uncovered part is painted again.
+// The random times of the exposures.
+std::mt19937 &RandomTimes()
+{
+    static std::mt19937 engine{std::random_device{}()};
+    return engine;
+}
+
+std::chrono::microseconds RandomTime(int maxMicroseconds)
+{
+    return std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(RandomTimes()));
+}
+
+// One exposure after a random pause: covered for a random time, uncovered, and the time until the
+// uncovered part is painted again.
 void ExposeOnce(TWindowWatch &watch, TCover &cover, TExposures &into)
 {
+    watch.Idle(Clock::now() + RandomTime(MaxPauseMicroseconds));
     cover.Map();
-    watch.Idle(Clock::now() + CoveredTime);
+    watch.Idle(Clock::now() + RandomTime(MaxCoveredMicroseconds));
     const auto exposed = cover.Unmap();
     const XRectangle area{CoverX, CoverY, CoverWidth, CoverHeight};
     const std::optional<Clock::time_point> painted = watch.WaitForPaint(area, exposed + RepaintLimit);
@@ -302,8 +324,8 @@ double LongestGap(const std::vector<Clock::time_point> &paints, Clock::time_poin
 void PrintRow(const char *name, const TExposures &exposures)
 {
     const std::vector<double> &t = exposures.repaintMs;
-    std::printf("%-36s %7.1f ms %7.1f ms %7.1f ms %6zu\n", name, Median(t), Percentile(t, 0.9),
-                t.empty() ? 0.0 : *std::max_element(t.begin(), t.end()), t.size());
+    std::printf("%-36s %7.1f ms (%4.1f-%4.1f) %7.1f ms %6zu\n", name, Median(t), Percentile(t, 0.1),
+                Percentile(t, 0.9), t.empty() ? 0.0 : *std::max_element(t.begin(), t.end()), t.size());
 }
 
 } // namespace
@@ -376,7 +398,9 @@ int main(int argc, char **argv)
                 displayName.c_str());
     std::printf("holds each answer back %lld s; %d waits for Alt+A's answer\n",
                 static_cast<long long>(AnswerDelay.count()), waits);
-    std::printf("%-36s %10s %10s %10s %6s\n", "", "median", "p90", "max", "count");
+    std::printf("exposed at random moments: covered 0-%d ms, then a pause of 0-%d ms after each repaint\n",
+                MaxCoveredMicroseconds / 1000, MaxPauseMicroseconds / 1000);
+    std::printf("%-36s %23s %10s %6s\n", "", "median (p10-p90)", "longest", "count");
     PrintRow("repaint, window idle", idle);
     PrintRow("repaint, while the answer is awaited", waiting);
     std::printf("%-36s %7.1f ms\n", "longest gap between paints, waiting", longestGap);
@@ -384,7 +408,9 @@ int main(int argc, char **argv)
                 static_cast<long long>(RepaintLimit.count()), idle.notRepainted, waiting.notRepainted);
     const double worstRepaint =
         waiting.repaintMs.empty() ? 0 : *std::max_element(waiting.repaintMs.begin(), waiting.repaintMs.end());
-    std::printf("goals: repaint while waiting < %.0f ms: %s; longest gap < %.0f ms: %s\n", GoalMs,
-                worstRepaint < GoalMs ? "met" : "NOT MET", GoalMs, longestGap < GoalMs ? "met" : "NOT MET");
+    std::printf("goals: longest repaint while waiting < %.0f ms: %s (%.1f ms); longest gap between paints while "
+                "waiting < %.0f ms: %s (%.1f ms)\n",
+                GoalMs, worstRepaint < GoalMs ? "met" : "NOT MET", worstRepaint, GoalMs,
+                longestGap < GoalMs ? "met" : "NOT MET", longestGap);
     return 0;
 }
