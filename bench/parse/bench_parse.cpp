@@ -1,8 +1,10 @@
 // Compares the document parse (with a reader or the readable text after it) to a plain
 // nlohmann::json::parse of the same answer. Runs alternate between the two sides so that both
-// see the same machine state; each figure is the median over many runs. Built with simdjson, it
-// also compares parse + ReadNextHours to simdjson's On-Demand API reading the same fields of
-// every step into plain C++ values (a figure for scale, not a floor).
+// see the same machine state; each figure is the median over many runs. Then the same for a
+// forecast of about 10 MB (the answer's steps repeated), with the heap each document holds once
+// made: the program's document against nlohmann's DOM, which it would hold in its place. Built
+// with simdjson, it also compares parse + ReadNextHours to simdjson's On-Demand API reading the
+// same fields of every step into plain C++ values (a figure for scale, not a floor).
 //
 // Usage: bench_parse [answer.json] [runs]
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #ifdef BRISORA_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -68,6 +71,49 @@ TRow Compare(const char *name, const std::function<void()> &ours, const std::fun
         }
     }
     return {name, Median(oursSamples), Median(referenceSamples)};
+}
+
+// Bytes of the heap in use.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A forecast of about `bytes`: the answer's steps over and over.
+std::string LargeForecast(const std::string &answer, size_t bytes)
+{
+    nlohmann::json forecast = nlohmann::json::parse(answer);
+    const nlohmann::json steps = forecast["list"];
+    nlohmann::json list = nlohmann::json::array();
+    size_t size = answer.size();
+    const size_t perStep = steps.empty() ? bytes : steps.dump().size() / steps.size();
+    for (size_t i = 0; size < bytes; ++i, size += perStep)
+        list.push_back(steps[i % steps.size()]);
+    forecast["list"] = std::move(list);
+    forecast["cnt"] = forecast["list"].size();
+    return forecast.dump();
+}
+
+struct TLargeParse {
+    double ms = 0;
+    size_t heapBytes = 0;
+};
+
+// The median time of `runs` makings of a document by `parse`, and the heap the document holds.
+template <class TParse> TLargeParse ParseLarge(const TParse &parse, int runs)
+{
+    TLargeParse result;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const size_t before = HeapInUse();
+        const auto start = Clock::now();
+        auto document = parse();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        result.heapBytes = HeapInUse() - before;
+    }
+    result.ms = Median(times);
+    return result;
 }
 
 } // namespace
@@ -160,6 +206,27 @@ int main(int argc, char **argv)
         std::printf("%-24s %14.2f %22.2f %7.2fx\n", row.name, row.ours, row.reference, row.ours / row.reference);
     std::printf("goal: parse + ReadNextHours <= 1.00x nlohmann::parse: %s\n",
                 rows[0].ours <= rows[0].reference ? "met" : "NOT MET");
+    // A large answer: time and memory of the document the program keeps.
+    {
+        const std::string large = LargeForecast(utf8, 10 * 1000 * 1000);
+        const QString largeText = QString::fromStdString(large);
+        constexpr int largeRuns = 5;
+        TLargeParse ours, theirs;
+        for (int round = 0; round < 2; ++round) {
+            // Each side twice, alternating; the second round's figures count.
+            ours = ParseLarge([&] { return TJsonDocument::Parse(largeText); }, largeRuns);
+            theirs = ParseLarge([&] { return nlohmann::json::parse(large); }, largeRuns);
+        }
+        std::printf("\nforecast of %zu bytes (%d runs each): the document made and what it holds of the heap\n",
+                    large.size(), largeRuns);
+        std::printf("%-24s %14s %22s %8s\n", "", "brisora", "nlohmann::json DOM", "ratio");
+        std::printf("%-24s %11.1f ms %19.1f ms %7.2fx\n", "parse", ours.ms, theirs.ms, ours.ms / theirs.ms);
+        std::printf("%-24s %10.1f MiB %18.1f MiB %7.2fx\n", "heap held", double(ours.heapBytes) / 1048576,
+                    double(theirs.heapBytes) / 1048576, double(ours.heapBytes) / double(theirs.heapBytes));
+        std::printf("%-24s %10.1fx %19.1fx\n", "heap held / answer", double(ours.heapBytes) / double(large.size()),
+                    double(theirs.heapBytes) / double(large.size()));
+    }
+
 #ifdef BRISORA_HAVE_SIMDJSON
     std::printf("\n%-24s %14s %22s %8s\n", "case", "brisora (us)", "simdjson on-demand (us)", "ratio");
     std::printf("%-24s %14.2f %22.2f %7.2fx\n", simd.name, simd.ours, simd.reference, simd.ours / simd.reference);
