@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks if needed, runs every bench_* program under BUILD_DIR/bench and writes
-# their figures, as printed, into docs/PERFORMANCE.md with the machine they ran on.
+# their figures, as printed, into docs/PERFORMANCE.md with the machine they ran on, the goals
+# they check first. The findings behind the figures stay in bench/NOTES.md, which it links to.
 # usage: tools/bench.sh [BUILD_DIR]      (default build-bench, configured as Release when new)
 # Exits non-zero when a benchmark fails; the document is written either way.
 set -euo pipefail
@@ -40,23 +41,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 : > "$work/goals"
-{
-  echo "# Performance"
-  echo
-  echo "Written by \`tools/bench.sh\` from one run of every benchmark under \`bench/\`"
-  echo "(build type ${build_type:-unknown}). Each benchmark alternates the program's side and its"
-  echo "floor within one run and reports medians, so the ratios hold from machine to machine far"
-  echo "better than the absolute times, which drift by a quarter from run to run."
-  echo
-  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-  echo "- CPU: $cpu"
-  echo "- Cores: $(nproc)"
-  echo "- System: $(uname -sr)"
-  for program in "${programs[@]}"; do
-    name=$(basename "$program")
-    echo "running $name" >&2
-    status=0
-    timeout 1200 "$program" > "$work/out" 2> "$work/err" || status=$?
+# Each benchmark's figures as printed, with what it measures; the goals they print are gathered
+# on the way.
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  echo "running $name" >&2
+  status=0
+  timeout 1200 "$program" > "$work/out" 2> "$work/err" || status=$?
+  {
     echo
     echo "## $name"
     echo
@@ -67,24 +59,38 @@ failed=0
     fi
     echo '```text'
     sed "s#$root/##g" "$work/out"
-    grep -E '^goals?:' "$work/out" | sed "s/^/- \\\`$name\\\`: /" >> "$work/goals" || true
     if [ "$status" -ne 0 ]; then
       echo "FAILED: exit status $status"
       grep -v 'XDG_RUNTIME_DIR' "$work/err" | tail -n 20 | sed "s#$root/##g"
-      failed=1
     fi
     echo '```'
-  done
+  } >> "$work/figures"
+  grep -E '^goals?:' "$work/out" | sed -E "s/^goals?: //; s/; /\n/g" | sed "s/^/- \\\`$name\\\`: /" >> "$work/goals" || true
+  [ "$status" -eq 0 ] || failed=1
+done
+
+{
+  echo "# Performance"
+  echo
+  echo "Written by \`tools/bench.sh\` from one run of every benchmark under \`bench/\`"
+  echo "(build type ${build_type:-unknown}). Each benchmark alternates the program's side and its"
+  echo "floor within one run; the ratios are paired (the program's time over the floor's in the same"
+  echo "round) and given as their median with the p10-p90 spread, so they hold from machine to"
+  echo "machine far better than the absolute times, which drift by a quarter from run to run."
+  echo
+  echo "Why the figures are what they are, what each speed device of the program buys (measured"
+  echo "with the device switched off), and what was tried and left out: [bench/NOTES.md](../bench/NOTES.md)."
+  echo
+  echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- CPU: $cpu"
+  echo "- Cores: $(nproc)"
+  echo "- System: $(uname -sr)"
   # Every goal a benchmark checks, gathered in one place.
   echo
   echo "## Goals"
   echo
   if [ -s "$work/goals" ]; then cat "$work/goals"; else echo "(no benchmark printed a goal)"; fi
-  # The findings behind the figures, kept by hand beside the benchmarks.
-  if [ -f bench/NOTES.md ]; then
-    echo
-    cat bench/NOTES.md
-  fi
+  cat "$work/figures"
 } > "$work/doc"
 mv "$work/doc" "$output"
 echo "wrote $output" >&2
