@@ -1,8 +1,8 @@
-#include "AccessibleNames.h"
+#include "app/AccessibleNames.h"
 
-#include "Formats.h"
-#include "FrameHoras.h"
-#include "ViewTexts.h"
+#include "app/Formats.h"
+#include "app/FrameHoras.h"
+#include "app/ViewTexts.h"
 
 #include <QLabel>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "AccessibleParts.h"
+#include "app/AccessibleParts.h"
 
-#include "FrameHoras.h"
+#include "app/FrameHoras.h"
 
 #include <QAccessibleWidget>
 #include <QTabBar>

@@ -1,4 +1,4 @@
-#include "AnswerMemo.h"
+#include "app/AnswerMemo.h"
 
 #include <QEvent>
 #include <QPlainTextDocumentLayout>

@@ -1,4 +1,4 @@
-#include "BlockedCloseWatch.h"
+#include "app/BlockedCloseWatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

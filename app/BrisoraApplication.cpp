@@ -1,8 +1,8 @@
-#include "BrisoraApplication.h"
+#include "app/BrisoraApplication.h"
 
-#include "BrisoraError.h"
-#include "Dialogs.h"
-#include "EnterClicksButtons.h"
+#include "common/BrisoraError.h"
+#include "app/Dialogs.h"
+#include "app/EnterClicksButtons.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferWait.h"
+#include "service/TransferWait.h"
 
 #include <QElapsedTimer>
 #include <QList>

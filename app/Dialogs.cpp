@@ -1,8 +1,8 @@
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
-#include "KeyDialog.h"
-#include "StyleManager.h"
-#include "WindowFonts.h"
+#include "app/KeyDialog.h"
+#include "app/styles/StyleManager.h"
+#include "app/WindowFonts.h"
 
 #include <QApplication>
 #include <QMessageBox>

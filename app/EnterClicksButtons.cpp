@@ -1,6 +1,6 @@
-#include "EnterClicksButtons.h"
+#include "app/EnterClicksButtons.h"
 
-#include "WindowRules.h"
+#include "app/WindowRules.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "FocusColours.h"
+#include "app/FocusColours.h"
 
 #include <algorithm>
 #include <cmath>

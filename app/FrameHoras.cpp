@@ -1,7 +1,7 @@
-#include "FrameHoras.h"
+#include "app/FrameHoras.h"
 
-#include "AccessibleNames.h"
-#include "WindowFonts.h"
+#include "app/AccessibleNames.h"
+#include "app/WindowFonts.h"
 #include "ui_FrameHoras.h"
 
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
-#include "KeyDialog.h"
+#include "app/KeyDialog.h"
 
-#include "ServiceKeyFile.h"
-#include "WindowFonts.h"
+#include "service/ServiceKeyFile.h"
+#include "app/WindowFonts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

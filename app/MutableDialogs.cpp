@@ -1,6 +1,6 @@
-#include "MutableDialogs.h"
+#include "app/MutableDialogs.h"
 
-#include "CommandGivenUp.h"
+#include "app/CommandGivenUp.h"
 
 TMutableDialogs::TMutableDialogs(IDialogs &boxes, std::function<bool()> muted, std::function<void()> beforeBox,
                                  std::function<void()> afterBox)

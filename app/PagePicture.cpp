@@ -1,4 +1,4 @@
-#include "PagePicture.h"
+#include "app/PagePicture.h"
 
 #include <QEvent>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "ScrollBox.h"
+#include "app/ScrollBox.h"
 
-#include "FocusColours.h"
+#include "app/FocusColours.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "ServiceKeyPrompt.h"
+#include "app/ServiceKeyPrompt.h"
 
-#include "CommandGivenUp.h"
-#include "Dialogs.h"
-#include "ServiceKeyFile.h"
+#include "app/CommandGivenUp.h"
+#include "app/Dialogs.h"
+#include "service/ServiceKeyFile.h"
 
 TServiceKeyPrompt::TServiceKeyPrompt(TServiceSettings &settings, IDialogs &dialogs, QString configFile)
     : FSettings(settings), FDialogs(dialogs), FConfigFile(std::move(configFile))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "service/Settings.h"
 
 #include <QString>
 

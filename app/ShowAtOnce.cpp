@@ -1,4 +1,4 @@
-#include "ShowAtOnce.h"
+#include "app/ShowAtOnce.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "SkinScope.h"
+#include "app/SkinScope.h"
 
-#include "FrameHoras.h"
-#include "ScrollBox.h"
-#include "StandInStyle.h"
-#include "StyleManager.h"
+#include "app/FrameHoras.h"
+#include "app/ScrollBox.h"
+#include "app/StandInStyle.h"
+#include "app/styles/StyleManager.h"
 
 #include <QApplication>
 #include <QEvent>

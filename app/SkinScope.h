@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StyleSheetRules.h"
+#include "app/styles/StyleSheetRules.h"
 
 #include <QHash>
 #include <QList>

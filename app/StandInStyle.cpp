@@ -1,4 +1,4 @@
-#include "StandInStyle.h"
+#include "app/StandInStyle.h"
 
 #include <QWidget>
 

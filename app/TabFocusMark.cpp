@@ -1,6 +1,6 @@
-#include "TabFocusMark.h"
+#include "app/TabFocusMark.h"
 
-#include "FocusColours.h"
+#include "app/FocusColours.h"
 
 #include <QEvent>
 #include <QPainter>

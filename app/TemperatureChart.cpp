@@ -1,6 +1,6 @@
-#include "TemperatureChart.h"
+#include "app/TemperatureChart.h"
 
-#include "WindowFonts.h"
+#include "app/WindowFonts.h"
 
 #include <QChart>
 #include <QChartView>

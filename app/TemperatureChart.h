@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemperatureAxis.h"
+#include "app/TemperatureAxis.h"
 
 #include <QObject>
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CommandRunner.h"
-#include "HttpClient.h"
-#include "IconCache.h"
-#include "LabelFitter.h"
-#include "MutableDialogs.h"
-#include "ServiceKeyPrompt.h"
-#include "Settings.h"
-#include "UTWeatherClass.h"
-#include "WeatherRequests.h"
+#include "app/CommandRunner.h"
+#include "service/HttpClient.h"
+#include "service/IconCache.h"
+#include "app/LabelFitter.h"
+#include "app/MutableDialogs.h"
+#include "app/ServiceKeyPrompt.h"
+#include "service/Settings.h"
+#include "weather/UTWeatherClass.h"
+#include "service/WeatherRequests.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ViewTexts.h"
+#include "app/ViewTexts.h"
 
-#include "Formats.h"
+#include "app/Formats.h"
 
 #include <algorithm>
 

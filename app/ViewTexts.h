@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UTWeatherClass.h"
+#include "weather/UTWeatherClass.h"
 
 #include <QLocale>
 #include <QString>

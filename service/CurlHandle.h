@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CurlLibrary.h"
+#include "service/CurlLibrary.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "CurlLibrary.h"
+#include "service/CurlLibrary.h"
 
-#include "BrisoraError.h"
+#include "common/BrisoraError.h"
 
 #include <QString>
 

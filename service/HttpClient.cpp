@@ -1,7 +1,7 @@
-#include "HttpClient.h"
+#include "service/HttpClient.h"
 
-#include "CurlHandle.h"
-#include "TransferFailure.h"
+#include "service/CurlHandle.h"
+#include "service/TransferFailure.h"
 
 #include <QFile>
 #include <QList>

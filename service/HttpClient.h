@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BrisoraError.h"
-#include "Settings.h"
-#include "TransferWait.h"
+#include "common/BrisoraError.h"
+#include "service/Settings.h"
+#include "service/TransferWait.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "IconCache.h"
+#include "service/IconCache.h"
 
 #include <QCoreApplication>
 #include <QDir>

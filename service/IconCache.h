@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "Settings.h"
+#include "service/HttpClient.h"
+#include "service/Settings.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "service/Settings.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "service/HttpClient.h"
 
 #include <curl/curl.h>
 

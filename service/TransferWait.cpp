@@ -1,4 +1,4 @@
-#include "TransferWait.h"
+#include "service/TransferWait.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "WeatherRequests.h"
+#include "service/WeatherRequests.h"
 
-#include "Json.h"
+#include "weather/Json.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "Json.h"
-#include "Settings.h"
+#include "service/HttpClient.h"
+#include "weather/Json.h"
+#include "service/Settings.h"
 
 #include <QString>
 #include <memory>

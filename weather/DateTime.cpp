@@ -1,6 +1,6 @@
-#include "DateTime.h"
+#include "weather/DateTime.h"
 
-#include "BrisoraError.h"
+#include "common/BrisoraError.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "weather/Json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "Readers.h"
+#include "weather/Readers.h"
 
-#include "Json.h"
+#include "weather/Json.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
-#include "UTWeatherClass.h"
+#include "weather/UTWeatherClass.h"
 
-#include "Json.h"
+#include "weather/Json.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrisoraError.h"
-#include "DateTime.h"
+#include "common/BrisoraError.h"
+#include "weather/DateTime.h"
 
 #include <QList>
 #include <QString>

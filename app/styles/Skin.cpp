@@ -1,4 +1,4 @@
-#include "Skin.h"
+#include "app/styles/Skin.h"
 
 #include <QFile>
 #include <QSet>

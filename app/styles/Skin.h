@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrisoraError.h"
+#include "common/BrisoraError.h"
 
 #include <QList>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "StyleManager.h"
+#include "app/styles/StyleManager.h"
 
-#include "Skin.h"
+#include "app/styles/Skin.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "StyleSheetRules.h"
+#include "app/styles/StyleSheetRules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "WeatherWindowFloor.h"
+#include "bench/citydata/WeatherWindowFloor.h"
 
 #include <QChart>
 #include <QChartView>

@@ -24,16 +24,16 @@
 //                                      they run: valgrind --tool=callgrind --collect-atstart=no)
 //        bench_citydata --callgrind-floor N  (the same for N warm runs of the floor)
 
-#include "BenchStatistics.h"
-#include "LoopbackServer.h"
-#include "PaintedWindow.h"
+#include "bench/support/BenchStatistics.h"
+#include "bench/support/LoopbackServer.h"
+#include "bench/support/PaintedWindow.h"
 
-#include "BrisoraApplication.h"
-#include "FormReader.h"
-#include "Settings.h"
-#include "UMain.h"
-#include "WeatherRequests.h"
-#include "WeatherWindowFloor.h"
+#include "app/BrisoraApplication.h"
+#include "tests/support/FormReader.h"
+#include "service/Settings.h"
+#include "app/UMain.h"
+#include "service/WeatherRequests.h"
+#include "bench/citydata/WeatherWindowFloor.h"
 
 #include <QApplication>
 #include <QChart>

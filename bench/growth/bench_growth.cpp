@@ -19,17 +19,17 @@
 // Usage: bench_growth [runs]      (default 7 per row; the rows of 1 MB and more run 3 times)
 //        bench_growth --peak ROW FILE   (one row's memory, in KiB, for the run above)
 
-#include "BenchPrograms.h"
-#include "BenchStatistics.h"
-#include "LoopbackServer.h"
-#include "PaintedWindow.h"
+#include "bench/support/BenchPrograms.h"
+#include "bench/support/BenchStatistics.h"
+#include "bench/support/LoopbackServer.h"
+#include "bench/support/PaintedWindow.h"
 
-#include "BrisoraApplication.h"
-#include "FormReader.h"
-#include "HttpClient.h"
-#include "Settings.h"
-#include "UMain.h"
-#include "WeatherRequests.h"
+#include "app/BrisoraApplication.h"
+#include "tests/support/FormReader.h"
+#include "service/HttpClient.h"
+#include "service/Settings.h"
+#include "app/UMain.h"
+#include "service/WeatherRequests.h"
 
 #include <QApplication>
 #include <QLineEdit>

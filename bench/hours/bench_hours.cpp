@@ -6,17 +6,17 @@
 //
 // Usage: bench_hours [repetitions]      (default 200, after 20 warm-up rebuilds)
 
-#include "BenchStatistics.h"
-#include "BrisoraApplication.h"
-#include "FormReader.h"
-#include "Json.h"
-#include "Readers.h"
-#include "Settings.h"
-#include "StyleManager.h"
-#include "UMain.h"
-#include "WeatherIcons.h"
-#include "WindowUnderTest.h"
-#include "WindowFonts.h"
+#include "bench/support/BenchStatistics.h"
+#include "app/BrisoraApplication.h"
+#include "tests/support/FormReader.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
+#include "service/Settings.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
+#include "tests/support/WeatherIcons.h"
+#include "tests/support/WindowUnderTest.h"
+#include "app/WindowFonts.h"
 
 #include <QApplication>
 #include <QDir>

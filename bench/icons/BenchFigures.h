@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchStatistics.h"
+#include "bench/support/BenchStatistics.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,9 +3,9 @@
 // THttpClient. The server is a small TLS server on 127.0.0.1 with a certificate made at start,
 // keeping connections alive like the image server does; each run gets a new server, so nothing
 // (connection, TLS session) carries over from one run to the next.
-#include "BenchFigures.h"
-#include "WeatherIcons.h"
-#include "IconCache.h"
+#include "bench/icons/BenchFigures.h"
+#include "tests/support/WeatherIcons.h"
+#include "service/IconCache.h"
 
 #include <QCoreApplication>
 #include <QFile>

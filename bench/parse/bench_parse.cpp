@@ -8,9 +8,9 @@
 //
 // Usage: bench_parse [answer.json] [runs]
 
-#include "BenchStatistics.h"
-#include "Json.h"
-#include "Readers.h"
+#include "bench/support/BenchStatistics.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "LoopbackServer.h"
+#include "bench/support/LoopbackServer.h"
 
 #include <cstdio>
 #include <cstdlib>

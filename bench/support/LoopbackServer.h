@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,11 +3,11 @@
 // What the benchmarks that time a window until it is painted share: their own X server, the
 // application on it, and the clock that stops once the window has painted all it changed.
 
-#include "BenchStatistics.h"
-#include "Fixtures.h"
-#include "VirtualDisplay.h"
-#include "WeatherIcons.h"
-#include "WindowUnderTest.h"
+#include "bench/support/BenchStatistics.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/WeatherIcons.h"
+#include "tests/support/WindowUnderTest.h"
 
 #include <QApplication>
 #include <QEvent>

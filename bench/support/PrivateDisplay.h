@@ -2,7 +2,7 @@
 
 // The X server of a benchmark that watches real windows, and its connection.
 
-#include "BenchPrograms.h"
+#include "bench/support/BenchPrograms.h"
 
 #include <X11/Xlib.h>
 

@@ -15,10 +15,10 @@
 //   waits    waits of 5 s each (default 3)
 //   program  the program measured instead of Brisora (an earlier build, say)
 
-#include "BenchStatistics.h"
-#include "LoopbackServer.h"
-#include "PrivateDisplay.h"
-#include "XKeyPress.h"
+#include "bench/support/BenchStatistics.h"
+#include "bench/support/LoopbackServer.h"
+#include "bench/support/PrivateDisplay.h"
+#include "tests/support/XKeyPress.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

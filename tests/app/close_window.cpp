@@ -13,7 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "XKeyPress.h"
+#include "tests/support/XKeyPress.h"
 
 #include <chrono>
 #include <csignal>

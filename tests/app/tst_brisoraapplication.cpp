@@ -1,8 +1,8 @@
 // The application's last net: a failure that escapes the delivery of an event is shown in the
 // standard failure box, the event counts as not handled, and the program goes on.
-#include "BrisoraApplication.h"
-#include "BrisoraError.h"
-#include "RecordingDialogs.h"
+#include "app/BrisoraApplication.h"
+#include "common/BrisoraError.h"
+#include "tests/support/RecordingDialogs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "BrisoraApplication.h"
-#include "Dialogs.h"
-#include "StyleManager.h"
-#include "WindowFonts.h"
+#include "app/BrisoraApplication.h"
+#include "app/Dialogs.h"
+#include "app/styles/StyleManager.h"
+#include "app/WindowFonts.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>

@@ -1,5 +1,5 @@
-#include "BrisoraApplication.h"
-#include "Formats.h"
+#include "app/BrisoraApplication.h"
+#include "app/Formats.h"
 
 #include <QtTest>
 #include <cmath>

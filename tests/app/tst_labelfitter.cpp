@@ -1,4 +1,4 @@
-#include "LabelFitter.h"
+#include "app/LabelFitter.h"
 
 #include <QLabel>
 #include <QPixmap>

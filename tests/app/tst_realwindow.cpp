@@ -1,13 +1,13 @@
 // The real window on an X server of its own (Xvfb) with a window manager (openbox), driven as a
 // user drives it: xdotool sends keys, text and clicks through the X server (XTEST), and the window
 // manager resizes the window as a user's drag asks it to.
-#include "BrisoraApplication.h"
-#include "FaultHarness.h"
-#include "FormReader.h"
-#include "StyleManager.h"
-#include "UntilPainted.h"
-#include "UMain.h"
-#include "VirtualDisplay.h"
+#include "app/BrisoraApplication.h"
+#include "tests/faults/FaultHarness.h"
+#include "tests/support/FormReader.h"
+#include "app/styles/StyleManager.h"
+#include "tests/support/UntilPainted.h"
+#include "app/UMain.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -1,16 +1,16 @@
 // The service key as a desktop user gives it: the real window, its real key dialog and boxes on
 // an X server of the test's own, driven through the window system (key presses and clicks sent
 // to the program's X windows), against the live service's double at the live service's address.
-#include "Dialogs.h"
-#include "FormReader.h"
-#include "Fixtures.h"
-#include "LiveServiceDouble.h"
-#include "ServiceKeyFile.h"
-#include "Settings.h"
-#include "StyleManager.h"
-#include "UMain.h"
-#include "VirtualDisplay.h"
-#include "WindowUnderTest.h"
+#include "app/Dialogs.h"
+#include "tests/support/FormReader.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/LiveServiceDouble.h"
+#include "service/ServiceKeyFile.h"
+#include "service/Settings.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/WindowUnderTest.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -39,7 +39,7 @@
 #include <unistd.h>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
-#include "XKeyPress.h"
+#include "tests/support/XKeyPress.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 

@@ -1,7 +1,7 @@
-#include "CommandGivenUp.h"
-#include "RecordingDialogs.h"
-#include "ServiceKeyPrompt.h"
-#include "Settings.h"
+#include "app/CommandGivenUp.h"
+#include "tests/support/RecordingDialogs.h"
+#include "app/ServiceKeyPrompt.h"
+#include "service/Settings.h"
 
 #include <QDir>
 #include <QFile>

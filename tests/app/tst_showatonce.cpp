@@ -1,5 +1,5 @@
-#include "ShowAtOnce.h"
-#include "UntilPainted.h"
+#include "app/ShowAtOnce.h"
+#include "tests/support/UntilPainted.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
-#include "Fixtures.h"
-#include "ScriptedHttpServer.h"
-#include "VirtualDisplay.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "TemperatureAxis.h"
+#include "app/TemperatureAxis.h"
 
 #include <QtTest>
 #include <cmath>

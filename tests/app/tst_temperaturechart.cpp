@@ -1,6 +1,6 @@
-#include "FaultHarness.h"
-#include "StyleManager.h"
-#include "UMain.h"
+#include "tests/faults/FaultHarness.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
 
 #include <QChart>
 #include <QChartView>

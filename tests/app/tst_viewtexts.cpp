@@ -1,4 +1,4 @@
-#include "ViewTexts.h"
+#include "app/ViewTexts.h"
 
 #include <QtTest>
 

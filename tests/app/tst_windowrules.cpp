@@ -1,4 +1,4 @@
-#include "WindowRules.h"
+#include "app/WindowRules.h"
 
 #include <QtTest>
 

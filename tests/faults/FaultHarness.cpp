@@ -1,11 +1,11 @@
-#include "FaultHarness.h"
+#include "tests/faults/FaultHarness.h"
 
-#include "BrisoraApplication.h"
-#include "FrameHoras.h"
-#include "StyleManager.h"
-#include "UMain.h"
-#include "WeatherRequests.h"
-#include "WindowFonts.h"
+#include "app/BrisoraApplication.h"
+#include "app/FrameHoras.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
+#include "service/WeatherRequests.h"
+#include "app/WindowFonts.h"
 
 #include <QBackingStore>
 #include <QBuffer>

@@ -4,13 +4,13 @@
 // boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
 // and a small answer size limit so that every failure shows quickly.
 
-#include "Fixtures.h"
-#include "FormReader.h"
-#include "RecordingDialogs.h"
-#include "RefusingPort.h"
-#include "ScriptedHttpServer.h"
-#include "TestPictures.h"
-#include "Settings.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/FormReader.h"
+#include "tests/support/RecordingDialogs.h"
+#include "tests/support/RefusingPort.h"
+#include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/TestPictures.h"
+#include "service/Settings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,9 +3,9 @@
 // without a box and the view shows what it read; only a status code that is no number ends the
 // command, in the standard failure box, and the window goes on.
 
-#include "FaultHarness.h"
-#include "FrameHoras.h"
-#include "UMain.h"
+#include "tests/faults/FaultHarness.h"
+#include "app/FrameHoras.h"
+#include "app/UMain.h"
 
 #include <QFile>
 #include <QFontMetrics>

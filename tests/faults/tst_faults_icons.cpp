@@ -2,9 +2,9 @@
 // the image server sends: nothing is written outside the folder, nothing half-written stays in
 // it, a display that cannot show its icon ends in the standard failure box, and the window goes on.
 
-#include "FaultHarness.h"
-#include "FrameHoras.h"
-#include "UMain.h"
+#include "tests/faults/FaultHarness.h"
+#include "app/FrameHoras.h"
+#include "app/UMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // (or none, when the answer counts as received), the earlier answer shown again after a failed
 // fetch, and a following good request shown as usual.
 
-#include "FaultHarness.h"
-#include "UMain.h"
+#include "tests/faults/FaultHarness.h"
+#include "app/UMain.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

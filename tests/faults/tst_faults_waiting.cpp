@@ -1,10 +1,10 @@
 // The window while an answer is awaited: input is held until the command ends, one command runs
 // at a time, Esc gives the waiting transfer up and closing the window ends the command quietly.
 // Input goes in at the window, as the platform delivers the user's.
-#include "FaultHarness.h"
+#include "tests/faults/FaultHarness.h"
 
-#include "FrameHoras.h"
-#include "UMain.h"
+#include "app/FrameHoras.h"
+#include "app/UMain.h"
 
 #include <QDir>
 #include <QKeyEvent>

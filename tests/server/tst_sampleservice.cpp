@@ -1,5 +1,5 @@
-#include "Fixtures.h"
-#include "ScriptedHttpServer.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/ScriptedHttpServer.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "RawClient.h"
-#include "ScriptedHttpServer.h"
+#include "tests/server/RawClient.h"
+#include "tests/support/ScriptedHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTest>

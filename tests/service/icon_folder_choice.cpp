@@ -1,6 +1,6 @@
 // Prints where TIconCache::ChooseFolder puts the icons for a program folder and a fallback folder,
 // so that a test can ask it as another user or under a read-only mount.
-#include "IconCache.h"
+#include "service/IconCache.h"
 
 #include <QFileInfo>
 #include <QString>

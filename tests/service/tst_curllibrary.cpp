@@ -1,6 +1,6 @@
-#include "CurlLibrary.h"
-#include "HttpClient.h"
-#include "ScriptedHttpServer.h"
+#include "service/CurlLibrary.h"
+#include "service/HttpClient.h"
+#include "tests/support/ScriptedHttpServer.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "HttpClient.h"
-#include "LiveServiceDouble.h"
-#include "OpenSslServer.h"
-#include "ServiceTestSupport.h"
-#include "TransferWait.h"
+#include "service/HttpClient.h"
+#include "tests/support/LiveServiceDouble.h"
+#include "tests/support/OpenSslServer.h"
+#include "tests/service/ServiceTestSupport.h"
+#include "service/TransferWait.h"
 
 #include <QStringDecoder>
 #include <QTest>

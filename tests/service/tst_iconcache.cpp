@@ -1,5 +1,5 @@
-#include "IconCache.h"
-#include "ServiceTestSupport.h"
+#include "service/IconCache.h"
+#include "tests/service/ServiceTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ServiceKeyFile.h"
+#include "service/ServiceKeyFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "HttpClient.h"
-#include "Settings.h"
+#include "service/HttpClient.h"
+#include "service/Settings.h"
 
 #include <QDir>
 #include <QSettings>

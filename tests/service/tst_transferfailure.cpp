@@ -1,4 +1,4 @@
-#include "TransferFailure.h"
+#include "service/TransferFailure.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "IconCache.h"
-#include "Json.h"
-#include "ServiceTestSupport.h"
-#include "WeatherRequests.h"
+#include "service/IconCache.h"
+#include "weather/Json.h"
+#include "tests/service/ServiceTestSupport.h"
+#include "service/WeatherRequests.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "SkinFolder.h"
+#include "tests/styles/SkinFolder.h"
 
-#include "Skin.h"
+#include "app/styles/Skin.h"
 
 #include <QFile>
 #include <QStringList>

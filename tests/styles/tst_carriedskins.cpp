@@ -1,8 +1,8 @@
-#include "FaultHarness.h"
-#include "FrameHoras.h"
-#include "Skin.h"
-#include "StyleManager.h"
-#include "UMain.h"
+#include "tests/faults/FaultHarness.h"
+#include "app/FrameHoras.h"
+#include "app/styles/Skin.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
 
 #include <QApplication>
 #include <QComboBox>

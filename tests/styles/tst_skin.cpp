@@ -1,5 +1,5 @@
-#include "Skin.h"
-#include "SkinFolder.h"
+#include "app/styles/Skin.h"
+#include "tests/styles/SkinFolder.h"
 
 #include <QApplication>
 #include <QtTest>

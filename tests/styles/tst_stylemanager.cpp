@@ -1,7 +1,7 @@
-#include "BrisoraError.h"
-#include "Skin.h"
-#include "SkinFolder.h"
-#include "StyleManager.h"
+#include "common/BrisoraError.h"
+#include "app/styles/Skin.h"
+#include "tests/styles/SkinFolder.h"
+#include "app/styles/StyleManager.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "FormReader.h"
+#include "tests/support/FormReader.h"
 
-#include "AnswerMemo.h"
-#include "FrameHoras.h"
-#include "WeatherRequests.h"
+#include "app/AnswerMemo.h"
+#include "app/FrameHoras.h"
+#include "service/WeatherRequests.h"
 
 #include <QChart>
 #include <QChartView>

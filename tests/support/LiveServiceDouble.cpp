@@ -1,8 +1,8 @@
-#include "LiveServiceDouble.h"
+#include "tests/support/LiveServiceDouble.h"
 
-#include "LocalHttpServer.h"
-#include "TestAuthority.h"
-#include "WeatherIcons.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestAuthority.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "OpenSslServer.h"
+#include "tests/support/OpenSslServer.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

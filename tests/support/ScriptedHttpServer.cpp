@@ -1,6 +1,6 @@
-#include "ScriptedHttpServer.h"
+#include "tests/support/ScriptedHttpServer.h"
 
-#include "LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QtGlobal>
 

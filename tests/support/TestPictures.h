@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WeatherIcons.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QByteArray>
 #include <QImage>

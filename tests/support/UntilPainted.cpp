@@ -1,4 +1,4 @@
-#include "UntilPainted.h"
+#include "tests/support/UntilPainted.h"
 
 #include <QCoreApplication>
 #include <QEvent>

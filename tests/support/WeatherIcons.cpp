@@ -1,4 +1,4 @@
-#include "WeatherIcons.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QBuffer>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
-#include "WindowUnderTest.h"
+#include "tests/support/WindowUnderTest.h"
 
-#include "BrisoraApplication.h"
-#include "Fixtures.h"
-#include "WindowFonts.h"
+#include "app/BrisoraApplication.h"
+#include "tests/support/Fixtures.h"
+#include "app/WindowFonts.h"
 
 #include <QCoreApplication>
 

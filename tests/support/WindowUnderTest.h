@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RecordingDialogs.h"
-#include "StyleManager.h"
-#include "UMain.h"
+#include "tests/support/RecordingDialogs.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
 
 #include <QApplication>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Fixtures.h"
-#include "Json.h"
+#include "tests/support/Fixtures.h"
+#include "weather/Json.h"
 
 #include <QFile>
 #include <QString>

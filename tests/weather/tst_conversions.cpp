@@ -1,6 +1,6 @@
-#include "Json.h"
-#include "UTWeatherClass.h"
-#include "WeatherTestSupport.h"
+#include "weather/Json.h"
+#include "weather/UTWeatherClass.h"
+#include "tests/weather/WeatherTestSupport.h"
 
 #include <QTest>
 

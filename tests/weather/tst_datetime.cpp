@@ -1,6 +1,6 @@
-#include "Readers.h"
-#include "UTWeatherClass.h"
-#include "WeatherTestSupport.h"
+#include "weather/Readers.h"
+#include "weather/UTWeatherClass.h"
+#include "tests/weather/WeatherTestSupport.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "Json.h"
-#include "WeatherTestSupport.h"
+#include "weather/Json.h"
+#include "tests/weather/WeatherTestSupport.h"
 
 #include <QTest>
 

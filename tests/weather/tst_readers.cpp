@@ -1,7 +1,7 @@
-#include "Json.h"
-#include "Readers.h"
-#include "Fixtures.h"
-#include "WeatherTestSupport.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
+#include "tests/support/Fixtures.h"
+#include "tests/weather/WeatherTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,12 +3,12 @@
 // occur), built into the five request addresses and encoded for the wire. Icon codes are checked
 // on the same texts.
 
-#include "FuzzCheck.h"
+#include "tools/fuzz/FuzzCheck.h"
 
-#include "HttpClient.h"
-#include "IconCache.h"
-#include "Settings.h"
-#include "WeatherRequests.h"
+#include "service/HttpClient.h"
+#include "service/IconCache.h"
+#include "service/Settings.h"
+#include "service/WeatherRequests.h"
 
 #include <QByteArray>
 #include <QString>

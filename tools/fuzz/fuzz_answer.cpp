@@ -6,13 +6,13 @@
 // readers. Anything else that escapes, every sanitizer report and every broken invariant below is
 // a finding.
 
-#include "FuzzCheck.h"
+#include "tools/fuzz/FuzzCheck.h"
 
-#include "HttpClient.h"
-#include "Json.h"
-#include "Readers.h"
-#include "UTWeatherClass.h"
-#include "WeatherRequests.h"
+#include "service/HttpClient.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
+#include "weather/UTWeatherClass.h"
+#include "service/WeatherRequests.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,12 +5,12 @@
 // (<look>-combo.png) and with an error box over it (<look>-box.png). The pictures are read from
 // the screen, popups and boxes included, so that two builds can be compared pixel by pixel.
 // Before the data, the empty hour list of every look is drawn on its own (<look>-hours-empty.png).
-#include "BrisoraApplication.h"
-#include "Dialogs.h"
-#include "Settings.h"
-#include "StyleManager.h"
-#include "UMain.h"
-#include "WindowFonts.h"
+#include "app/BrisoraApplication.h"
+#include "app/Dialogs.h"
+#include "service/Settings.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
+#include "app/WindowFonts.h"
 
 #include <QApplication>
 #include <QComboBox>

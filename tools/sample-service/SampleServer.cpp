@@ -1,4 +1,4 @@
-#include "SampleServer.h"
+#include "tools/sample-service/SampleServer.h"
 
 #include <QList>
 #include <QRegularExpression>

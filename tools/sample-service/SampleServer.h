@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LocalHttpServer.h"
-#include "SampleWeather.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tools/sample-service/SampleWeather.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "SampleWeather.h"
+#include "tools/sample-service/SampleWeather.h"
 
 #include <QList>
 

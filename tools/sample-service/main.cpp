@@ -1,8 +1,8 @@
 // sample-service: answers Brisora's requests with recorded answers and drawn icons, on 127.0.0.1,
 // so that the program can be tried with no network and no service key.
 
-#include "SampleServer.h"
-#include "WeatherIcons.h"
+#include "tools/sample-service/SampleServer.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QFile>
 

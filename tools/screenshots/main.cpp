@@ -3,12 +3,12 @@
 // Opens the window against the service, runs the city search and the city data command with the
 // service's answers, brings page N to the front and saves the window's picture. Any box the
 // window would show is printed instead and makes the tool fail.
-#include "BrisoraApplication.h"
-#include "Dialogs.h"
-#include "Settings.h"
-#include "StyleManager.h"
-#include "UMain.h"
-#include "WindowFonts.h"
+#include "app/BrisoraApplication.h"
+#include "app/Dialogs.h"
+#include "service/Settings.h"
+#include "app/styles/StyleManager.h"
+#include "app/UMain.h"
+#include "app/WindowFonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
