@@ -111,7 +111,7 @@ TTemperatureChart::~TTemperatureChart() = default;
 void TTemperatureChart::AdaptAxes()
 {
     const QList<QPointF> points = FSeries->points();
-    const qreal lastX = points.isEmpty() ? EmptyChartSteps - 1 : points.size() - 1;
+    const qreal lastX = qreal(points.isEmpty() ? EmptyChartSteps - 1 : points.size() - 1);
     FAxisX->setRange(-StepMargin, lastX + StepMargin);
 
     QList<double> temperatures;

@@ -451,7 +451,7 @@ struct THttpClient::TImpl {
 THttpClientOptions THttpClientOptions::ForRequests(const TServiceSettings &settings)
 {
     THttpClientOptions options;
-    static_cast<TTransferLimits &>(options) = settings;
+    static_cast<TTransferLimits &>(options) = static_cast<const TTransferLimits &>(settings);
     options.caFile = settings.caFile;
     options.connectTo = settings.connectTo;
     return options;

@@ -327,10 +327,10 @@ QString TIconCache::DefaultFolder()
 
 QString TIconCache::ChooseFolder(const QString &programFolder, const QString &fallbackBase)
 {
-    const QString besideProgram = programFolder + QStringLiteral("/Temporal");
+    QString besideProgram = programFolder + QStringLiteral("/Temporal");
     if (fallbackBase.isEmpty())
         return besideProgram; // nowhere else to go; a download that cannot be stored fails the display
-    const QString fallback = fallbackBase + QStringLiteral("/Temporal");
+    QString fallback = fallbackBase + QStringLiteral("/Temporal");
     // Not even a probe there: a folder made by root under /usr outlives the package.
     if (IsSystemFolder(programFolder))
         return fallback;

@@ -69,7 +69,7 @@ TPaletteEntry PaletteEntryNamed(const QString &key, int lineNumber)
 {
     QString roleName = key;
     QPalette::ColorGroup group = QPalette::Active;
-    const int dot = key.indexOf(QLatin1Char('.'));
+    const qsizetype dot = key.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
         const QString groupName = key.left(dot);
         roleName = key.mid(dot + 1);

@@ -50,7 +50,8 @@ QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
                                   .value(QStringLiteral("list")).toArray().first().toObject();
     return ChangedFixture(QStringLiteral("forecast_madrid_es_cnt16.json"),
                           Steps(int(steps.size()), [&](int i, QJsonObject &step) {
-                              const auto &[temperature, when] = steps[i];
+                              const double temperature = steps[i].first;
+                              const QString when = steps[i].second;
                               step = model;
                               Inner(QStringLiteral("main"), [&](QJsonObject &main) {
                                   main.insert(QStringLiteral("temp"), temperature);

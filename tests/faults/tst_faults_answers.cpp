@@ -165,7 +165,7 @@ QByteArray LargeForecast(qint64 bytes)
     const QJsonObject recorded = QJsonDocument::fromJson(ForecastAnswer()).object();
     const QJsonArray steps = recorded.value(QStringLiteral("list")).toArray();
     QByteArrayList texts;
-    for (const QJsonValue &step : steps)
+    for (const auto &step : steps)
         texts.append(QJsonDocument(step.toObject()).toJson(QJsonDocument::Compact));
     QByteArray answer = "{\"cod\":\"200\",\"message\":0,\"cnt\":0,\"list\":[";
     for (qsizetype i = 0; answer.size() < bytes; ++i)

@@ -68,7 +68,7 @@ QByteArray TRawClient::ReadUntil(const QByteArray &terminator, int timeoutMs)
     for (;;) {
         const qsizetype at = FPending.indexOf(terminator);
         if (at >= 0) {
-            const QByteArray result = FPending.left(at + terminator.size());
+            QByteArray result = FPending.left(at + terminator.size());
             FPending.remove(0, result.size());
             return result;
         }
@@ -87,7 +87,7 @@ QByteArray TRawClient::ReadExactly(qsizetype count, int timeoutMs)
         if (left <= 0 || !Fill(left))
             return {};
     }
-    const QByteArray result = FPending.left(count);
+    QByteArray result = FPending.left(count);
     FPending.remove(0, count);
     return result;
 }
@@ -115,7 +115,7 @@ QByteArray TRawClient::ReadToEnd(bool *closed, int timeoutMs)
             break;
     }
     *closed = FEnded;
-    const QByteArray result = FPending;
+    QByteArray result = FPending;
     FPending.clear();
     return result;
 }

@@ -102,7 +102,7 @@ QString ChoiceWithLockedFolder(const QString &root, const QString &locked, const
     if (::geteuid() != 0) {
         if (!SetMode(locked, 0555))
             return {};
-        const QString choice = ChoiceOf(helper, arguments);
+        QString choice = ChoiceOf(helper, arguments);
         SetMode(locked, 0755);
         return choice;
     }

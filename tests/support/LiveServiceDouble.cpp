@@ -272,7 +272,7 @@ struct TLiveServiceDouble::TImpl {
     std::unique_ptr<TTlsFront> front;
 };
 
-TLiveServiceDouble::TLiveServiceDouble(QString key)
+TLiveServiceDouble::TLiveServiceDouble(const QString &key)
 {
     if (!FFolder.isValid()) {
         FFailure = QStringLiteral("no temporary folder");

@@ -19,7 +19,7 @@
 // gets a drawn condition icon, key or none. Every request is recorded.
 class TLiveServiceDouble {
 public:
-    explicit TLiveServiceDouble(QString key);
+    explicit TLiveServiceDouble(const QString &key);
     ~TLiveServiceDouble();
     TLiveServiceDouble(const TLiveServiceDouble &) = delete;
     TLiveServiceDouble &operator=(const TLiveServiceDouble &) = delete;

@@ -46,7 +46,7 @@ std::optional<QString> TRecordingDialogs::AskServiceKey(const TServiceKeyQuestio
 {
     const QString text = KeyDialogBox(question.reason, question.keyFromEnvironment);
     Record({QStringLiteral("key"), QStringLiteral("Clave del servicio"), text.section(u'|', 2)});
-    const std::optional<QString> answer = keyAnswers.isEmpty() ? std::nullopt : keyAnswers.takeFirst();
+    std::optional<QString> answer = keyAnswers.isEmpty() ? std::nullopt : keyAnswers.takeFirst();
     if (!answer)
         return std::nullopt;
     if (const QString failure = question.keep ? question.keep(*answer) : QString(); !failure.isEmpty()) {

@@ -61,7 +61,7 @@ bool IsPlainText(const QString &text)
 
 QByteArray CheckedWire(const QString &address)
 {
-    const QByteArray wire = EncodeAddressForWire(address);
+    QByteArray wire = EncodeAddressForWire(address);
     FUZZ_CHECK(std::all_of(wire.begin(), wire.end(), IsWireByte),
                "the wire carries printable 7-bit ASCII only (no blank, no control character)");
     if (!wire.contains('#'))

@@ -10,7 +10,7 @@ namespace {
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
 
 // A key that a client sends is nobody's business in a log.
-QByteArray WithoutKey(QByteArray target)
+QByteArray WithoutKey(const QByteArray &target)
 {
     static const QRegularExpression key(QStringLiteral("([?&]APPID=)[^&#]*"),
                                         QRegularExpression::CaseInsensitiveOption);
