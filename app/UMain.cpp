@@ -283,13 +283,13 @@ void TForm1::BindEvents()
     connect(ui->btnProxHoras, &QPushButton::clicked, this, bind(&TForm1::btnProxHorasClick));
     connect(ui->Button1, &QPushButton::clicked, this, bind(&TForm1::Button1Click));
     connect(ui->Button3, &QPushButton::clicked, this, bind(&TForm1::Button3Click));
-    connect(ui->pcResult, &QTabWidget::currentChanged, this, [this, bind](int) {
+    connect(ui->pcResult, &QTabWidget::currentChanged, this, [this, pageChange = bind(&TForm1::pcResultChange)](int) {
         if (!FProgramChange)
-            bind(&TForm1::pcResultChange)();
+            pageChange();
     });
-    connect(ui->cbxVclStyles, &QComboBox::currentIndexChanged, this, [this, bind](int) {
+    connect(ui->cbxVclStyles, &QComboBox::currentIndexChanged, this, [this, skinChange = bind(&TForm1::cbxVclStylesChange)](int) {
         if (!FProgramChange)
-            bind(&TForm1::cbxVclStylesChange)();
+            skinChange();
     });
     ui->Button1->installEventFilter(this);
     ui->edtCiudad->installEventFilter(this);
