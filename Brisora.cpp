@@ -1,13 +1,13 @@
 // Start-up of Brisora: the start skin, then the one window until it is closed. Nothing is saved
 // and the command line is not read.
 #include "app/BrisoraApplication.h"
-#include "common/BrisoraError.h"
 #include "app/Dialogs.h"
-#include "service/IconCache.h"
-#include "service/Settings.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "common/BrisoraError.h"
+#include "service/IconCache.h"
+#include "service/Settings.h"
 
 #include <QIcon>
 #include <cstdio>

@@ -65,8 +65,7 @@ QString TemperatureChart(const QList<QPointF> &points)
                                                  [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
     const QString degrees = QStringLiteral(" \u00BAC");
     const QString count = points.size() == 1 ? QStringLiteral("1 punto") : QStringLiteral("%1 puntos").arg(points.size());
-    return what + QStringLiteral("%1, de %2 a %3")
-                      .arg(count, FormatWholeTemperature(low->y()) + degrees, FormatWholeTemperature(high->y()) + degrees);
+    return what + QStringLiteral("%1, de %2 a %3").arg(count, FormatWholeTemperature(low->y()) + degrees, FormatWholeTemperature(high->y()) + degrees);
 }
 
 } // namespace AccessibleNames

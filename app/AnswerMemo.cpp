@@ -135,6 +135,6 @@ void TAnswerMemo::Write(const QString &text)
     if (FKeeping && !FKeptDocument)
         SetAside();
     FMemo->setWordWrapMode(HasWordLongerThan(text, LongestWordWrappedAtItsEnds) ? QTextOption::WrapAnywhere
-                                                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     FMemo->setPlainText(text);
 }

@@ -46,7 +46,7 @@ private:
 
     QPlainTextEdit *FMemo;
     std::function<QString()> FSource; // empty once the memo holds its text
-    bool FScreenReader = false;         // since accessibility was last switched on
+    bool FScreenReader = false;       // since accessibility was last switched on
 
     // What Keep kept: the source then, and the document the memo then showed once another one
     // has taken its place.

@@ -1,8 +1,8 @@
 #include "app/BrisoraApplication.h"
 
-#include "common/BrisoraError.h"
 #include "app/Dialogs.h"
 #include "app/EnterClicksButtons.h"
+#include "common/BrisoraError.h"
 
 #include <exception>
 
@@ -26,7 +26,8 @@ QString FailureBoxText(const QString &message)
 namespace {
 
 // Runs `handler`; a failure it lets out is shown in the standard failure box. False then.
-template <class Handler> bool ReportingFailures(IDialogs &dialogs, const Handler &handler)
+template <class Handler>
+bool ReportingFailures(IDialogs &dialogs, const Handler &handler)
 {
     QString message;
     try {

@@ -201,7 +201,8 @@ void TCommandRunner::ScheduleDelivery()
         return;
     FDeliveryScheduled = true;
     // One item per turn of the event loop, so that each is handled as if it came just then.
-    QMetaObject::invokeMethod(this, [this] { DeliverNext(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverNext(); }, Qt::QueuedConnection);
 }
 
 void TCommandRunner::DeliverNext()

@@ -73,8 +73,8 @@ private:
     std::function<void()> FBeforeEvents;
     QElapsedTimer FCommandClock; // since the running command began
     bool FRunning = false;
-    bool FWaiting = false;       // processing events for a waiting transfer
-    bool FDelivering = false;    // delivering held input
+    bool FWaiting = false;    // processing events for a waiting transfer
+    bool FDelivering = false; // delivering held input
     bool FDeliveryScheduled = false;
     bool FEscapePressed = false; // gives the waiting transfer up
     bool FSwallowEscapeRelease = false;

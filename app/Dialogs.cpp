@@ -1,8 +1,8 @@
 #include "app/Dialogs.h"
 
 #include "app/KeyDialog.h"
-#include "app/styles/StyleManager.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -22,7 +22,7 @@ QString FormatWholeTemperature(double value, const QLocale &locale = QLocale());
 // Truncated toward zero; beyond the 64-bit range written as FormatTemperature writes it.
 QString FormatHumidity(double humidity, const QLocale &locale = QLocale()); // "Humedad del 87%"
 QString FormatPressure(double pressure, const QLocale &locale = QLocale()); // "Presión del 998 hpa"
-QString FormatWindSpeed(double speed, const QLocale &locale = QLocale());  // "... de 3.60 m/s"
+QString FormatWindSpeed(double speed, const QLocale &locale = QLocale());   // "... de 3.60 m/s"
 
 // Fixed notation with `decimals` decimals, halves away from zero, no digit grouping.
 QString FormatFixed(double value, int decimals, const QLocale &locale = QLocale());

@@ -1,7 +1,7 @@
 #include "app/KeyDialog.h"
 
-#include "service/ServiceKeyFile.h"
 #include "app/WindowFonts.h"
+#include "service/ServiceKeyFile.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

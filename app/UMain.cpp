@@ -10,29 +10,29 @@
 #include "app/Dialogs.h"
 #include "app/Formats.h"
 #include "app/FrameHoras.h"
-#include "weather/Json.h"
 #include "app/PagePicture.h"
-#include "weather/Readers.h"
 #include "app/ShowAtOnce.h"
 #include "app/SkinScope.h"
-#include "app/styles/StyleManager.h"
 #include "app/TabFocusMark.h"
 #include "app/TemperatureChart.h"
 #include "app/ViewTexts.h"
 #include "app/WindowFonts.h"
 #include "app/WindowRules.h"
+#include "app/styles/StyleManager.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
 
 #include <QApplication>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <array>
 #include <utility>
 
@@ -159,10 +159,10 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // The panel and the chart are white with dark text in every skin: their own style sheets
     // outrank the skin's. Given before the skin, each part gets its sheet once.
     FSkinScope->SetOwnStyleSheet(ui->pnlDatos, QStringLiteral(
-        "QFrame#pnlDatos { background-color: #ffffff; }"
-        "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
-        "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
-        "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
+                                                   "QFrame#pnlDatos { background-color: #ffffff; }"
+                                                   "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
+                                                   "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
+                                                   "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
     FSkinScope->SetOwnStyleSheet(ui->Panel1,
                                  QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
     // The chart fills the panel whole, so what lies under the panel (the controls it covers) is

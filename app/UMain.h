@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/CommandRunner.h"
-#include "service/HttpClient.h"
-#include "service/IconCache.h"
 #include "app/LabelFitter.h"
 #include "app/MutableDialogs.h"
 #include "app/ServiceKeyPrompt.h"
+#include "service/HttpClient.h"
+#include "service/IconCache.h"
 #include "service/Settings.h"
-#include "weather/UTWeatherClass.h"
 #include "service/WeatherRequests.h"
+#include "weather/UTWeatherClass.h"
 
 #include <QHash>
 #include <QList>

@@ -10,8 +10,8 @@
 // the locale whose decimal separator, weekday names and time separator it uses.
 
 // What the views show in place of a value that no complete reading gave.
-QString NoDataText();     // "sin datos", in the descriptions and the accessible names
-QString NoValueText();    // "–" (an en dash), in the place of a temperature
+QString NoDataText();  // "sin datos", in the descriptions and the accessible names
+QString NoValueText(); // "–" (an en dash), in the place of a temperature
 
 // A name or description from the network as one line that reads in the order it was sent:
 // line and paragraph breaks, tabs and other control characters become blanks, and the explicit
@@ -28,7 +28,7 @@ struct TCurrentWeatherTexts {
     QString temperature, minimum, maximum; // two significant digits and " º"
     // An answer without conditions shows neither a description nor an icon.
     bool hasCondition = false;
-    QString description, iconCode;         // of the first condition
+    QString description, iconCode; // of the first condition
     QString humidity, pressure, wind;
 };
 TCurrentWeatherTexts CurrentWeatherTexts(const TTiempoStruct &weather, const QLocale &locale = QLocale());

@@ -8,9 +8,9 @@ class QWidget;
 
 // The fonts of the layout by their role, by character height in pixels at 96 dots per inch.
 namespace WindowFonts {
-QFont Window();                                 // the window and its controls: "MS Sans Serif", 11 px
-QFont Panel(int pixelSize, bool bold = false);  // the current conditions and the hours' temperatures: "Segoe UI"
-QFont Chart(int pixelSize);                     // the chart's texts: "Verdana"
+QFont Window();                                // the window and its controls: "MS Sans Serif", 11 px
+QFont Panel(int pixelSize, bool bold = false); // the current conditions and the hours' temperatures: "Segoe UI"
+QFont Chart(int pixelSize);                    // the chart's texts: "Verdana"
 
 // Gives the window's font, as their own, to the controls under `root` that show text and have no
 // font of their own, nor a parent below `root` with one: a control that only inherits the font

@@ -6,7 +6,12 @@
 // The rules the window's events and layout follow, as plain functions.
 
 // The pages of pcResult, by index.
-enum TResultPage { PageCurrentWeather = 0, PageHours = 1, PageAnswer = 2, PageCities = 3 };
+enum TResultPage {
+    PageCurrentWeather = 0,
+    PageHours = 1,
+    PageAnswer = 2,
+    PageCities = 3
+};
 
 // Enter from the main keyboard or the keypad; the modifiers held do not matter.
 bool IsEnterKey(int key);

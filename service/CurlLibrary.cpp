@@ -14,7 +14,7 @@ const TCurlLibrary &TCurlLibrary::Get()
     // object that still cleans up libcurl handles at exit; libcurl's global set-up is likewise
     // done once, with the load, and never undone. A constructor that throws leaves the reference
     // unset, and the next call loads again.
-    static const TCurlLibrary &library = [] () -> const TCurlLibrary & {
+    static const TCurlLibrary &library = []() -> const TCurlLibrary & {
         const auto *loaded = new TCurlLibrary("libcurl.so.4");
         loaded->globalInit(CURL_GLOBAL_DEFAULT);
         return *loaded;

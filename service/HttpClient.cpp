@@ -156,7 +156,7 @@ struct THttpClient::TImpl {
     std::shared_ptr<TCurlShare> share;
     std::optional<TCurlHeaders> headers;
     std::optional<TCurlHeaders> connectTo; // the CURLOPT_CONNECT_TO entries, when there are any
-    TCurlMulti multi; // drives the transfers of `curl`, one at a time
+    TCurlMulti multi;                      // drives the transfers of `curl`, one at a time
     TCurlEasy curl;
     bool transferring = false;
     // When the fetch in progress began: its time limit covers the redirects it follows.

@@ -29,9 +29,9 @@ public:
 
 struct THttpClientOptions : TTransferLimits {
     bool followRedirects = true;
-    int maxRedirects = 14;               // the next one ends the fetch with an empty answer
+    int maxRedirects = 14; // the next one ends the fetch with an empty answer
     QByteArray accept = "text/html, */*";
-    bool sendContentType = true;         // "Content-Type: text/html", as the service's old client did
+    bool sendContentType = true; // "Content-Type: text/html", as the service's old client did
     QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
     // PEM file of the certificate authorities that HTTPS servers must be signed by; empty means the
     // system's bundle. Certificates and host names are verified either way.
@@ -47,8 +47,8 @@ struct THttpClientOptions : TTransferLimits {
 
 struct THttpAnswer {
     int status = 0;
-    QByteArray statusLine;   // as received, without the line break
-    QByteArray contentType;  // the Content-Type header's value
+    QByteArray statusLine;  // as received, without the line break
+    QByteArray contentType; // the Content-Type header's value
     QByteArray body;
 };
 

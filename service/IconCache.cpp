@@ -1,9 +1,9 @@
 #include "service/IconCache.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>

@@ -40,8 +40,8 @@ public:
     static bool IsValidIconCode(const QString &code);
 
     QString Folder() const { return FFolder; }
-    QString IconAddress(const QString &code) const;  // icon base address + "/img/w/" + code + ".png"
-    QString CachePath(const QString &code) const;    // folder + "/" + code + ".png"
+    QString IconAddress(const QString &code) const; // icon base address + "/img/w/" + code + ".png"
+    QString CachePath(const QString &code) const;   // folder + "/" + code + ".png"
 
     // Downloads the icon when no regular file stands at its path (nothing, a dangling link, a
     // pipe, a socket or a device, which the download replaces), then decodes the file; nothing

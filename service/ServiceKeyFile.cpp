@@ -32,11 +32,11 @@ QString CannotSave(const QString &reason)
 
 // One line as the settings reader takes it: a backslash carries the line on over a line break.
 struct TLine {
-    qsizetype begin = 0;  // first byte
-    qsizetype end = 0;    // the line break that ends it, or the end of the text
-    qsizetype next = 0;   // the first byte after that line break
-    int number = 0;       // of its first line in the file, from 1
-    QByteArray content;   // without the carried-over line breaks
+    qsizetype begin = 0; // first byte
+    qsizetype end = 0;   // the line break that ends it, or the end of the text
+    qsizetype next = 0;  // the first byte after that line break
+    int number = 0;      // of its first line in the file, from 1
+    QByteArray content;  // without the carried-over line breaks
 };
 
 std::vector<TLine> SplitLines(const QByteArray &text, qsizetype from)
@@ -140,10 +140,10 @@ QString NotTextReason(const QByteArray &text)
 }
 
 struct TFileState {
-    QString target;      // the file itself, a link followed
+    QString target; // the file itself, a link followed
     bool exists = false;
     QByteArray text;
-    QString problem;     // for the user; empty when the file can take a key
+    QString problem; // for the user; empty when the file can take a key
 };
 
 TFileState Inspect(const QString &path)
@@ -274,8 +274,8 @@ std::optional<QByteArray> TextWithServiceKey(const QByteArray &text, const QStri
     const qsizetype from = text.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
     const std::vector<TLine> lines = SplitLines(text, from);
 
-    std::vector<qsizetype> keyLines;    // the ServiceKey entries of the general part
-    qsizetype lastTopEntry = -1;        // the last entry before the first section
+    std::vector<qsizetype> keyLines; // the ServiceKey entries of the general part
+    qsizetype lastTopEntry = -1;     // the last entry before the first section
     bool inGeneral = true, beforeSections = true;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         const QByteArray content = TrimmedBlanks(lines[i].content);
@@ -336,8 +336,7 @@ QString WriteServiceKey(const QString &path, const QString &key)
     const TFileState state = Inspect(path);
     if (!state.problem.isEmpty())
         return state.problem;
-    const std::optional<QByteArray> text =
-        state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
+    const std::optional<QByteArray> text = state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
     if (!text) // Inspect has read it as understood
         return CannotSave(QStringLiteral("%1 no se entiende.").arg(Shown(path)));
 

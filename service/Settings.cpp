@@ -106,10 +106,12 @@ QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
         const QString path = ShellWord(configFile);
         if (holdsKey && (permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
             warnings << QStringLiteral("Aviso: el archivo de configuración %1 con la clave del servicio es "
-                                       "legible por otros usuarios (chmod 600 %1).").arg(path);
+                                       "legible por otros usuarios (chmod 600 %1).")
+                            .arg(path);
         else if (!serviceKey.isEmpty() && (permissions & (QFileDevice::WriteGroup | QFileDevice::WriteOther)))
             warnings << QStringLiteral("Aviso: otros usuarios pueden cambiar el archivo de configuración %1 "
-                                       "y con él adónde va la clave del servicio (chmod 600 %1).").arg(path);
+                                       "y con él adónde va la clave del servicio (chmod 600 %1).")
+                            .arg(path);
     }
     if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty())
         warnings << QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedirá antes de la primera "

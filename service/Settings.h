@@ -6,8 +6,8 @@
 // How long a fetch may take and how much it may bring: the defaults of the program and of every
 // HTTP client.
 struct TTransferLimits {
-    int connectTimeoutMs = 15000;  // a connection that cannot be made within this fails
-    int stallTimeoutMs = 30000;    // an answer that sends nothing for this long fails
+    int connectTimeoutMs = 15000; // a connection that cannot be made within this fails
+    int stallTimeoutMs = 30000;   // an answer that sends nothing for this long fails
     // The whole answer, the redirects before it included, must have arrived within this: a
     // server that trickles its answer cannot hold the window for ever.
     int transferTimeoutMs = 60000;
@@ -18,10 +18,10 @@ struct TTransferLimits {
 
 // Where the program finds the weather service, and how long it waits for it.
 struct TServiceSettings : TTransferLimits {
-    QString serviceBaseAddress;   // scheme and host (and port), no trailing "/"
-    QString serviceKey;           // never shown or logged; written only into the configuration file
+    QString serviceBaseAddress;      // scheme and host (and port), no trailing "/"
+    QString serviceKey;              // never shown or logged; written only into the configuration file
     bool keyFromEnvironment = false; // serviceKey came from BRISORA_SERVICE_KEY
-    QString iconBaseAddress;      // scheme and host of the image server
+    QString iconBaseAddress;         // scheme and host of the image server
     // For tests: the authorities that HTTPS servers must be signed by (PEM) instead of the system's
     // bundle, and "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" entries that send the connections
     // meant for one address to another (libcurl's CURLOPT_CONNECT_TO). Certificates are checked

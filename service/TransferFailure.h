@@ -9,18 +9,18 @@
 
 // What the client saw of a transfer that libcurl ended with an error.
 struct TTransferFacts {
-    bool tooLarge = false;       // the answer went past the size limit
-    bool headerTooLarge = false; // its headers went past their limit
+    bool tooLarge = false;              // the answer went past the size limit
+    bool headerTooLarge = false;        // its headers went past their limit
     bool tooManyInterimAnswers = false; // more interim (1xx) answers than the client takes
     bool conflictingLengths = false;    // Content-Length headers that disagree
-    bool stalled = false;        // the server sent nothing for the stall limit
-    bool overdue = false;        // the fetch did not end within its time limit
-    bool connected = false;      // a connection to the server was made
+    bool stalled = false;               // the server sent nothing for the stall limit
+    bool overdue = false;               // the fetch did not end within its time limit
+    bool connected = false;             // a connection to the server was made
     bool gotStatusLine = false;
     qint64 bodyBytes = 0;
-    long osError = 0;            // the system error of this transfer (TransferOsError), 0 when none
-    long verifyResult = 0;       // OpenSSL's verdict on the server's certificate
-    QString libcurlText;         // libcurl's fixed text for the code
+    long osError = 0;      // the system error of this transfer (TransferOsError), 0 when none
+    long verifyResult = 0; // OpenSSL's verdict on the server's certificate
+    QString libcurlText;   // libcurl's fixed text for the code
 };
 
 // The system error behind this transfer's failure, or 0. A handle keeps the last system error it

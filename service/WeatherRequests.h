@@ -1,14 +1,20 @@
 #pragma once
 
 #include "service/HttpClient.h"
-#include "weather/Json.h"
 #include "service/Settings.h"
+#include "weather/Json.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 
-enum class TWeatherRequest { CitySearch, CityData, CurrentByCoords, CurrentByCity, NextHours };
+enum class TWeatherRequest {
+    CitySearch,
+    CityData,
+    CurrentByCoords,
+    CurrentByCity,
+    NextHours
+};
 
 // The request address: settings' base address, path template with the typed text (blanks as
 // "%20", except in the coordinates), and the appended parameters, the last of them "&APPID=" and

@@ -359,7 +359,7 @@ public:
         TJsonValue v;
         v.FKind = TJsonValue::Kind::String;
         v.FChars = value.size() <= MaxPooledStringSize ? FPool.Get(value, v.FSize)
-                                                               : FStorage.Text(value.data(), value.size(), v.FSize);
+                                                       : FStorage.Text(value.data(), value.size(), v.FSize);
         return Attach(v);
     }
 
@@ -376,7 +376,8 @@ public:
 
     // The closed container's entries, from `start` of the scratch on, moved into the storage;
     // nullptr when there are none. `size` is set to their number.
-    template <class T> T *Keep(std::vector<T> &scratch, size_t start, uint32_t &size)
+    template <class T>
+    T *Keep(std::vector<T> &scratch, size_t start, uint32_t &size)
     {
         size = uint32_t(scratch.size() - start);
         T *kept = nullptr;
@@ -858,7 +859,6 @@ size_t ChildCount(const TJsonValue &value)
 // text is cut, strings are only checked, no longer decoded.
 class TReadableTextHandler : public TSaxTypes {
 public:
-
     explicit TReadableTextHandler(TTextSink &sink) : FSink(sink), FWriter(sink) {}
 
     bool null()

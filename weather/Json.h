@@ -8,7 +8,12 @@
 
 // What a value holds for the readers: every number is a float64; objects and lists hold Null.
 struct TJsonContent {
-    enum class Type { Null, Number, Text, Boolean };
+    enum class Type {
+        Null,
+        Number,
+        Text,
+        Boolean
+    };
     Type type = Type::Null;
     double number = 0;
     QString text;
@@ -21,7 +26,14 @@ struct TJsonMember;
 // are owned by their TJsonDocument and live as long as it.
 class TJsonValue {
 public:
-    enum class Kind : uint8_t { Null, Boolean, Number, String, Object, List };
+    enum class Kind : uint8_t {
+        Null,
+        Boolean,
+        Number,
+        String,
+        Object,
+        List
+    };
 
     Kind kind() const { return FKind; }
     bool IsObject() const { return FKind == Kind::Object; }

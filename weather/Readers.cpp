@@ -2,7 +2,6 @@
 
 #include "weather/Json.h"
 
-
 namespace {
 
 const TJsonValue &Required(const TJsonValue &object, QStringView name)

@@ -37,7 +37,11 @@ const QList<std::pair<QPalette::ColorRole, QString>> &SkinColorRoles()
 
 namespace {
 
-enum class TSection { None, Skin, Palette };
+enum class TSection {
+    None,
+    Skin,
+    Palette
+};
 
 [[noreturn]] void Fail(int lineNumber, const QString &reason)
 {

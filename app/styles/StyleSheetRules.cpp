@@ -17,8 +17,7 @@ QList<TStyleSheetRules::TCompound> TStyleSheetRules::CompoundsOf(const QString &
     qsizetype i = 0;
     const qsizetype size = selector.size();
     while (i < size) {
-        while (i < size && (selector.at(i).isSpace() || selector.at(i) == u'>' || selector.at(i) == u'+'
-                            || selector.at(i) == u'~'))
+        while (i < size && (selector.at(i).isSpace() || selector.at(i) == u'>' || selector.at(i) == u'+' || selector.at(i) == u'~'))
             ++i;
         if (i == size)
             break;

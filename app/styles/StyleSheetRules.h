@@ -39,7 +39,7 @@ private:
     struct TCompound {
         QString type; // empty: any class
         bool exactType = false;
-        QString id;   // empty: any name
+        QString id; // empty: any name
     };
     struct TRule {
         QString Text;

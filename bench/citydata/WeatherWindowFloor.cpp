@@ -62,7 +62,8 @@ TWeatherWindowFloor::TWeatherWindowFloor()
     axisX->setVisible(false);
     FAxisY = new QValueAxis;
     // The axis hands its format to printf as Latin-1 bytes, which printf reads as UTF-8.
-    FAxisY->setLabelFormat(QString::fromLatin1("%.0f \xC2\xBA" "C"));
+    FAxisY->setLabelFormat(QString::fromLatin1("%.0f \xC2\xBA"
+                                               "C"));
     FAxisY->setTickCount(4);
     FAxisY->setLabelsFont(PixelFont(10));
     chart->addAxis(axisX, Qt::AlignBottom);

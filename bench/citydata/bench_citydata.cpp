@@ -29,11 +29,11 @@
 #include "bench/support/PaintedWindow.h"
 
 #include "app/BrisoraApplication.h"
-#include "tests/support/FormReader.h"
-#include "service/Settings.h"
 #include "app/UMain.h"
-#include "service/WeatherRequests.h"
 #include "bench/citydata/WeatherWindowFloor.h"
+#include "service/Settings.h"
+#include "service/WeatherRequests.h"
+#include "tests/support/FormReader.h"
 
 #include <QApplication>
 #include <QChart>
@@ -137,7 +137,8 @@ int main(int argc, char **argv)
 {
     const bool profilingFloor = argc > 2 && std::string(argv[1]) == "--callgrind-floor";
     const bool profiling = profilingFloor || (argc > 2 && std::string(argv[1]) == "--callgrind");
-    const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
+    const int rounds = profiling ? std::max(1, std::atoi(argv[2])) : argc > 1 ? std::max(3, std::atoi(argv[1]))
+                                                                              : 101;
     TPaintedApplication application(argv[0]);
     const auto UntilPainted = [&application](TBenchClock::time_point start) { return application.UntilPainted(start); };
     // What a run undoes after its clock has stopped is painted at once, untimed: left waiting, its
@@ -180,10 +181,8 @@ int main(int argc, char **argv)
 
     // The addresses the command fetches, as they go on the wire, and the icons it shows.
     const QString city = QStringLiteral("Vallclara,ES");
-    const std::string findUrl =
-        EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings)).toStdString();
-    const std::string forecastUrl =
-        EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings)).toStdString();
+    const std::string findUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings)).toStdString();
+    const std::string forecastUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings)).toStdString();
     std::set<std::string> iconCodes;
     iconCodes.insert(nlohmann::json::parse(findAnswer)["list"][0]["weather"][0]["icon"].get<std::string>());
     for (int i = 0; i < 16; ++i)
@@ -218,7 +217,7 @@ int main(int argc, char **argv)
         }
         // A text of its own each run, so that the label is painted every time, as the chart is.
         bareFloor.Name->setText(QString::fromStdString(found["list"][0]["name"].get<std::string>())
-                                  + QStringLiteral(" %1").arg(++floorRuns));
+                                + QStringLiteral(" %1").arg(++floorRuns));
         QList<QPointF> points;
         for (int i = 0; i < 16; ++i)
             points.append(QPointF(i, forecast["list"][i]["main"]["temp"].get<double>() + (floorRuns % 2)));

@@ -25,11 +25,11 @@
 #include "bench/support/PaintedWindow.h"
 
 #include "app/BrisoraApplication.h"
-#include "tests/support/FormReader.h"
+#include "app/UMain.h"
 #include "service/HttpClient.h"
 #include "service/Settings.h"
-#include "app/UMain.h"
 #include "service/WeatherRequests.h"
+#include "tests/support/FormReader.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -114,9 +114,9 @@ bool ResetPeakMemory()
 
 struct TRow {
     std::string name;
-    QString city;       // the text in the city box that selects the answer
+    QString city; // the text in the city box that selects the answer
     std::string answer;
-    bool forecast;      // else a city search
+    bool forecast; // else a city search
     size_t entries;
 };
 
@@ -215,8 +215,8 @@ int PeakOfRow(TPaintedApplication &application, size_t index, const char *answer
     if (row.answer.empty())
         return 1;
     TBench bench(application, {{"/img/w/", {"image/png", IconPng()}},
-                  {RoutePath(row), {"application/json; charset=utf-8", row.answer}},
-                  {RoutePath(warmUp), {"application/json; charset=utf-8", warmUp.answer}}});
+                               {RoutePath(row), {"application/json; charset=utf-8", row.answer}},
+                               {RoutePath(warmUp), {"application/json; charset=utf-8", warmUp.answer}}});
     double milliseconds = 0;
     if (!bench.Click(warmUp, milliseconds) || !bench.Click(warmUp, milliseconds))
         return 1;
@@ -339,7 +339,8 @@ int main(int argc, char **argv)
     std::printf("goals: 10 MB forecast painted <= 1000 ms after its arrival: %s; its peak memory <= 10x its size: %s;"
                 " 10000 cities painted <= 300 ms: %s\n",
                 tenMegabytesAfter <= 1000 ? "met" : "NOT MET",
-                tenMegabytesPeak < 0 ? "NOT MEASURED" : tenMegabytesPeak <= 10 ? "met" : "NOT MET",
+                tenMegabytesPeak < 0 ? "NOT MEASURED" : tenMegabytesPeak <= 10 ? "met"
+                                                                               : "NOT MET",
                 tenThousandCities <= 300 ? "met" : "NOT MET");
     return 0;
 }

@@ -6,17 +6,17 @@
 //
 // Usage: bench_hours [repetitions]      (default 200, after 20 warm-up rebuilds)
 
-#include "bench/support/BenchStatistics.h"
 #include "app/BrisoraApplication.h"
-#include "tests/support/FormReader.h"
-#include "weather/Json.h"
-#include "weather/Readers.h"
-#include "service/Settings.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
+#include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "bench/support/BenchStatistics.h"
+#include "service/Settings.h"
+#include "tests/support/FormReader.h"
 #include "tests/support/WeatherIcons.h"
 #include "tests/support/WindowUnderTest.h"
-#include "app/WindowFonts.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +46,6 @@ long ResidentKilobytes()
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
-
 
 } // namespace
 
@@ -85,8 +84,7 @@ int main(int argc, char **argv)
     const TRecordingDialogs &dialogs = window.dialogs;
 
     // The view is the window's own; the meta-object system reaches it.
-    const QMetaMethod showNextHours =
-        form.metaObject()->method(form.metaObject()->indexOfMethod("ShowNextHours(TTiempoProxHoras)"));
+    const QMetaMethod showNextHours = form.metaObject()->method(form.metaObject()->indexOfMethod("ShowNextHours(TTiempoProxHoras)"));
     if (!showNextHours.isValid()) {
         std::fprintf(stderr, "the window has no ShowNextHours\n");
         return 1;

@@ -1,8 +1,8 @@
 // Time of one icon display from a warm cache: TIconCache::Load of a 50 x 50 ARGB PNG that is
 // already in the folder (one file read and one PNG decode, no network).
 #include "bench/icons/BenchFigures.h"
-#include "tests/support/WeatherIcons.h"
 #include "service/IconCache.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // keeping connections alive like the image server does; each run gets a new server, so nothing
 // (connection, TLS session) carries over from one run to the next.
 #include "bench/icons/BenchFigures.h"
-#include "tests/support/WeatherIcons.h"
 #include "service/IconCache.h"
+#include "tests/support/WeatherIcons.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -216,7 +216,11 @@ struct TRunResult {
     bool ok = true;
 };
 
-enum class TWay { FreshClientPerIcon, FreshClientGetOnly, OneReusedClient };
+enum class TWay {
+    FreshClientPerIcon,
+    FreshClientGetOnly,
+    OneReusedClient
+};
 
 TRunResult RunOnce(TWay way, const TCertificate &certificate, const std::map<std::string, QByteArray> &files,
                    const QString &caFile)

@@ -101,7 +101,8 @@ struct TLargeParse {
 };
 
 // The median time of `runs` makings of a document by `parse`, and the heap the document holds.
-template <class TParse> TLargeParse ParseLarge(const TParse &parse, int runs)
+template <class TParse>
+TLargeParse ParseLarge(const TParse &parse, int runs)
 {
     TLargeParse result;
     std::vector<double> times;

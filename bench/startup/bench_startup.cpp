@@ -19,8 +19,8 @@
 //   program  the program measured instead of Brisora, floor the one it is compared to; the
 //            window floor is then left out
 
-#include "bench/support/PrivateDisplay.h"
 #include "bench/support/BenchStatistics.h"
+#include "bench/support/PrivateDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

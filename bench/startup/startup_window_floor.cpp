@@ -89,7 +89,8 @@ QChartView *TemperatureChart()
     axisX->setRange(0, 15);
     auto *axisY = new QValueAxis();
     // The axis hands its format to printf as Latin-1 bytes, which printf reads as UTF-8.
-    axisY->setLabelFormat(QString::fromLatin1("%.0f \xC2\xBA" "C"));
+    axisY->setLabelFormat(QString::fromLatin1("%.0f \xC2\xBA"
+                                              "C"));
     axisY->setLabelsFont(ChartFont(10));
     axisY->setRange(0, 10);
     axisY->setTickCount(3);

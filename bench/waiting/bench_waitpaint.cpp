@@ -406,8 +406,7 @@ int main(int argc, char **argv)
     std::printf("%-36s %7.1f ms\n", "longest gap between paints, waiting", longestGap);
     std::printf("exposures not repainted within %lld ms: %d idle, %d waiting\n",
                 static_cast<long long>(RepaintLimit.count()), idle.notRepainted, waiting.notRepainted);
-    const double worstRepaint =
-        waiting.repaintMs.empty() ? 0 : *std::max_element(waiting.repaintMs.begin(), waiting.repaintMs.end());
+    const double worstRepaint = waiting.repaintMs.empty() ? 0 : *std::max_element(waiting.repaintMs.begin(), waiting.repaintMs.end());
     std::printf("goals: longest repaint while waiting < %.0f ms: %s (%.1f ms); longest gap between paints while "
                 "waiting < %.0f ms: %s (%.1f ms)\n",
                 GoalMs, worstRepaint < GoalMs ? "met" : "NOT MET", worstRepaint, GoalMs,

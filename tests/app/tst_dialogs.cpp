@@ -1,7 +1,7 @@
 #include "app/BrisoraApplication.h"
 #include "app/Dialogs.h"
-#include "app/styles/StyleManager.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
@@ -87,13 +87,27 @@ void TestDialogs::boxShowsItsTextAsGiven_data()
     QTest::addColumn<int>("button");
     const auto error = int(QMessageBox::Critical), warning = int(QMessageBox::Warning);
     const auto ok = int(QMessageBox::Ok), close = int(QMessageBox::Close);
-    QTest::newRow("request error") << "Windows10 Blue" << "error" << "Error" << error << ok;
-    QTest::newRow("count-0 warning") << "Windows10 Blue" << "warning" << "Warning" << warning << ok;
-    QTest::newRow("style error") << "Windows10 Blue" << "style" << "Error" << error << close;
-    QTest::newRow("failure") << "Windows10 Blue" << "failure" << "Brisora" << error << ok;
-    QTest::newRow("application error") << "Windows10 Blue" << "application" << "Application Error" << error << ok;
-    QTest::newRow("request error, platform look") << "Windows" << "error" << "Error" << error << ok;
-    QTest::newRow("request error, dark skin") << "Glow" << "error" << "Error" << error << ok;
+    QTest::newRow("request error") << "Windows10 Blue"
+                                   << "error"
+                                   << "Error" << error << ok;
+    QTest::newRow("count-0 warning") << "Windows10 Blue"
+                                     << "warning"
+                                     << "Warning" << warning << ok;
+    QTest::newRow("style error") << "Windows10 Blue"
+                                 << "style"
+                                 << "Error" << error << close;
+    QTest::newRow("failure") << "Windows10 Blue"
+                             << "failure"
+                             << "Brisora" << error << ok;
+    QTest::newRow("application error") << "Windows10 Blue"
+                                       << "application"
+                                       << "Application Error" << error << ok;
+    QTest::newRow("request error, platform look") << "Windows"
+                                                  << "error"
+                                                  << "Error" << error << ok;
+    QTest::newRow("request error, dark skin") << "Glow"
+                                              << "error"
+                                              << "Error" << error << ok;
 }
 
 // A status line with markup in it reads as the server sent it, in the window's font.

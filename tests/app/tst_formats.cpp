@@ -124,7 +124,7 @@ void TestFormats::sentences()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QLocale::setDefault(QLocale(locale));
-    const QString text = kind == u"humidity" ? FormatHumidity(value)
+    const QString text = kind == u"humidity"   ? FormatHumidity(value)
                          : kind == u"pressure" ? FormatPressure(value)
                                                : FormatWindSpeed(value);
     QCOMPARE(text, expected);
@@ -138,21 +138,29 @@ void TestFormats::dayAndHour_data()
     QTest::addColumn<QString>("hour");
     const TDateTime monday21 = EncodeDateTime(2015, 12, 7, 21, 0);
     const TDateTime tuesday9 = EncodeDateTime(2015, 12, 8, 9, 5);
-    QTest::newRow("English Monday 21:00") << "en_US" << monday21 << "Mon 7" << "21:00";
-    QTest::newRow("English morning hour with a leading zero") << "en_GB" << tuesday9 << "Tue 8" << "09:05";
-    QTest::newRow("Spanish weekday") << "es_ES" << monday21 << "lun 7" << "21:00";
+    QTest::newRow("English Monday 21:00") << "en_US" << monday21 << "Mon 7"
+                                          << "21:00";
+    QTest::newRow("English morning hour with a leading zero") << "en_GB" << tuesday9 << "Tue 8"
+                                                              << "09:05";
+    QTest::newRow("Spanish weekday") << "es_ES" << monday21 << "lun 7"
+                                     << "21:00";
     QTest::newRow("Finnish time separator") << "fi_FI" << tuesday9 << QLocale(QStringLiteral("fi_FI")).dayName(2, QLocale::ShortFormat) + " 8"
                                             << "09.05";
     // Across the calendar: leap days, the turn of a century, the day count's zero and before it.
-    QTest::newRow("leap day of 2016") << "en_US" << EncodeDateTime(2016, 2, 29, 6) << "Mon 29" << "06:00";
-    QTest::newRow("leap day of 2000") << "en_US" << EncodeDateTime(2000, 2, 29) << "Tue 29" << "00:00";
+    QTest::newRow("leap day of 2016") << "en_US" << EncodeDateTime(2016, 2, 29, 6) << "Mon 29"
+                                      << "06:00";
+    QTest::newRow("leap day of 2000") << "en_US" << EncodeDateTime(2000, 2, 29) << "Tue 29"
+                                      << "00:00";
     QTest::newRow("first of March 1900, no leap year") << "en_US" << EncodeDateTime(1900, 3, 1, 23, 59) << "Thu 1"
-                                                      << "23:59";
-    QTest::newRow("day zero, 1899-12-30") << "en_US" << 0.0 << "Sat 30" << "00:00";
+                                                       << "23:59";
+    QTest::newRow("day zero, 1899-12-30") << "en_US" << 0.0 << "Sat 30"
+                                          << "00:00";
     QTest::newRow("the evening before day zero") << "en_US" << EncodeDateTime(1899, 12, 29, 18, 30) << "Fri 29"
                                                  << "18:30";
-    QTest::newRow("first day of year 1") << "en_US" << EncodeDateTime(1, 1, 1, 12) << "Mon 1" << "12:00";
-    QTest::newRow("last day of 9999") << "en_US" << EncodeDateTime(9999, 12, 31, 21) << "Fri 31" << "21:00";
+    QTest::newRow("first day of year 1") << "en_US" << EncodeDateTime(1, 1, 1, 12) << "Mon 1"
+                                         << "12:00";
+    QTest::newRow("last day of 9999") << "en_US" << EncodeDateTime(9999, 12, 31, 21) << "Fri 31"
+                                      << "21:00";
 }
 
 void TestFormats::dayAndHour()
@@ -170,14 +178,22 @@ void TestFormats::failureBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("full stop added") << "Invalid PNG" << "Invalid PNG.";
-    QTest::newRow("full stop kept") << "Done." << "Done.";
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("ends in a blank") << "trailing " << "trailing ";
-    QTest::newRow("ends in a comma") << "a," << "a,";
-    QTest::newRow("ends in a hyphen") << "a-" << "a-";
-    QTest::newRow("slash is above the full stop") << "a/" << "a/.";
-    QTest::newRow("ends in a digit") << "code 42" << "code 42.";
+    QTest::newRow("full stop added") << "Invalid PNG"
+                                     << "Invalid PNG.";
+    QTest::newRow("full stop kept") << "Done."
+                                    << "Done.";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("ends in a blank") << "trailing "
+                                     << "trailing ";
+    QTest::newRow("ends in a comma") << "a,"
+                                     << "a,";
+    QTest::newRow("ends in a hyphen") << "a-"
+                                      << "a-";
+    QTest::newRow("slash is above the full stop") << "a/"
+                                                  << "a/.";
+    QTest::newRow("ends in a digit") << "code 42"
+                                     << "code 42.";
 }
 
 void TestFormats::failureBoxText()
@@ -191,8 +207,10 @@ void TestFormats::programTitle_data()
 {
     QTest::addColumn<QString>("applicationName");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain name") << "Brisora" << "Brisora";
-    QTest::newRow("cut at the first dot") << "Brisora.bin.old" << "Brisora";
+    QTest::newRow("plain name") << "Brisora"
+                                << "Brisora";
+    QTest::newRow("cut at the first dot") << "Brisora.bin.old"
+                                          << "Brisora";
 }
 
 void TestFormats::programTitle()

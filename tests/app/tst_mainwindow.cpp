@@ -1,16 +1,16 @@
 #include "app/BrisoraApplication.h"
+#include "app/FrameHoras.h"
+#include "app/ScrollBox.h"
+#include "app/UMain.h"
+#include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "service/Settings.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FormReader.h"
-#include "app/FrameHoras.h"
 #include "tests/support/RecordingDialogs.h"
 #include "tests/support/ScriptedHttpServer.h"
-#include "service/Settings.h"
-#include "app/ScrollBox.h"
-#include "app/styles/StyleManager.h"
 #include "tests/support/TestPictures.h"
-#include "app/UMain.h"
 #include "tests/support/UntilPainted.h"
-#include "app/WindowFonts.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -36,8 +36,8 @@
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 #include <memory>
 
 namespace {
@@ -47,7 +47,10 @@ namespace {
 QByteArray ForecastWith(const QList<QPair<double, QString>> &steps)
 {
     const QJsonObject model = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
-                                  .value(QStringLiteral("list")).toArray().first().toObject();
+                                  .value(QStringLiteral("list"))
+                                  .toArray()
+                                  .first()
+                                  .toObject();
     return ChangedFixture(QStringLiteral("forecast_madrid_es_cnt16.json"),
                           Steps(int(steps.size()), [&](int i, QJsonObject &step) {
                               const double temperature = steps[i].first;
@@ -132,7 +135,8 @@ private slots:
 
 private:
     void MakeForm(const QString &baseUrl);
-    template <class T> T *Widget(const char *name) const { return FForm->findChild<T *>(QLatin1String(name)); }
+    template <class T>
+    T *Widget(const char *name) const { return FForm->findChild<T *>(QLatin1String(name)); }
     QStringList DataRequests() const;
     void ClickTab(int index) const;
     void Wheel(QPoint windowPosition, int delta) const;
@@ -252,9 +256,7 @@ void TestMainWindow::startState()
     QCOMPARE(Widget<QLineEdit>("edtLon")->text(), QStringLiteral("2.10028"));
 
     const QList<QPair<const char *, QString>> labels{
-        {"lblCiudad", "lblCiudad"}, {"lblTemp", "19 \u00BA"}, {"lblNuves", "lblNuves"}, {"lblTempMin", "..."},
-        {"lblTempMax", "..."},      {"lblHumedad", "..."},    {"lblPresure", "..."},    {"lblViento", "..."},
-        {"lblVclStyle", "VCL Style"}};
+        {"lblCiudad", "lblCiudad"}, {"lblTemp", "19 \u00BA"}, {"lblNuves", "lblNuves"}, {"lblTempMin", "..."}, {"lblTempMax", "..."}, {"lblHumedad", "..."}, {"lblPresure", "..."}, {"lblViento", "..."}, {"lblVclStyle", "VCL Style"}};
     for (const auto &[name, text] : labels) {
         QVERIFY2(Widget<QLabel>(name), name);
         QCOMPARE(Widget<QLabel>(name)->text(), text);
@@ -443,8 +445,7 @@ void TestMainWindow::cityDataCommand()
 // included, set once for all of it; the window's own cursor is back after.
 void TestMainWindow::waitCursorWhileACommandRuns()
 {
-    const TScriptedResponse notFound =
-        TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found");
+    const TScriptedResponse notFound = TScriptedResponse::Json(ReadFixture(QStringLiteral("error_404.json")), 404, "Not Found");
     FServer->Enqueue(notFound);
     FServer->Enqueue(notFound);
     QStringList cursors;
@@ -472,8 +473,10 @@ void TestMainWindow::currentWeatherByCity_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("wind");
-    QTest::newRow("decimal point") << "en_US" << "Velocidad del viento de 3.60 m/s";
-    QTest::newRow("decimal comma") << "es_ES" << "Velocidad del viento de 3,60 m/s";
+    QTest::newRow("decimal point") << "en_US"
+                                   << "Velocidad del viento de 3.60 m/s";
+    QTest::newRow("decimal comma") << "es_ES"
+                                   << "Velocidad del viento de 3,60 m/s";
 }
 
 void TestMainWindow::currentWeatherByCity()
@@ -593,8 +596,7 @@ void TestMainWindow::nextHours_data()
     QTest::addColumn<int>("frames");
     QTest::newRow("forty steps show sixteen") << ReadFixture(QStringLiteral("forecast_madrid_es_40.json")) << 16;
     QTest::newRow("sixteen steps") << ReadFixture(QStringLiteral("forecast_madrid_es_cnt16.json")) << 16;
-    QTest::newRow("three steps") << ForecastWith({{10, "2015-12-07 21:00:00"}, {11, "2015-12-08 00:00:00"},
-                                                  {12, "2015-12-08 03:00:00"}})
+    QTest::newRow("three steps") << ForecastWith({{10, "2015-12-07 21:00:00"}, {11, "2015-12-08 00:00:00"}, {12, "2015-12-08 03:00:00"}})
                                  << 3;
     QTest::newRow("service error") << ReadFixture(QStringLiteral("error_404.json")) << 0;
 }
@@ -692,15 +694,22 @@ void TestMainWindow::hourFrameTexts()
     QTest::mouseClick(Widget<QPushButton>("btnProxHoras"), Qt::LeftButton);
 
     const QStringList temperatures{"18", "18", "20", "0", "-2"};
-    const QStringList minimums{"17", "18", "18", "-2", "-4"};  // 16.6, 17.5, 18.5, -1.5, -3.5
+    const QStringList minimums{"17", "18", "18", "-2", "-4"}; // 16.6, 17.5, 18.5, -1.5, -3.5
     const QStringList days{"Mon 7", "Tue 8", "Tue 8", "Tue 8", "Tue 8"};
     const QStringList hours{"21:00", "09:00", "12:00", "15:00", "18:00"};
     const QList<TfrHoras *> frames = HourFrames(*FForm);
     QCOMPARE(frames.size(), temperatures.size());
     const QString description = FixtureObject(QStringLiteral("forecast_madrid_es_cnt16.json"))
-                                    .value("list").toArray().first().toObject()
-                                    .value("weather").toArray().first().toObject()
-                                    .value("description").toString();
+                                    .value("list")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("weather")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("description")
+                                    .toString();
     for (int i = 0; i < frames.size(); ++i) {
         TfrHoras *frame = frames[i];
         const auto text = [frame](const char *name) { return frame->findChild<QLabel *>(QLatin1String(name))->text(); };
@@ -985,7 +994,7 @@ void TestMainWindow::tabRowShowsFocus_data()
 {
     QTest::addColumn<QString>("look");
     for (const char *look : {"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue",
-                                "Iceberg Classico", "Metropolis UI Blue"})
+                             "Iceberg Classico", "Metropolis UI Blue"})
         QTest::newRow(look) << QString::fromLatin1(look);
 }
 
@@ -1137,22 +1146,37 @@ void TestMainWindow::accessibleNamesAtStart_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("city box") << "edtCiudad" << "Ciudad";
-    QTest::newRow("current weather city box") << "edtTiempoCiudad" << "Ciudad del tiempo actual";
-    QTest::newRow("latitude box") << "edtLat" << "Latitud";
-    QTest::newRow("longitude box") << "edtLon" << "Longitud";
-    QTest::newRow("panel icon") << "imgTiempo" << "Sin icono del tiempo";
-    QTest::newRow("panel minimum") << "lblTempMin" << "Temperatura m\u00EDnima: sin datos";
-    QTest::newRow("panel maximum") << "lblTempMax" << "Temperatura m\u00E1xima: sin datos";
-    QTest::newRow("chart") << "Chart1" << "Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: sin datos";
-    QTest::newRow("humidity picture") << "imgHumedad" << "Humedad";
-    QTest::newRow("pressure picture") << "imgPresure" << "Presi\u00F3n";
-    QTest::newRow("wind picture") << "imgViento" << "Viento";
-    QTest::newRow("hour list") << "sbHoras" << "Pr\u00F3ximas horas";
-    QTest::newRow("memo") << "mmData" << "Respuesta del servicio";
-    QTest::newRow("city list") << "lbCiudades" << "Ciudades encontradas";
+    QTest::newRow("city box") << "edtCiudad"
+                              << "Ciudad";
+    QTest::newRow("current weather city box") << "edtTiempoCiudad"
+                                              << "Ciudad del tiempo actual";
+    QTest::newRow("latitude box") << "edtLat"
+                                  << "Latitud";
+    QTest::newRow("longitude box") << "edtLon"
+                                   << "Longitud";
+    QTest::newRow("panel icon") << "imgTiempo"
+                                << "Sin icono del tiempo";
+    QTest::newRow("panel minimum") << "lblTempMin"
+                                   << "Temperatura m\u00EDnima: sin datos";
+    QTest::newRow("panel maximum") << "lblTempMax"
+                                   << "Temperatura m\u00E1xima: sin datos";
+    QTest::newRow("chart") << "Chart1"
+                           << "Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: sin datos";
+    QTest::newRow("humidity picture") << "imgHumedad"
+                                      << "Humedad";
+    QTest::newRow("pressure picture") << "imgPresure"
+                                      << "Presi\u00F3n";
+    QTest::newRow("wind picture") << "imgViento"
+                                  << "Viento";
+    QTest::newRow("hour list") << "sbHoras"
+                               << "Pr\u00F3ximas horas";
+    QTest::newRow("memo") << "mmData"
+                          << "Respuesta del servicio";
+    QTest::newRow("city list") << "lbCiudades"
+                               << "Ciudades encontradas";
     // Controls with a caption of their own keep it as their name.
-    QTest::newRow("button") << "Button1" << "Obtener tiempo actual (Lat/Lon)";
+    QTest::newRow("button") << "Button1"
+                            << "Obtener tiempo actual (Lat/Lon)";
 }
 
 void TestMainWindow::accessibleNamesAtStart()

@@ -1,6 +1,6 @@
-#include "tests/faults/FaultHarness.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
+#include "app/styles/StyleManager.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QLabel>
 #include <QtTest>

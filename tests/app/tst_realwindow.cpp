@@ -2,11 +2,11 @@
 // user drives it: xdotool sends keys, text and clicks through the X server (XTEST), and the window
 // manager resizes the window as a user's drag asks it to.
 #include "app/BrisoraApplication.h"
+#include "app/UMain.h"
+#include "app/styles/StyleManager.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FormReader.h"
-#include "app/styles/StyleManager.h"
 #include "tests/support/UntilPainted.h"
-#include "app/UMain.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QClipboard>
@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
-#include <QScreen>
-#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,7 +21,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolTip>
@@ -181,7 +181,8 @@ private slots:
 
 private:
     QString WindowId() const { return QString::number(FWindow->Form().winId()); }
-    template <class T = QWidget> T *Widget(const char *name) const { return FWindow->Widget<T>(name); }
+    template <class T = QWidget>
+    T *Widget(const char *name) const { return FWindow->Widget<T>(name); }
     // Gives the window the keyboard, as a click on its frame does.
     void Activate();
     void ClickOn(const QWidget *control, int button = 1);

@@ -2,13 +2,13 @@
 // an X server of the test's own, driven through the window system (key presses and clicks sent
 // to the program's X windows), against the live service's double at the live service's address.
 #include "app/Dialogs.h"
-#include "tests/support/FormReader.h"
-#include "tests/support/Fixtures.h"
-#include "tests/support/LiveServiceDouble.h"
+#include "app/UMain.h"
+#include "app/styles/StyleManager.h"
 #include "service/ServiceKeyFile.h"
 #include "service/Settings.h"
-#include "app/styles/StyleManager.h"
-#include "app/UMain.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/FormReader.h"
+#include "tests/support/LiveServiceDouble.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowUnderTest.h"
 
@@ -21,8 +21,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -98,8 +98,7 @@ QString Listing(const QString &folder)
     QStringList entries;
     const QDir dir(folder);
     for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        entries << entry.fileName() + (entry.isDir() ? QStringLiteral("/ [") + Listing(entry.filePath()) + u']'
-                                                     : u'=' + QString::fromLatin1(ReadBytes(entry.filePath()).toHex()));
+        entries << entry.fileName() + (entry.isDir() ? QStringLiteral("/ [") + Listing(entry.filePath()) + u']' : u'=' + QString::fromLatin1(ReadBytes(entry.filePath()).toHex()));
     return entries.join(u' ');
 }
 
@@ -109,7 +108,8 @@ template <class F>
 auto OnGui(F function)
 {
     decltype(function()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = function(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { result = function(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -117,7 +117,7 @@ auto OnGui(F function)
 struct TModal {
     QString kind; // "none", "key dialog", "box"
     WId window = 0;
-    QString title, text;   // a box's
+    QString title, text;                  // a box's
     QString reason, destination, problem; // the key dialog's lines; problem empty while hidden
     bool masked = false;
     QString typed;
@@ -624,20 +624,26 @@ void TestServiceKey::keyFromTheEnvironmentIsNeverWritten()
 void TestServiceKey::fileThatCannotTakeTheKey_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("problem"); // "%1": the file's path, "%2": its folder's, "%3": the system's reason
+    QTest::addColumn<QString>("problem");  // "%1": the file's path, "%2": its folder's, "%3": the system's reason
     QTest::addColumn<bool>("knownAtOnce"); // shown as the dialog opens, before Guardar
 
-    QTest::newRow("a folder at its path") << "folder" << "No se puede guardar la clave: %1 es una carpeta, no un archivo."
+    QTest::newRow("a folder at its path") << "folder"
+                                          << "No se puede guardar la clave: %1 es una carpeta, no un archivo."
                                           << true;
     QTest::newRow("bytes that are not text")
-        << "binary" << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (tiene bytes "
-                       "que no son texto); corr\u00EDjalo a mano o qu\u00EDtelo." << true;
+        << "binary"
+        << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (tiene bytes "
+           "que no son texto); corr\u00EDjalo a mano o qu\u00EDtelo."
+        << true;
     QTest::newRow("a line that is no setting")
-        << "unparsable" << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (la l\u00EDnea "
-                           "2 no es un ajuste \u00ABnombre=valor\u00BB, una secci\u00F3n ni un comentario); "
-                           "corr\u00EDjalo a mano o qu\u00EDtelo." << true;
+        << "unparsable"
+        << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (la l\u00EDnea "
+           "2 no es un ajuste \u00ABnombre=valor\u00BB, una secci\u00F3n ni un comentario); "
+           "corr\u00EDjalo a mano o qu\u00EDtelo."
+        << true;
     QTest::newRow("a read-only folder")
-        << "read-only" << "No se puede guardar la clave: no se puede escribir en la carpeta %2 (%3)." << false;
+        << "read-only"
+        << "No se puede guardar la clave: no se puede escribir en la carpeta %2 (%3)." << false;
 }
 
 // The file cannot take the key: the dialog says why next to the field, keeps what was typed and

@@ -1,7 +1,7 @@
 #include "app/CommandGivenUp.h"
-#include "tests/support/RecordingDialogs.h"
 #include "app/ServiceKeyPrompt.h"
 #include "service/Settings.h"
+#include "tests/support/RecordingDialogs.h"
 
 #include <QDir>
 #include <QFile>

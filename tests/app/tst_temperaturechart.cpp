@@ -1,6 +1,6 @@
-#include "tests/faults/FaultHarness.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
+#include "app/styles/StyleManager.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QChart>
 #include <QChartView>
@@ -123,7 +123,8 @@ public:
     }
 
     // The pixels whose centres lie within `radius` of `centre`, with their centres.
-    template <class F> void ForPixelsAround(QPointF centre, double radius, F &&visit) const
+    template <class F>
+    void ForPixelsAround(QPointF centre, double radius, F &&visit) const
     {
         const int fromX = int(std::floor((centre.x() - radius) * FRatio));
         const int toX = int(std::ceil((centre.x() + radius) * FRatio));
@@ -194,7 +195,9 @@ QStringList MarkerFaults(const TChartOnScreen &chart, const QList<QPointF> &oldP
         });
         if (uncovered > 0 || outside > 0)
             faults.append(QStringLiteral("marker %1: %2 pixels inside left uncovered, %3 pixels coloured outside")
-                              .arg(i).arg(uncovered).arg(outside));
+                              .arg(i)
+                              .arg(uncovered)
+                              .arg(outside));
     }
     for (qsizetype i = 0; i < oldPoints.size(); ++i) {
         int left = 0;

@@ -44,11 +44,16 @@ void TestWindowFonts::installedFamily_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("installed stays, substitutes or not") << "Liberation Sans" << "Liberation Sans";
-    QTest::newRow("installed in other letter case stays") << "dejavu sans" << "dejavu sans";
-    QTest::newRow("missing: first installed substitute") << "Brisora Missing Serif" << "DejaVu Sans";
-    QTest::newRow("missing, no substitute installed") << "Brisora Missing Mono" << "Brisora Missing Mono";
-    QTest::newRow("missing, no substitutes") << "Brisora Unknown" << "Brisora Unknown";
+    QTest::newRow("installed stays, substitutes or not") << "Liberation Sans"
+                                                         << "Liberation Sans";
+    QTest::newRow("installed in other letter case stays") << "dejavu sans"
+                                                          << "dejavu sans";
+    QTest::newRow("missing: first installed substitute") << "Brisora Missing Serif"
+                                                         << "DejaVu Sans";
+    QTest::newRow("missing, no substitute installed") << "Brisora Missing Mono"
+                                                      << "Brisora Missing Mono";
+    QTest::newRow("missing, no substitutes") << "Brisora Unknown"
+                                             << "Brisora Unknown";
 }
 
 void TestWindowFonts::installedFamily()

@@ -2,10 +2,10 @@
 
 #include "app/BrisoraApplication.h"
 #include "app/FrameHoras.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
-#include "service/WeatherRequests.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "service/WeatherRequests.h"
 
 #include <QBackingStore>
 #include <QBuffer>
@@ -24,8 +24,8 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
-#include <sys/resource.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,20 +86,19 @@ char *toString(const TWindowView &view)
 {
     QString memo = view.memo.left(60);
     memo.replace(u'\n', QStringLiteral("\\n"));
-    const QString text =
-        QStringLiteral("memo \"%1\"%2 | panel \"%3\" %4 (%5..%6) \"%7\" icon %8 | %9 | %10 | %11 | hours %12 [%13%14] "
-                       "points %15%18 | cities [%16] | page %17 | names [%19]")
-            .arg(memo, view.memo.size() > 60 ? QStringLiteral("...") : QString(), view.city, view.temp, view.tempMin,
-                 view.tempMax, view.description, view.iconShown ? QStringLiteral("yes") : QStringLiteral("no"),
-                 view.humidity)
-            .arg(view.pressure, view.wind)
-            .arg(view.hours.size())
-            .arg(view.hours.isEmpty() ? QString() : view.hours.first(),
-                 view.hours.size() > 1 ? QStringLiteral(", ...") : QString())
-            .arg(view.chartPoints)
-            .arg(view.cities.join(QStringLiteral("; ")))
-            .arg(view.page)
-            .arg(view.noHoursNotice ? QStringLiteral(" (no data)") : QString(), view.names.join(QStringLiteral("; ")));
+    const QString text = QStringLiteral("memo \"%1\"%2 | panel \"%3\" %4 (%5..%6) \"%7\" icon %8 | %9 | %10 | %11 | hours %12 [%13%14] "
+                                        "points %15%18 | cities [%16] | page %17 | names [%19]")
+                             .arg(memo, view.memo.size() > 60 ? QStringLiteral("...") : QString(), view.city, view.temp, view.tempMin,
+                                  view.tempMax, view.description, view.iconShown ? QStringLiteral("yes") : QStringLiteral("no"),
+                                  view.humidity)
+                             .arg(view.pressure, view.wind)
+                             .arg(view.hours.size())
+                             .arg(view.hours.isEmpty() ? QString() : view.hours.first(),
+                                  view.hours.size() > 1 ? QStringLiteral(", ...") : QString())
+                             .arg(view.chartPoints)
+                             .arg(view.cities.join(QStringLiteral("; ")))
+                             .arg(view.page)
+                             .arg(view.noHoursNotice ? QStringLiteral(" (no data)") : QString(), view.names.join(QStringLiteral("; ")));
     return qstrdup(text.toUtf8().constData());
 }
 

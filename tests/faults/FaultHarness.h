@@ -4,13 +4,13 @@
 // boxes recorded through the dialog seam, the icon cache in a temporary folder, short time limits
 // and a small answer size limit so that every failure shows quickly.
 
+#include "service/Settings.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/RecordingDialogs.h"
 #include "tests/support/RefusingPort.h"
 #include "tests/support/ScriptedHttpServer.h"
 #include "tests/support/TestPictures.h"
-#include "service/Settings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -89,7 +89,8 @@ public:
     QString CachePath(const QString &code) const { return FIconFolder + u'/' + code + QStringLiteral(".png"); }
 
     QWidget *Widget(const char *name) const;
-    template <class T> T *Widget(const char *name) const { return static_cast<T *>(Widget(name)); }
+    template <class T>
+    T *Widget(const char *name) const { return static_cast<T *>(Widget(name)); }
     // Clicks a button by name, as the user does.
     void Click(const char *button);
     TWindowView View() const;

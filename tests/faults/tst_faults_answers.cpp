@@ -3,16 +3,16 @@
 // without a box and the view shows what it read; only a status code that is no number ends the
 // command, in the standard failure box, and the window goes on.
 
-#include "tests/faults/FaultHarness.h"
 #include "app/FrameHoras.h"
 #include "app/UMain.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QFile>
 #include <QFontMetrics>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <functional>
@@ -148,8 +148,7 @@ QStringList LongDescriptionsScenario()
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithLongDescriptions(round, LongDescriptionLength)));
         window.Click("btnProxHoras");
         const QList<TfrHoras *> frames = HourFrames(window.Form());
-        findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size())
-                        .arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->accessibleName().size());
+        findings << QStringLiteral("round %1: frames=%2 first=%3").arg(round).arg(frames.size()).arg(frames.isEmpty() ? 0 : frames.first()->lblNuves->accessibleName().size());
         window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastAnswer()));
         window.Click("btnProxHoras");
         findings << QStringLiteral("round %1: peak-kib=%2").arg(round).arg(PeakResidentKiB());
@@ -429,8 +428,7 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
     emptyRecord("number where an object is read", Replaced(weather, "\"coord\": {", "\"coord\": 5, \"x\": {"));
     emptyRecord("name missing", Replaced(weather, "\"name\": \"Madrid\",", ""));
     QTest::newRow("object where the condition list is read")
-        << Replaced(weather, "\"weather\": [", "\"weather\": {\"lista\": [").replace("}\n  ],\n  \"base\"",
-                                                                                   "}\n  ]},\n  \"base\"")
+        << Replaced(weather, "\"weather\": [", "\"weather\": {\"lista\": [").replace("}\n  ],\n  \"base\"", "}\n  ]},\n  \"base\"")
         << Json << QString() << true << Madrid << MadridTemp << QString() << false << MadridHumidity;
 }
 

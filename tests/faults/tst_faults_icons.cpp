@@ -2,9 +2,9 @@
 // the image server sends: nothing is written outside the folder, nothing half-written stays in
 // it, a display that cannot show its icon ends in the standard failure box, and the window goes on.
 
-#include "tests/faults/FaultHarness.h"
 #include "app/FrameHoras.h"
 #include "app/UMain.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -228,7 +228,9 @@ void TestFaultsIcons::iconCodeThatIsNoFileName_data()
     QTest::newRow("only dots") << QByteArray("..") << QStringLiteral("..");
     QTest::newRow("trailing line feed") << QByteArray("03d\\n") << QStringLiteral("03d\n");
     QTest::newRow("blank inside") << QByteArray("03 d") << QStringLiteral("03 d");
-    QTest::newRow("full-width digits") << QByteArray("\xef\xbc\x90\xef\xbc\x93" "d") << QStringLiteral("\uFF10\uFF13d");
+    QTest::newRow("full-width digits") << QByteArray("\xef\xbc\x90\xef\xbc\x93"
+                                                     "d")
+                                       << QStringLiteral("\uFF10\uFF13d");
     QTest::newRow("NUL character") << QByteArray("03d\\u0000") << QStringLiteral("03d") + QChar(0);
 }
 
@@ -282,12 +284,12 @@ void TestFaultsIcons::emptyIconCodeShowsNoIcon()
 void TestFaultsIcons::whatTheCacheHolds_data()
 {
     QTest::addColumn<TCacheSetup>("setup");
-    QTest::addColumn<QString>("box");       // "<missing>": the icon file is missing; "<decoder>": no PNG
-    QTest::addColumn<int>("iconRequests");  // for the first display
-    QTest::addColumn<QStringList>("entries"); // below the root afterwards
-    QTest::addColumn<QString>("outsideFile"); // a file outside the folder, and ...
+    QTest::addColumn<QString>("box");               // "<missing>": the icon file is missing; "<decoder>": no PNG
+    QTest::addColumn<int>("iconRequests");          // for the first display
+    QTest::addColumn<QStringList>("entries");       // below the root afterwards
+    QTest::addColumn<QString>("outsideFile");       // a file outside the folder, and ...
     QTest::addColumn<QByteArray>("outsideContent"); // ... what it holds afterwards
-    QTest::addColumn<TCacheSetup>("repair"); // what the user does before the next good request, if anything
+    QTest::addColumn<TCacheSetup>("repair");        // what the user does before the next good request, if anything
 
     const auto cacheFile = [](const QByteArray &content) {
         return TCacheSetup([content](TFaultWindow &window) {
@@ -314,28 +316,31 @@ void TestFaultsIcons::whatTheCacheHolds_data()
         QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
         WriteFile(window.Root() + QStringLiteral("/fuera/secreto.txt"), "secreto");
         QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera/secreto.txt"), window.CachePath(Icon)));
-    }) << QStringLiteral("<decoder>") << 0 << outside << QStringLiteral("fuera/secreto.txt") << QByteArray("secreto") << TCacheSetup();
+    }) << QStringLiteral("<decoder>") << 0 << outside << QStringLiteral("fuera/secreto.txt")
+                                                       << QByteArray("secreto") << TCacheSetup();
     QTest::newRow("dangling link: replaced by the download") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.IconFolder());
         QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
         QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera/nuevo.png"), window.CachePath(Icon)));
     }) << QString() << 1 << QStringList{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera")}
-       << QStringLiteral("fuera/nuevo.png") << QByteArray("<unreadable>") << TCacheSetup();
+                                                             << QStringLiteral("fuera/nuevo.png") << QByteArray("<unreadable>") << TCacheSetup();
     QTest::newRow("link to a folder outside: replaced by the download") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.IconFolder());
         QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
         QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera"), window.CachePath(Icon)));
     }) << QString() << 1 << QStringList{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png"), QStringLiteral("fuera")}
-       << QStringLiteral("fuera/03d.png") << QByteArray("<unreadable>") << TCacheSetup();
+                                                                        << QStringLiteral("fuera/03d.png") << QByteArray("<unreadable>") << TCacheSetup();
 
     QTest::newRow("a file where the cache folder should be") << TCacheSetup([](TFaultWindow &window) {
         WriteFile(window.IconFolder(), "no soy una carpeta");
-    }) << QStringLiteral("<not a directory>") << 0 << QStringList{QStringLiteral("Temporal")} << QStringLiteral("Temporal")
-       << QByteArray("no soy una carpeta")
-       << TCacheSetup([](TFaultWindow &window) { QVERIFY(QFile::remove(window.IconFolder())); });
+    }) << QStringLiteral("<not a directory>") << 0 << QStringList{QStringLiteral("Temporal")}
+                                                             << QStringLiteral("Temporal")
+                                                             << QByteArray("no soy una carpeta")
+                                                             << TCacheSetup([](TFaultWindow &window) { QVERIFY(QFile::remove(window.IconFolder())); });
     QTest::newRow("a folder where the icon file should be") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.CachePath(Icon));
-    }) << QStringLiteral("<is a directory>") << 0 << cached << QString() << QByteArray() << TCacheSetup();
+    }) << QStringLiteral("<is a directory>") << 0 << cached << QString()
+                                                            << QByteArray() << TCacheSetup();
 }
 
 // A cache file that exists counts as the icon whatever it holds: it is never fetched again, and
@@ -392,8 +397,8 @@ void TestFaultsIcons::whatTheCacheHolds()
 
 void TestFaultsIcons::noFileAtTheIconPath_data()
 {
-    QTest::addColumn<QString>("entry");   // what is made at the icon's path
-    QTest::addColumn<QString>("found");   // what the box says stands there when no icon can replace it
+    QTest::addColumn<QString>("entry");       // what is made at the icon's path
+    QTest::addColumn<QString>("found");       // what the box says stands there when no icon can replace it
     QTest::addColumn<QStringList>("outside"); // what lies outside the folder, untouched
     const QString pipe = QStringLiteral("una tuber\u00EDa con nombre (FIFO)");
     QTest::newRow("a pipe") << QStringLiteral("fifo") << pipe << QStringList();
@@ -548,7 +553,7 @@ void TestFaultsIcons::imageServerSendsNoIcon_data()
     QTest::newRow("an empty body") << QByteArray("image/png") << QByteArray() << DecoderBox();
     QTest::newRow("half a PNG") << QByteArray("image/png") << IconPng().left(IconPng().size() / 2) << DecoderBox();
     QTest::newRow("a picture of 600 x 600") << QByteArray("image/png") << IconPng(QSize(600, 600))
-                                           << TooLargeBox(600, 600);
+                                            << TooLargeBox(600, 600);
 }
 
 // A successful answer becomes the icon only when it is one: otherwise the display fails with the
@@ -653,8 +658,7 @@ void TestFaultsIcons::fullDisk()
     QStringList observed;
     for (const QStringList &unshare : {QStringList{QStringLiteral("-m")}, QStringList{QStringLiteral("-r"), QStringLiteral("-m")}}) {
         observed = RunChildScenario(QStringLiteral("full disk"), QStringLiteral("unshare"),
-                                    unshare + QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                          fill, QStringLiteral("sh"), folder, self},
+                                    unshare + QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), fill, QStringLiteral("sh"), folder, self},
                                     {{FolderVariable, folder}});
         if (!observed.isEmpty())
             break;

@@ -2,8 +2,8 @@
 // (or none, when the answer counts as received), the earlier answer shown again after a failed
 // fetch, and a following good request shown as usual.
 
-#include "tests/faults/FaultHarness.h"
 #include "app/UMain.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,8 +67,7 @@ const QString CutMessage = QStringLiteral("La conexi\u00F3n se cort\u00F3 antes 
 const QString StallMessage = QStringLiteral("El servidor dej\u00F3 de responder durante 1 s.");
 const QString OverdueMessage = QStringLiteral("La respuesta no lleg\u00F3 completa en 2 s.");
 const QString NotHttpMessage = QStringLiteral("La respuesta del servidor no es HTTP.");
-const QString OtherSchemeMessage =
-    QStringLiteral("La redirecci\u00F3n lleva a una direcci\u00F3n que no es http ni https.");
+const QString OtherSchemeMessage = QStringLiteral("La redirecci\u00F3n lleva a una direcci\u00F3n que no es http ni https.");
 
 const QByteArray CityFound = R"({"message":"accurate","cod":"200","count":1,"list":[{"id":3108288,"name":"Toledo",)"
                              R"("coord":{"lat":39.8581,"lon":-4.0226},"sys":{"country":"ES"}}]})";
@@ -117,7 +116,8 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
     // Connections that fail.
     QTest::newRow("connection refused") << TFaultScript([](TFaultWindow &window) {
         window.Server().Enqueue(TScriptedResponse::Redirect(302, window.RefusingPort().BaseUrl().toLatin1() + WeatherPath));
-    }) << ErrorBox(QStringLiteral("Socket Error # 111\nConnection refused")) << int(EarlierAnswer) << QString();
+    }) << ErrorBox(QStringLiteral("Socket Error # 111\nConnection refused"))
+                                        << int(EarlierAnswer) << QString();
     QTest::newRow("host name that does not resolve")
         << Answer(TScriptedResponse::Redirect(302, "http://brisora-fault.invalid" + WeatherPath))
         << ErrorBox(QStringLiteral("Socket Error # 11001\nHost not found.")) << int(EarlierAnswer) << QString();
@@ -125,14 +125,16 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
         TScriptedResponse silence;
         silence.neverAnswer = true;
         window.Server().Enqueue(silence);
-    }) << ErrorBox(StallMessage) << int(EarlierAnswer) << QString();
+    }) << ErrorBox(StallMessage) << int(EarlierAnswer)
+                                                 << QString();
     // A kept-alive connection that dies unanswered is tried once more on a new one, as HTTP
     // clients do; that one is closed as well.
     QTest::newRow("closed before answering") << TFaultScript([](TFaultWindow &window) {
         window.Server().Enqueue(Raw({}, {}, true));
         window.Server().Enqueue(Raw({}, {}, true));
-    }) << ErrorBox(QStringLiteral("El servidor cerr\u00F3 la conexi\u00F3n sin responder.")) << int(EarlierAnswer)
-       << QString();
+    }) << ErrorBox(QStringLiteral("El servidor cerr\u00F3 la conexi\u00F3n sin responder."))
+                                             << int(EarlierAnswer)
+                                             << QString();
     {
         TScriptedResponse cut = TScriptedResponse::Json(weather);
         cut.closeAfterBodyBytes = 100;
@@ -217,7 +219,7 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
             << int(EarlierAnswer) << QString();
     QTest::newRow("interim 100 and 103 answers before the answer")
         << Answer(Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
-                      + TScriptedResponse::Json(WeatherAnswerFor("Cuenca", "12.5")).head,
+                          + TScriptedResponse::Json(WeatherAnswerFor("Cuenca", "12.5")).head,
                       WeatherAnswerFor("Cuenca", "12.5")))
         << QString() << int(NewAnswer) << QStringLiteral("Cuenca");
     QTest::newRow("a flood of interim answers")
@@ -226,7 +228,8 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
         << int(EarlierAnswer) << QString();
     QTest::newRow("interim answers whose headers add up beyond the limit")
         << Answer(Raw(("HTTP/1.1 103 Early Hints\r\nLink: <" + QByteArray(30 * 1024, 'a') + ">\r\n\r\n").repeated(10)
-                      + TScriptedResponse::Json(weather).head, weather))
+                          + TScriptedResponse::Json(weather).head,
+                      weather))
         << ErrorBox(QStringLiteral("Las cabeceras de la respuesta son demasiado grandes.")) << int(EarlierAnswer)
         << QString();
     QTest::newRow("an answer that is no HTTP") << Answer(Raw("SSH-2.0-OpenSSH_9.2\r\n", {}, true)) << ErrorBox(NotHttpMessage)

@@ -1,8 +1,8 @@
 // Whatever the user types or pastes into the boxes that go into a request, the server receives
 // exactly one well-formed request line with the client's own headers, and the box keeps the text.
 
-#include "tests/faults/FaultHarness.h"
 #include "app/UMain.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -87,7 +87,7 @@ void TestFaultsTyping::cleanup()
 
 void TestFaultsTyping::typedText_data()
 {
-    QTest::addColumn<QByteArray>("box");     // edit box
+    QTest::addColumn<QByteArray>("box"); // edit box
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("requestLine");
 
@@ -104,7 +104,10 @@ void TestFaultsTyping::typedText_data()
     QTest::newRow("NUL") << QByteArray("edtCiudad") << QStringLiteral("Vale") + QChar(0) + QStringLiteral("ncia")
                          << CitySearch("Vale%00ncia");
     QTest::newRow("tab, escape, DEL and U+0001")
-        << QByteArray("edtCiudad") << QStringLiteral("Va\tl\x01" "e\x1b" "n\x7f" "cia")
+        << QByteArray("edtCiudad") << QStringLiteral("Va\tl\x01"
+                                                     "e\x1b"
+                                                     "n\x7f"
+                                                     "cia")
         << CitySearch("Va%09l%01e%1Bn%7Fcia");
     QTest::newRow("C1 control U+0085 and line separator U+2028")
         << QByteArray("edtCiudad") << QStringLiteral("Va\u0085l\u2028") << CitySearch("Va%C2%85l%E2%80%A8");

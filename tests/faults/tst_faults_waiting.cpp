@@ -262,9 +262,9 @@ void TestFaultsWaiting::escapeGivesUpTheWaitingRequest()
 void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
 {
     QTest::addColumn<QByteArray>("button");
-    QTest::addColumn<QByteArray>("held");      // the request that is never answered
+    QTest::addColumn<QByteArray>("held");         // the request that is never answered
     QTest::addColumn<QList<QByteArray>>("asked"); // the data requests the command made, in order
-    QTest::addColumn<QString>("memo");         // "pending": its text still to be made; "edited": on screen, typed into
+    QTest::addColumn<QString>("memo");            // "pending": its text still to be made; "edited": on screen, typed into
 
     const QList<QByteArray> findOnly{"/data/2.5/find"};
     const QList<QByteArray> findAndForecast{"/data/2.5/find", "/data/2.5/forecast"};
@@ -382,8 +382,7 @@ void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests()
     int pageDuringTheWait = -1;
     TDuringTheWait during([&] { return window.RequestsTo("/data/2.5/forecast") == 2; }, [&] {
         pageDuringTheWait = pageInFront();
-        window.Server().Release();
-    });
+        window.Server().Release(); });
     ClickAt(window, "Button2");
     window.Dialogs().onBox = nullptr;
 

@@ -131,10 +131,11 @@ TAnswer TestSampleService::Get(const QByteArray &target)
     curl_easy_setopt(FCurl, CURLOPT_URL, url.constData());
     curl_easy_setopt(FCurl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(FCurl, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *sink) {
-        static_cast<QByteArray *>(sink)->append(data, qsizetype(size * count));
-        return size * count;
-    });
+    curl_easy_setopt(
+        FCurl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *sink) {
+            static_cast<QByteArray *>(sink)->append(data, qsizetype(size * count));
+            return size * count;
+        });
     curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &answer.body);
     const CURLcode result = curl_easy_perform(FCurl);
     if (result != CURLE_OK) {
@@ -230,7 +231,7 @@ void TestSampleService::citiesByCoordinates_data()
     QTest::addColumn<QString>("answer"); // the recording, or the error's message
 
     QTest::newRow("coordinate boxes at start") << QByteArray("lat=41.359669&lon=2.10028") << 200L
-                                              << "weather_hospitalet_es.json";
+                                               << "weather_hospitalet_es.json";
     QTest::newRow("a few kilometres away") << QByteArray("lat=41.3874&lon=2.1686") << 200L << "weather_hospitalet_es.json";
     QTest::newRow("another city") << QByteArray("lat=40.42&lon=-3.70") << 200L << "weather_madrid_es.json";
     QTest::newRow("across the ocean") << QByteArray("lat=10.16&lon=-68.01") << 200L << "weather_valencia_ve.json";

@@ -139,8 +139,7 @@ void TestScriptedServer::keepAliveServesSeveralRequestsPerConnection()
 
 void TestScriptedServer::chunkedBodyIsChunkEncoded()
 {
-    const TScriptedResponse response =
-        TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/plain"}}, "0123456789", true);
+    const TScriptedResponse response = TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/plain"}}, "0123456789", true);
     QCOMPARE(response.head, QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
                                        "Transfer-Encoding: chunked\r\n\r\n"));
     QCOMPARE(response.body, QByteArray("5\r\n01234\r\n5\r\n56789\r\n0\r\n\r\n"));
@@ -238,10 +237,11 @@ void TestScriptedServer::curlReusesTheConnectionAndDecodesChunks()
     CURL *curl = curl_easy_init();
     QVERIFY(curl);
     QByteArray received;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *sink) {
-        static_cast<QByteArray *>(sink)->append(data, qsizetype(size * count));
-        return size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *sink) {
+            static_cast<QByteArray *>(sink)->append(data, qsizetype(size * count));
+            return size * count;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     QByteArrayList bodies;

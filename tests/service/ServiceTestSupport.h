@@ -1,11 +1,11 @@
 #pragma once
 
+#include "service/Settings.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RefusingPort.h"
 #include "tests/support/ScriptedHttpServer.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/WeatherIcons.h"
-#include "service/Settings.h"
 
 #include <QByteArray>
 #include <QImage>

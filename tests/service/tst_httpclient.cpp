@@ -1,8 +1,8 @@
 #include "service/HttpClient.h"
+#include "service/TransferWait.h"
+#include "tests/service/ServiceTestSupport.h"
 #include "tests/support/LiveServiceDouble.h"
 #include "tests/support/OpenSslServer.h"
-#include "tests/service/ServiceTestSupport.h"
-#include "service/TransferWait.h"
 
 #include <QStringDecoder>
 #include <QTest>
@@ -17,9 +17,11 @@ namespace {
 QByteArray ExpectedHead(const QByteArray &target, quint16 port, const QByteArray &accept, bool contentType)
 {
     QByteArray head = "GET " + target + " HTTP/1.1\r\n"
-                      "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"
-                      "Accept: " + accept + "\r\n"
-                      "Accept-Encoding: identity\r\n";
+                                        "Host: 127.0.0.1:"
+                      + QByteArray::number(port) + "\r\n"
+                                                   "Accept: "
+                      + accept + "\r\n"
+                                 "Accept-Encoding: identity\r\n";
     if (contentType)
         head += "Content-Type: text/html\r\n";
     head += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
@@ -428,8 +430,7 @@ void TestHttpClient::redirectToAnotherHostTakesNothingOfTheFirst()
     const QByteArray otherHost = "localhost:" + QByteArray::number(other.Port());
     other.Enqueue(TScriptedResponse::Json("{\"cod\":200}"));
     THttpClient client;
-    FServer->Enqueue(TScriptedResponse::Make(302, "Found", {{"Set-Cookie", "sesion=secreta; Path=/"},
-                                                            {"Location", "http://" + otherHost + "/data/2.5/find?q=Madrid"}},
+    FServer->Enqueue(TScriptedResponse::Make(302, "Found", {{"Set-Cookie", "sesion=secreta; Path=/"}, {"Location", "http://" + otherHost + "/data/2.5/find?q=Madrid"}},
                                              {}));
     FServer->Enqueue(TScriptedResponse::Json("{}"));
 
@@ -451,7 +452,8 @@ void TestHttpClient::decodeAnswerBody_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
 
-    const QByteArray spain = "Espa\xc3\xb1" "a";
+    const QByteArray spain = "Espa\xc3\xb1"
+                             "a";
     QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << spain << QStringLiteral("Espa\u00f1a");
     QTest::newRow("UTF-8 quoted after another parameter")
         << QByteArray("text/html; level=1; CHARSET=\"UTF-8\"") << spain << QStringLiteral("Espa\u00f1a");
@@ -526,9 +528,9 @@ void TestHttpClient::waitRunsWhileTheAnswerIsAwaited()
     // Byte for byte the requests of a client without a wait, on one connection, the cookie sent back.
     const QByteArray accept = "text/html, */*";
     QCOMPARE(FServer->Requests(), (QList<QByteArray>{
-        ExpectedHead("/data/2.5/find?q=a", FServer->Port(), accept, true),
-        ExpectedHead("/data/2.5/weather?q=b", FServer->Port(), accept, true)
-            .replace("\r\nAccept: ", "\r\nCookie: sesion=abc123\r\nAccept: ")}));
+                                      ExpectedHead("/data/2.5/find?q=a", FServer->Port(), accept, true),
+                                      ExpectedHead("/data/2.5/weather?q=b", FServer->Port(), accept, true)
+                                          .replace("\r\nAccept: ", "\r\nCookie: sesion=abc123\r\nAccept: ")}));
     QCOMPARE(FServer->ConnectionCount(), 1);
 }
 
@@ -631,7 +633,7 @@ void TestHttpClient::trickleHitsTheTransferLimit()
 void TestHttpClient::interimAnswersAreBounded_data()
 {
     QTest::addColumn<int>("interim");
-    QTest::addColumn<int>("headerBytes"); // of each interim answer
+    QTest::addColumn<int>("headerBytes");  // of each interim answer
     QTest::addColumn<QString>("expected"); // empty: the answer arrives
     const QString tooMany = QStringLiteral("El servidor envi\u00F3 m\u00E1s de 16 respuestas provisionales (1xx) sin llegar a responder.");
     QTest::newRow("16 interim answers") << 16 << 0 << QString();
@@ -738,7 +740,7 @@ void TestHttpClient::brokenAnswerFails_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("closed before answering") << qint64(-2) << QStringLiteral("El servidor cerró la conexión sin responder.");
     QTest::newRow("closed in the middle of the body") << qint64(10)
-                                                       << QStringLiteral("La conexión se cortó antes de recibir la respuesta completa.");
+                                                      << QStringLiteral("La conexión se cortó antes de recibir la respuesta completa.");
 }
 
 void TestHttpClient::brokenAnswerFails()
@@ -780,17 +782,23 @@ void TestHttpClient::messagesNeverCarryTheAddress()
 void TestHttpClient::certificatesAreVerified_data()
 {
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("trusted"); // "system" bundle, the server's "own" certificate, "other", "missing" file
+    QTest::addColumn<QString>("trusted");  // "system" bundle, the server's "own" certificate, "other", "missing" file
     QTest::addColumn<QString>("expected"); // the failure's message; empty when the page arrives
 
-    QTest::newRow("self-signed, system bundle") << "127.0.0.1" << "system"
+    QTest::newRow("self-signed, system bundle") << "127.0.0.1"
+                                                << "system"
                                                 << "No se pudo verificar el certificado del servidor: es autofirmado.";
-    QTest::newRow("trusted through the CA file") << "127.0.0.1" << "own" << QString();
+    QTest::newRow("trusted through the CA file") << "127.0.0.1"
+                                                 << "own" << QString();
     QTest::newRow("trusted certificate for another name")
-        << "localhost" << "own" << "No se pudo verificar el certificado del servidor: no es de este servidor.";
-    QTest::newRow("CA file of another authority") << "127.0.0.1" << "other"
+        << "localhost"
+        << "own"
+        << "No se pudo verificar el certificado del servidor: no es de este servidor.";
+    QTest::newRow("CA file of another authority") << "127.0.0.1"
+                                                  << "other"
                                                   << "No se pudo verificar el certificado del servidor: es autofirmado.";
-    QTest::newRow("CA file missing") << "127.0.0.1" << "missing"
+    QTest::newRow("CA file missing") << "127.0.0.1"
+                                     << "missing"
                                      << "No se pudo leer el archivo de autoridades de certificación.";
 }
 

@@ -8,8 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -110,7 +110,8 @@ QString ChoiceWithLockedFolder(const QString &root, const QString &locked, const
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (!setpriv.isEmpty() && SetMode(root, 0755) && SetMode(locked, 0555)) {
         choice = ChoiceOf(setpriv, QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                               QStringLiteral("--clear-groups"), helper} + arguments);
+                                               QStringLiteral("--clear-groups"), helper}
+                                       + arguments);
         SetMode(locked, 0755);
         SetMode(root, 0700);
     }
@@ -122,7 +123,8 @@ QString ChoiceWithLockedFolder(const QString &root, const QString &locked, const
                                                QStringLiteral("sh"), QStringLiteral("-c"),
                                                QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" "
                                                               "&& shift && exec \"$@\""),
-                                               QStringLiteral("sh"), locked, helper} + arguments);
+                                               QStringLiteral("sh"), locked, helper}
+                                       + arguments);
     }
     if (choice.isEmpty())
         why = QStringLiteral("running as root, and neither setpriv (as user 65534, which must reach %1 and %2) "
@@ -218,7 +220,8 @@ void TestIconCache::iconKeepsItsTransparency()
     QSet<int> alphas;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            alphas.insert(qAlpha(drawn.pixel(x, y)) == 0 ? 0 : qAlpha(drawn.pixel(x, y)) == 255 ? 255 : 128);
+            alphas.insert(qAlpha(drawn.pixel(x, y)) == 0 ? 0 : qAlpha(drawn.pixel(x, y)) == 255 ? 255
+                                                                                                : 128);
     QCOMPARE(alphas, (QSet<int>{0, 128, 255}));
 
     const QImage image = FCache->Load(QStringLiteral("01n"));
@@ -540,17 +543,23 @@ void TestIconCache::missingFileMessage()
 
 void TestIconCache::folderBesideTheProgramOrInTheUsersCache_data()
 {
-    QTest::addColumn<QString>("present");  // what stands at <program>/Temporal: "nothing", "folder", "file"
-    QTest::addColumn<QString>("locked");   // closed to writes: "", "Temporal" or "program"
+    QTest::addColumn<QString>("present"); // what stands at <program>/Temporal: "nothing", "folder", "file"
+    QTest::addColumn<QString>("locked");  // closed to writes: "", "Temporal" or "program"
     QTest::addColumn<bool>("withFallback");
     QTest::addColumn<bool>("besideProgram");
 
-    QTest::newRow("folder there, taking files") << "folder" << "" << true << true;
-    QTest::newRow("no folder, program folder open") << "nothing" << "" << true << true;
-    QTest::newRow("plain file where the folder should be") << "file" << "" << true << false;
-    QTest::newRow("folder there, closed to the user") << "folder" << "Temporal" << true << false;
-    QTest::newRow("no folder, program folder closed to the user") << "nothing" << "program" << true << false;
-    QTest::newRow("no cache folder known: beside the program anyway") << "file" << "" << false << true;
+    QTest::newRow("folder there, taking files") << "folder"
+                                                << "" << true << true;
+    QTest::newRow("no folder, program folder open") << "nothing"
+                                                    << "" << true << true;
+    QTest::newRow("plain file where the folder should be") << "file"
+                                                           << "" << true << false;
+    QTest::newRow("folder there, closed to the user") << "folder"
+                                                      << "Temporal" << true << false;
+    QTest::newRow("no folder, program folder closed to the user") << "nothing"
+                                                                  << "program" << true << false;
+    QTest::newRow("no cache folder known: beside the program anyway") << "file"
+                                                                      << "" << false << true;
 }
 
 void TestIconCache::folderBesideTheProgramOrInTheUsersCache()

@@ -131,7 +131,8 @@ void TestServiceKeyFile::edit_data()
         << QByteArray("Nota=uno\\\nServiceKey=parte de la nota\n") << "Nota=uno\\\nServiceKey=parte de la nota\n" + Entry + '\n';
     QTest::newRow("the key's name escaped") << QByteArray("Service%4Bey=viejo\n") << Entry + '\n';
     QTest::newRow("a # comment") << QByteArray("# m\xC3\xADo\nIconUrl=x\n") << "# m\xC3\xADo\nIconUrl=x\n" + Entry + '\n';
-    QTest::newRow("byte order mark kept in front") << bom + "; c\n" << bom + Entry + "\n; c\n";
+    QTest::newRow("byte order mark kept in front") << bom + "; c\n"
+                                                   << bom + Entry + "\n; c\n";
 }
 
 void TestServiceKeyFile::edit()
@@ -170,7 +171,8 @@ void TestServiceKeyFile::textNotUnderstood_data()
     QTest::newRow("a section that is not closed, after a line carried on")
         << QByteArray("Nota=a\\\nb\n[Ventana\n") << QString::fromUtf8("la sección de la línea 3 no se cierra con «]»");
     QTest::newRow("larger than any configuration file")
-        << QByteArray("; ") + QByteArray(1024 * 1024, 'x') + '\n' << "pasa de 1048576 bytes";
+        << QByteArray("; ") + QByteArray(1024 * 1024, 'x') + '\n'
+        << "pasa de 1048576 bytes";
 }
 
 void TestServiceKeyFile::textNotUnderstood()
@@ -228,16 +230,22 @@ void TestServiceKeyFile::nothingIsWrittenWhenTheFileCannotTakeTheKey_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("problem"); // "%1": the file's path, "%2": the folder that failed
-    QTest::newRow("a folder in its place") << "folder" << "No se puede guardar la clave: %1 es una carpeta, no un archivo.";
-    QTest::newRow("a pipe in its place") << "pipe" << "No se puede guardar la clave: %1 no es un archivo corriente.";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "No se puede guardar la clave: %1 es una carpeta, no un archivo.";
+    QTest::newRow("a pipe in its place") << "pipe"
+                                         << "No se puede guardar la clave: %1 no es un archivo corriente.";
     QTest::newRow("a link that leads nowhere")
-        << "dangling" << "No se puede guardar la clave: %1 es un enlace que no lleva a ning\u00FAn archivo.";
+        << "dangling"
+        << "No se puede guardar la clave: %1 es un enlace que no lleva a ning\u00FAn archivo.";
     QTest::newRow("not text")
-        << "binary" << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (tiene bytes que "
-                       "no son texto); corr\u00EDjalo a mano o qu\u00EDtelo.";
+        << "binary"
+        << "No se puede guardar la clave: %1 no es un archivo de ajustes que Brisora entienda (tiene bytes que "
+           "no son texto); corr\u00EDjalo a mano o qu\u00EDtelo.";
     QTest::newRow("a file where its folder goes")
-        << "file-for-folder" << "No se puede guardar la clave: no se puede crear la carpeta %2 (%3).";
-    QTest::newRow("a file it may not read") << "unreadable" << "No se puede guardar la clave: no se puede leer %1 (%3).";
+        << "file-for-folder"
+        << "No se puede guardar la clave: no se puede crear la carpeta %2 (%3).";
+    QTest::newRow("a file it may not read") << "unreadable"
+                                            << "No se puede guardar la clave: no se puede leer %1 (%3).";
 }
 
 // The file, or its folder, cannot take the key: a sentence says why, and nothing changes.

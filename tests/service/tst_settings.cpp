@@ -71,17 +71,25 @@ void TestSettings::sources_data()
         << "https://api.openweathermap.org" << QString() << "https://openweathermap.org" << false;
     QTest::newRow("file only, trailing slashes trimmed")
         << true << QByteArray() << QByteArray() << QByteArray()
-        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
+        << "http://fichero.example:8080"
+        << "0123456789abcdef0123456789abcdef"
+        << "http://iconos.example" << false;
     QTest::newRow("environment wins over the file")
         << true << QByteArray("http://127.0.0.1:5000/") << QByteArray("fedcba9876543210fedcba9876543210")
         << QByteArray("http://127.0.0.1:5001")
-        << "http://127.0.0.1:5000" << "fedcba9876543210fedcba9876543210" << "http://127.0.0.1:5001" << true;
+        << "http://127.0.0.1:5000"
+        << "fedcba9876543210fedcba9876543210"
+        << "http://127.0.0.1:5001" << true;
     QTest::newRow("empty environment variable falls back to the file")
         << true << QByteArray("") << QByteArray("") << QByteArray("")
-        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
+        << "http://fichero.example:8080"
+        << "0123456789abcdef0123456789abcdef"
+        << "http://iconos.example" << false;
     QTest::newRow("blanks in the environment fall back to the file")
         << true << QByteArray(" ") << QByteArray(" \t ") << QByteArray("  ")
-        << "http://fichero.example:8080" << "0123456789abcdef0123456789abcdef" << "http://iconos.example" << false;
+        << "http://fichero.example:8080"
+        << "0123456789abcdef0123456789abcdef"
+        << "http://iconos.example" << false;
 }
 
 void TestSettings::sources()
@@ -180,7 +188,7 @@ void TestSettings::liveService()
 
 void TestSettings::startupWarnings_data()
 {
-    QTest::addColumn<QString>("fileName");     // empty: no configuration file
+    QTest::addColumn<QString>("fileName"); // empty: no configuration file
     QTest::addColumn<QString>("fileKey");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<QString>("serviceUrl");

@@ -1,7 +1,7 @@
 #include "service/IconCache.h"
-#include "weather/Json.h"
-#include "tests/service/ServiceTestSupport.h"
 #include "service/WeatherRequests.h"
+#include "tests/service/ServiceTestSupport.h"
+#include "weather/Json.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,7 +62,7 @@ void TestWeatherRequests::addressAndWire_data()
     QTest::addColumn<TWeatherRequest>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lon");
-    QTest::addColumn<QString>("address");  // after the base address
+    QTest::addColumn<QString>("address");   // after the base address
     QTest::addColumn<QByteArray>("target"); // as the server receives it
 
     const QString key = QStringLiteral("&APPID=") + FakeKey;
@@ -104,7 +104,8 @@ void TestWeatherRequests::addressAndWire_data()
         << TWeatherRequest::CurrentByCity << "Madrid#" << QString()
         << "/data/2.5/weather?q=Madrid#&units=metric&lang=es" + key << QByteArray("/data/2.5/weather?q=Madrid");
     QTest::newRow("coordinates: # in the longitude cuts the key")
-        << TWeatherRequest::CurrentByCoords << "40.4" << "-3.7#"
+        << TWeatherRequest::CurrentByCoords << "40.4"
+        << "-3.7#"
         << "/data/2.5/weather?lat=40.4&lon=-3.7#&units=metric&lang=es" + key
         << QByteArray("/data/2.5/weather?lat=40.4&lon=-3.7");
     QTest::newRow("search: & starts another parameter, = + ? unchanged")
@@ -115,7 +116,8 @@ void TestWeatherRequests::addressAndWire_data()
         << TWeatherRequest::CitySearch << QString() << QString()
         << "/data/2.5/find?&q=&type=like" + key << "/data/2.5/find?&q=&type=like" + wireKey;
     QTest::newRow("coordinates: comma and blank as typed")
-        << TWeatherRequest::CurrentByCoords << "40,4168" << " -3,7038"
+        << TWeatherRequest::CurrentByCoords << "40,4168"
+        << " -3,7038"
         << "/data/2.5/weather?lat=40,4168&lon= -3,7038&units=metric&lang=es" + key
         << "/data/2.5/weather?lat=40,4168&lon=%20-3,7038&units=metric&lang=es" + wireKey;
     QTest::newRow("city data: CR, LF and NUL stay inside one request line")
@@ -155,8 +157,7 @@ void TestWeatherRequests::keyGoesOnlyToTheServiceHost()
     QStringList failures;
     for (const TWeatherRequest kind : {TWeatherRequest::CitySearch, TWeatherRequest::CityData, TWeatherRequest::CurrentByCoords,
                                        TWeatherRequest::CurrentByCity, TWeatherRequest::NextHours}) {
-        const TRequestResult result =
-            RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), {});
+        const TRequestResult result = RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), {});
         if (result.failure)
             failures << *result.failure;
     }
@@ -197,7 +198,7 @@ void TestWeatherRequests::readableJson_data()
     const qsizetype around = 10;
     const QString fitting(MaxReadableLength - around, u'x');
     QTest::newRow("readable text of exactly the limit") << QStringLiteral("[\"%1\"]").arg(fitting)
-                                                      << QStringLiteral("[\r\n  \"%1\"\r\n]").arg(fitting);
+                                                        << QStringLiteral("[\r\n  \"%1\"\r\n]").arg(fitting);
     QTest::newRow("readable text one character over the limit")
         << QStringLiteral("[\"%1y\"]").arg(fitting)
         << QStringLiteral("[\r\n  \"%1y\"\r\n").arg(fitting) + QStringLiteral("\r\n") + ReadableTextCutLine();
@@ -249,8 +250,7 @@ void TestWeatherRequests::unreachableServiceWithNoEarlierAnswer()
     const TServiceSettings settings = SettingsFor(port.BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
 
-    const TRequestResult result =
-        RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), {});
+    const TRequestResult result = RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), {});
     QVERIFY(result.failure);
     QCOMPARE(*result.failure, QStringLiteral("Socket Error # %1\n%2")
                                   .arg(ECONNREFUSED)

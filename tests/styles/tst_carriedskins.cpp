@@ -1,8 +1,8 @@
-#include "tests/faults/FaultHarness.h"
 #include "app/FrameHoras.h"
+#include "app/UMain.h"
 #include "app/styles/Skin.h"
 #include "app/styles/StyleManager.h"
-#include "app/UMain.h"
+#include "tests/faults/FaultHarness.h"
 
 #include <QApplication>
 #include <QComboBox>

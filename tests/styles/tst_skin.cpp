@@ -81,32 +81,69 @@ void TestSkin::rejectsInvalidSkins_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no name") << "Name=Alpha\n" << "" << "no Name";
-    QTest::newRow("empty name") << "Name=Alpha" << "Name=  " << "empty skin name";
-    QTest::newRow("no base style") << "Base=Fusion\n" << "" << "no Base style";
-    QTest::newRow("unknown base style") << "Base=Fusion" << "Base=Aqua" << "unknown base style 'Aqua'";
-    QTest::newRow("unknown key in skin section") << "Base=Fusion" << "Base=Fusion\nAuthor=me"
-                                                  << "unknown key 'Author'";
-    QTest::newRow("name given twice") << "Base=Fusion" << "Base=Fusion\nName=Gamma" << "'Name' given twice";
-    QTest::newRow("unknown colour role") << "[Palette]" << "[Palette]\nWindowColour=#000000"
-                                          << "unknown colour role 'WindowColour'";
-    QTest::newRow("unknown colour group") << "[Palette]" << "[Palette]\nPressed.Window=#000000"
-                                           << "unknown colour group 'Pressed'";
-    QTest::newRow("colour without hash") << "\nWindow=#102030" << "\nWindow=102030" << "'102030' is not a colour";
-    QTest::newRow("colour of three digits") << "\nWindow=#102030" << "\nWindow=#123" << "'#123' is not a colour";
-    QTest::newRow("colour with alpha") << "\nWindow=#102030" << "\nWindow=#ff102030"
-                                        << "'#ff102030' is not a colour";
-    QTest::newRow("colour by name") << "\nWindow=#102030" << "\nWindow=red" << "'red' is not a colour";
-    QTest::newRow("colour not hexadecimal") << "\nWindow=#102030" << "\nWindow=#10203g" << "'#10203g' is not a colour";
-    QTest::newRow("active colour missing") << "\nHighlight=#102030" << "" << "no colour for Highlight";
-    QTest::newRow("disabled colour missing") << "\nDisabled.Text=#405060" << "" << "no colour for Disabled.Text";
-    QTest::newRow("colour given twice") << "[Palette]" << "[Palette]\nActive.Window=#000000"
-                                         << "'Window' given twice";
-    QTest::newRow("unknown section") << "[Palette]" << "[Colours]" << "unknown section [Colours]";
-    QTest::newRow("section given twice") << "[Palette]" << "[Skin]\n[Palette]" << "section [Skin] given twice";
-    QTest::newRow("line without equals sign") << "\nWindow=#102030" << "\nWindow #102030" << "expected Key=Value";
-    QTest::newRow("setting before any section") << "[Skin]" << "Name=Zeta\n[Skin]" << "before the first section";
-    QTest::newRow("empty file") << "" << "" << "no Name";
+    QTest::newRow("no name") << "Name=Alpha\n"
+                             << ""
+                             << "no Name";
+    QTest::newRow("empty name") << "Name=Alpha"
+                                << "Name=  "
+                                << "empty skin name";
+    QTest::newRow("no base style") << "Base=Fusion\n"
+                                   << ""
+                                   << "no Base style";
+    QTest::newRow("unknown base style") << "Base=Fusion"
+                                        << "Base=Aqua"
+                                        << "unknown base style 'Aqua'";
+    QTest::newRow("unknown key in skin section") << "Base=Fusion"
+                                                 << "Base=Fusion\nAuthor=me"
+                                                 << "unknown key 'Author'";
+    QTest::newRow("name given twice") << "Base=Fusion"
+                                      << "Base=Fusion\nName=Gamma"
+                                      << "'Name' given twice";
+    QTest::newRow("unknown colour role") << "[Palette]"
+                                         << "[Palette]\nWindowColour=#000000"
+                                         << "unknown colour role 'WindowColour'";
+    QTest::newRow("unknown colour group") << "[Palette]"
+                                          << "[Palette]\nPressed.Window=#000000"
+                                          << "unknown colour group 'Pressed'";
+    QTest::newRow("colour without hash") << "\nWindow=#102030"
+                                         << "\nWindow=102030"
+                                         << "'102030' is not a colour";
+    QTest::newRow("colour of three digits") << "\nWindow=#102030"
+                                            << "\nWindow=#123"
+                                            << "'#123' is not a colour";
+    QTest::newRow("colour with alpha") << "\nWindow=#102030"
+                                       << "\nWindow=#ff102030"
+                                       << "'#ff102030' is not a colour";
+    QTest::newRow("colour by name") << "\nWindow=#102030"
+                                    << "\nWindow=red"
+                                    << "'red' is not a colour";
+    QTest::newRow("colour not hexadecimal") << "\nWindow=#102030"
+                                            << "\nWindow=#10203g"
+                                            << "'#10203g' is not a colour";
+    QTest::newRow("active colour missing") << "\nHighlight=#102030"
+                                           << ""
+                                           << "no colour for Highlight";
+    QTest::newRow("disabled colour missing") << "\nDisabled.Text=#405060"
+                                             << ""
+                                             << "no colour for Disabled.Text";
+    QTest::newRow("colour given twice") << "[Palette]"
+                                        << "[Palette]\nActive.Window=#000000"
+                                        << "'Window' given twice";
+    QTest::newRow("unknown section") << "[Palette]"
+                                     << "[Colours]"
+                                     << "unknown section [Colours]";
+    QTest::newRow("section given twice") << "[Palette]"
+                                         << "[Skin]\n[Palette]"
+                                         << "section [Skin] given twice";
+    QTest::newRow("line without equals sign") << "\nWindow=#102030"
+                                              << "\nWindow #102030"
+                                              << "expected Key=Value";
+    QTest::newRow("setting before any section") << "[Skin]"
+                                                << "Name=Zeta\n[Skin]"
+                                                << "before the first section";
+    QTest::newRow("empty file") << ""
+                                << ""
+                                << "no Name";
 }
 
 void TestSkin::rejectsInvalidSkins()

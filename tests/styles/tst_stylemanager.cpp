@@ -1,7 +1,7 @@
-#include "common/BrisoraError.h"
 #include "app/styles/Skin.h"
-#include "tests/styles/SkinFolder.h"
 #include "app/styles/StyleManager.h"
+#include "common/BrisoraError.h"
+#include "tests/styles/SkinFolder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,7 +42,7 @@ QString BaseStyleName()
 
 } // namespace
 
-#define COMPARE_PALETTE(actual, expected)                                                       \
+#define COMPARE_PALETTE(actual, expected) \
     QVERIFY2(PaletteDifference(actual, expected).isEmpty(), qPrintable(PaletteDifference(actual, expected)))
 
 // Every test starts from the same application look: the "Windows" Qt style, so that a change to
@@ -115,8 +115,8 @@ void TestStyleManager::init()
 void TestStyleManager::listsTheLooksInTheirFixedOrder()
 {
     TStyleManager manager;
-    const QStringList expected{"Windows",      "Glow",           "Sky",
-                               "Windows10 Dark", "Windows10",    "Windows10 Blue",
+    const QStringList expected{"Windows", "Glow", "Sky",
+                               "Windows10 Dark", "Windows10", "Windows10 Blue",
                                "Iceberg Classico", "Metropolis UI Blue"};
     QCOMPARE(manager.StyleNames(), expected);
 }
@@ -152,10 +152,14 @@ void TestStyleManager::namesAreMatchedWithoutCase_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("active");
-    QTest::newRow("skin in small letters") << "windows10 blue" << "Windows10 Blue";
-    QTest::newRow("skin in capitals") << "METROPOLIS UI BLUE" << "Metropolis UI Blue";
-    QTest::newRow("skin in mixed case") << "gLoW" << "Glow";
-    QTest::newRow("platform look in capitals") << "WINDOWS" << "Windows";
+    QTest::newRow("skin in small letters") << "windows10 blue"
+                                           << "Windows10 Blue";
+    QTest::newRow("skin in capitals") << "METROPOLIS UI BLUE"
+                                      << "Metropolis UI Blue";
+    QTest::newRow("skin in mixed case") << "gLoW"
+                                        << "Glow";
+    QTest::newRow("platform look in capitals") << "WINDOWS"
+                                               << "Windows";
 }
 
 void TestStyleManager::namesAreMatchedWithoutCase()
@@ -205,10 +209,14 @@ void TestStyleManager::applyingTheActiveLookChangesNothing_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("again");
-    QTest::newRow("start skin again") << "Windows10 Blue" << "Windows10 Blue";
-    QTest::newRow("skin again in other case") << "Windows10 Blue" << "WINDOWS10 blue";
-    QTest::newRow("platform look before any skin") << "" << "Windows";
-    QTest::newRow("platform look again") << "Windows" << "windows";
+    QTest::newRow("start skin again") << "Windows10 Blue"
+                                      << "Windows10 Blue";
+    QTest::newRow("skin again in other case") << "Windows10 Blue"
+                                              << "WINDOWS10 blue";
+    QTest::newRow("platform look before any skin") << ""
+                                                   << "Windows";
+    QTest::newRow("platform look again") << "Windows"
+                                         << "windows";
 }
 
 void TestStyleManager::applyingTheActiveLookChangesNothing()
@@ -362,9 +370,9 @@ void TestStyleManager::windowsGetTheSheetUnlessTheyTakeItThemselves()
     TSelfSkinnedWindow selfSkinned;
     QWidget skinnedControl;
     skinnedControl.setStyleSheet(QStringLiteral("QLabel { color: #102030; }"));
-    QWidget popup(&skinnedControl, Qt::Popup);          // has the sheet through its control
-    QWidget ownedDialog(FWindow.get(), Qt::Dialog);     // has it through the window that owns it
-    QWidget dialog(&selfSkinned, Qt::Dialog);           // its owner has none: it takes its own
+    QWidget popup(&skinnedControl, Qt::Popup);      // has the sheet through its control
+    QWidget ownedDialog(FWindow.get(), Qt::Dialog); // has it through the window that owns it
+    QWidget dialog(&selfSkinned, Qt::Dialog);       // its owner has none: it takes its own
     TStyleManager manager;
     const QString glow = CarriedSkin(QStringLiteral("glow.skin")).StyleSheet;
 

@@ -14,7 +14,8 @@ class TfrHoras;
 
 // The control of that name in the window; stops the test program when there is none.
 QWidget *Control(const QWidget &window, const char *name);
-template <class T> T *Control(const QWidget &window, const char *name)
+template <class T>
+T *Control(const QWidget &window, const char *name)
 {
     return static_cast<T *>(Control(window, name));
 }

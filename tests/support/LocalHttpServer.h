@@ -32,15 +32,15 @@ public:
     struct TConnection {
         virtual ~TConnection() = default;
         int fd = -1;
-        QByteArray input;     // what has arrived and was not taken yet
+        QByteArray input; // what has arrived and was not taken yet
         // What is being sent, piece by piece (shared, not copied); all that the socket takes goes
         // in one write.
         QList<QByteArray> output;
-        qsizetype sent = 0;   // how much of the first piece the socket has taken
+        qsizetype sent = 0; // how much of the first piece the socket has taken
         TEnd end = TEnd::KeepOpen;
-        bool draining = false;     // half-closed: reading until the client closes
-        bool dropsInput = false;   // what arrives is read and dropped
-        qint64 received = 0;       // bytes read from the client so far, dropped ones too
+        bool draining = false;   // half-closed: reading until the client closes
+        bool dropsInput = false; // what arrives is read and dropped
+        qint64 received = 0;     // bytes read from the client so far, dropped ones too
     };
 
     TLocalHttpServer(const TLocalHttpServer &) = delete;

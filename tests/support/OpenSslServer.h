@@ -25,7 +25,7 @@ public:
     QString Failure() const { return FFailure; }
     quint16 Port() const { return FPort; }
     QString BaseUrl(const QString &host = QStringLiteral("127.0.0.1")) const; // "https://<host>:<port>"
-    QString CertificateFile() const;  // the server's certificate, to trust it as its own authority
+    QString CertificateFile() const;                                          // the server's certificate, to trust it as its own authority
     QString Folder() const { return FFolder.path(); }
 
 private:

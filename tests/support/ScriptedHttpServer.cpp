@@ -105,7 +105,7 @@ TScriptedResponse TScriptedResponse::Redirect(int status, const QByteArray &loca
 
 // A connection and what its script holds for it.
 struct TScriptedConnection : TLocalHttpServer::TConnection {
-    qint64 counted = 0; // of `received`, what bytesRead holds already
+    qint64 counted = 0;   // of `received`, what bytesRead holds already
     bool holding = false; // a neverAnswer request: stay silent
     std::optional<TScriptedResponse> delayed;
     TLocalHttpServer::TClock::time_point delayedDue;

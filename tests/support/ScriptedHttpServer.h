@@ -9,13 +9,13 @@
 
 // One scripted answer: the exact bytes to send, and how to send them.
 struct TScriptedResponse {
-    QByteArray head;            // status line and headers, each ending in CR LF, plus the empty line
-    QByteArray body;            // sent after the head (already chunk-encoded when chunked)
-    int delayMs = 0;            // wait before sending anything
-    bool neverAnswer = false;   // read the request and send nothing until the server stops
-    bool untilReleased = false; // read the request and send the answer once Release() is called
-    bool closeAfter = false;    // close the connection after sending
-    bool reset = false;         // read the request, then abort the connection (TCP RST) unanswered
+    QByteArray head;                 // status line and headers, each ending in CR LF, plus the empty line
+    QByteArray body;                 // sent after the head (already chunk-encoded when chunked)
+    int delayMs = 0;                 // wait before sending anything
+    bool neverAnswer = false;        // read the request and send nothing until the server stops
+    bool untilReleased = false;      // read the request and send the answer once Release() is called
+    bool closeAfter = false;         // close the connection after sending
+    bool reset = false;              // read the request, then abort the connection (TCP RST) unanswered
     qint64 closeAfterBodyBytes = -1; // send only this many body bytes, then close
     // Sent after head and body, one piece every pieceIntervalMs: a server that trickles its
     // answer. Closing (closeAfter) waits for the last piece.
@@ -49,12 +49,12 @@ public:
     // Sends the answers held back (untilReleased) for the requests that have arrived so far.
     void Release();
 
-    QList<QByteArray> Requests() const;      // raw request heads, in order
-    QList<QByteArray> RequestLines() const;  // first line of each, without CR LF
+    QList<QByteArray> Requests() const;     // raw request heads, in order
+    QList<QByteArray> RequestLines() const; // first line of each, without CR LF
     int RequestCount() const;
     int RequestsTo(const QByteArray &pathPrefix) const; // GET requests whose target starts so
     void ClearRequests();
-    int ConnectionCount() const;             // connections accepted so far
+    int ConnectionCount() const; // connections accepted so far
     // Waits until at least `count` requests have arrived (for clients running on another thread).
     bool WaitForRequests(int count, int timeoutMs = 5000) const;
     // Waits until the server has read at least `count` bytes of requests, on all connections.

@@ -86,11 +86,10 @@ TTestAuthority::TTestAuthority(const QString &folder, const QStringList &hostNam
         FFailure = QStringLiteral("no key could be made");
         return;
     }
-    const TCertificate authority =
-        MakeCertificate(authorityKey.get(), "Brisora test authority", 1, nullptr, authorityKey.get(),
-                        {{NID_basic_constraints, "critical,CA:TRUE"},
-                         {NID_key_usage, "critical,keyCertSign,cRLSign"},
-                         {NID_subject_key_identifier, "hash"}});
+    const TCertificate authority = MakeCertificate(authorityKey.get(), "Brisora test authority", 1, nullptr, authorityKey.get(),
+                                                   {{NID_basic_constraints, "critical,CA:TRUE"},
+                                                    {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                                                    {NID_subject_key_identifier, "hash"}});
     QByteArray names;
     for (const QString &host : hostNames)
         names += "DNS:" + host.toUtf8() + ',';

@@ -32,8 +32,8 @@ QByteArray DecompressionBombPng()
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(60000, header.data());
     qToBigEndian<quint32>(60000, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 6; // RGBA
+    header[8] = 8;                                                      // bit depth
+    header[9] = 6;                                                      // RGBA
     const QByteArray pixels = qCompress(QByteArray(4096, '\0')).mid(4); // the zlib stream alone
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", pixels)
            + PngChunk("IEND", {});

@@ -1,8 +1,8 @@
 #include "tests/support/WindowUnderTest.h"
 
 #include "app/BrisoraApplication.h"
-#include "tests/support/Fixtures.h"
 #include "app/WindowFonts.h"
+#include "tests/support/Fixtures.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tests/support/RecordingDialogs.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
+#include "app/styles/StyleManager.h"
+#include "tests/support/RecordingDialogs.h"
 
 #include <QApplication>
 #include <QString>

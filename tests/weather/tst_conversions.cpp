@@ -1,6 +1,6 @@
+#include "tests/weather/WeatherTestSupport.h"
 #include "weather/Json.h"
 #include "weather/UTWeatherClass.h"
-#include "tests/weather/WeatherTestSupport.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "weather/Json.h"
 #include "tests/weather/WeatherTestSupport.h"
+#include "weather/Json.h"
 
 #include <QTest>
 
@@ -46,8 +46,7 @@ void TestJson::readableText_data()
                       "  1,", "  0", "]"});
     QTest::newRow("string escapes")
         << QString::fromUtf8(R"(["q\"s/b\\ \b\t\n\f\r\u0001\u001f\u007f é€\ud83d\ude00"])")
-        << CrLfLines({"[", QString::fromUtf8(R"(  "q\"s\/b\\ \b\t\n\f\r\u0001\u001F)") + QChar(0x7f)
-                               + QString::fromUtf8(" é€😀\""),
+        << CrLfLines({"[", QString::fromUtf8(R"(  "q\"s\/b\\ \b\t\n\f\r\u0001\u001F)") + QChar(0x7f) + QString::fromUtf8(" é€😀\""),
                       "]"});
     QTest::newRow("member names are escaped like strings")
         << QStringLiteral(R"({"a\"b/c":1})") << CrLfLines({"{", R"(  "a\"b\/c":1)", "}"});

@@ -1,7 +1,7 @@
-#include "weather/Json.h"
-#include "weather/Readers.h"
 #include "tests/support/Fixtures.h"
 #include "tests/weather/WeatherTestSupport.h"
+#include "weather/Json.h"
+#include "weather/Readers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,9 +154,9 @@ private slots:
     void noDocumentGivesFalse();
 
 private:
-    TTiempoStruct FMadrid; // ReadCurrentWeather of weather_madrid_es.json
+    TTiempoStruct FMadrid;      // ReadCurrentWeather of weather_madrid_es.json
     TTiempoProxHoras FForecast; // ReadNextHours of forecast_madrid_es_cnt16.json
-    TListaCiudades FSeveral; // ReadCityList of find_several.json
+    TListaCiudades FSeveral;    // ReadCityList of find_several.json
 };
 
 void TestReaders::initTestCase()
@@ -602,12 +602,12 @@ void TestReaders::nextHoursFailureMidListKeepsTheSizedList_data()
     withoutIcon.weather = {500, "Rain", "lluvia ligera", ""};
     QTest::newRow("first condition without icon")
         << ChangedText(forecast, Element("list", 2, [](QJsonObject &step) {
-               QJsonArray weather = step.value("weather").toArray();
-               QJsonObject condition = weather.at(0).toObject();
-               condition.remove("icon");
-               weather.replace(0, condition);
-               step.insert("weather", weather);
-           }))
+                           QJsonArray weather = step.value("weather").toArray();
+                           QJsonObject condition = weather.at(0).toObject();
+                           condition.remove("icon");
+                           weather.replace(0, condition);
+                           step.insert("weather", weather);
+                       }))
         << Describe(withoutIcon);
 }
 

@@ -11,8 +11,8 @@
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, what)                                                                  \
-    do {                                                                                             \
-        if (!(condition))                                                                            \
-            FuzzFail(__FILE__, __LINE__, #condition, what);                                          \
+#define FUZZ_CHECK(condition, what)                         \
+    do {                                                    \
+        if (!(condition))                                   \
+            FuzzFail(__FILE__, __LINE__, #condition, what); \
     } while (0)

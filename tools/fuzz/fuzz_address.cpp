@@ -35,8 +35,8 @@ TServiceSettings SettingsWithKey(const QString &key)
 
 struct TKind {
     TWeatherRequest kind;
-    const char *before;  // path and query up to the typed text
-    const char *after;   // what follows the typed text; the key follows
+    const char *before; // path and query up to the typed text
+    const char *after;  // what follows the typed text; the key follows
 };
 
 const TKind Kinds[] = {

@@ -9,10 +9,10 @@
 #include "tools/fuzz/FuzzCheck.h"
 
 #include "service/HttpClient.h"
+#include "service/WeatherRequests.h"
 #include "weather/Json.h"
 #include "weather/Readers.h"
 #include "weather/UTWeatherClass.h"
-#include "service/WeatherRequests.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,8 +58,8 @@ bool IsAscii(const QByteArray &bytes)
 // ---- Document -----------------------------------------------------------------------------------
 
 struct TWalk {
-    int maxDepth = 0;            // deepest nesting of objects and lists
-    double largestNumber = 0;    // largest magnitude of a number
+    int maxDepth = 0;         // deepest nesting of objects and lists
+    double largestNumber = 0; // largest magnitude of a number
 };
 
 void CheckConversions(const TJsonValue &value)
@@ -218,7 +218,7 @@ struct TStatus {
 TStatus StatusOf(const TJsonValue *root)
 {
     TStatus status;
-    status.code = 77;  // an earlier answer's code
+    status.code = 77; // an earlier answer's code
     status.message = QStringLiteral("earlier");
     try {
         status.error = HasServiceError(root, status.code, status.message);
@@ -414,7 +414,8 @@ void CheckDateTimes(const QByteArray &body, const QString &text)
     if (ok) {
         FUZZ_CHECK(DecodeDateTime(encoded) == parts, "DecodeDateTime gives back the encoded parts");
         FUZZ_CHECK(EncodeDateTime(parts.year, parts.month, parts.day, parts.hour, parts.minute, parts.second,
-                                  parts.msec) == encoded,
+                                  parts.msec)
+                       == encoded,
                    "EncodeDateTime agrees with TryEncodeDateTime");
     } else {
         bool threw = false;

@@ -7,10 +7,10 @@
 // Before the data, the empty hour list of every look is drawn on its own (<look>-hours-empty.png).
 #include "app/BrisoraApplication.h"
 #include "app/Dialogs.h"
-#include "service/Settings.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "service/Settings.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // sample-service: answers Brisora's requests with recorded answers and drawn icons, on 127.0.0.1,
 // so that the program can be tried with no network and no service key.
 
-#include "tools/sample-service/SampleServer.h"
 #include "tests/support/WeatherIcons.h"
+#include "tools/sample-service/SampleServer.h"
 
 #include <QFile>
 
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         return 1;
 
     RunningServer = &server;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = StopOnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);

@@ -5,10 +5,10 @@
 // window would show is printed instead and makes the tool fail.
 #include "app/BrisoraApplication.h"
 #include "app/Dialogs.h"
-#include "service/Settings.h"
-#include "app/styles/StyleManager.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
+#include "app/styles/StyleManager.h"
+#include "service/Settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -69,8 +69,8 @@ int main(int argc, char *argv[])
                                   QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption city(QStringLiteral("city"), QStringLiteral("Text of the city box."), QStringLiteral("TEXT"));
     const QCommandLineOption iconFolder(QStringLiteral("icon-folder"),
-                                       QStringLiteral("Icon cache folder (default: a temporary one)."),
-                                       QStringLiteral("DIR"));
+                                        QStringLiteral("Icon cache folder (default: a temporary one)."),
+                                        QStringLiteral("DIR"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("FILE"));
     parser.addOptions({service, icons, skin, page, city, iconFolder, out});
     parser.process(application);
