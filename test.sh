@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brisora and its tests into build/ and runs every test:
-# the test suite, the Debian package check, a short fuzzing run of each fuzz target, and the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# the test suite, the formatter and linter check (tools/lint.sh), the Debian package check, a
+# short fuzzing run of each fuzz target, and the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/).
 # FUZZ_SECONDS (default 30) sets the fuzzing time per target.
 #
 #   ./test.sh           everything above
@@ -29,6 +30,7 @@ if $quick; then
   exit 0
 fi
 
+tools/lint.sh build
 tools/test-deb.sh build
 tools/fuzz.sh "${FUZZ_SECONDS:-30}" build-fuzz
 tools/sanitize.sh build-asan
