@@ -24,6 +24,7 @@
 //                                      they run: valgrind --tool=callgrind --collect-atstart=no)
 //        bench_citydata --callgrind-floor N  (the same for N warm runs of the floor)
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStatistics.h"
 #include "bench/support/LoopbackServer.h"
 #include "bench/support/PaintedWindow.h"
@@ -133,7 +134,7 @@ struct TSeries {
 
 } // namespace
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     const bool profilingFloor = argc > 2 && std::string(argv[1]) == "--callgrind-floor";
     const bool profiling = profilingFloor || (argc > 2 && std::string(argv[1]) == "--callgrind");
@@ -346,4 +347,9 @@ int main(int argc, char **argv)
     std::printf("\n");
     curl_global_cleanup();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return RunBenchmark("bench_citydata", argc, argv, Run);
 }

@@ -19,6 +19,7 @@
 // Usage: bench_growth [runs]      (default 7 per row; the rows of 1 MB and more run 3 times)
 //        bench_growth --peak ROW FILE   (one row's memory, in KiB, for the run above)
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchPrograms.h"
 #include "bench/support/BenchStatistics.h"
 #include "bench/support/LoopbackServer.h"
@@ -169,9 +170,9 @@ struct TBench {
     QPushButton *searchButton = nullptr;
     QListWidget *list = nullptr;
 
-    TBench(TPaintedApplication &paintedApplication, std::map<std::string, TLoopbackServer::TResource> routes)
+    TBench(TPaintedApplication &paintedApplication, const std::map<std::string, TLoopbackServer::TResource> &routes)
         : application(paintedApplication),
-          server(std::move(routes)),
+          server(routes),
           window(QString::fromStdString(server.BaseUrl()), iconFolder.path())
     {
         if (!iconFolder.isValid())
@@ -267,7 +268,7 @@ TRowMemory MemoryInChild(const char *program, size_t index, const std::string &a
 
 } // namespace
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     const bool peakRun = argc > 3 && std::string(argv[1]) == "--peak";
     const int runs = !peakRun && argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
@@ -280,7 +281,7 @@ int main(int argc, char **argv)
     std::map<std::string, TLoopbackServer::TResource> routes{{"/img/w/", {"image/png", IconPng()}}};
     for (const TRow &row : rows)
         routes[RoutePath(row)] = {"application/json; charset=utf-8", row.answer};
-    TBench bench(application, std::move(routes));
+    TBench bench(application, routes);
     THttpClient client(THttpClientOptions::ForRequests(bench.window.settings));
 
     std::printf("answers of growing size, Windows10 Blue, real window on Xvfb %s, loopback HTTP;\n",
@@ -343,4 +344,9 @@ int main(int argc, char **argv)
                                                                                : "NOT MET",
                 tenThousandCities <= 300 ? "met" : "NOT MET");
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return RunBenchmark("bench_growth", argc, argv, Run);
 }

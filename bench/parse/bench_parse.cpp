@@ -8,6 +8,7 @@
 //
 // Usage: bench_parse [answer.json] [runs]
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStatistics.h"
 #include "weather/Json.h"
 #include "weather/Readers.h"
@@ -119,7 +120,7 @@ TLargeParse ParseLarge(const TParse &parse, int runs)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral(BRISORA_FIXTURES_DIR "/forecast_madrid_es_40.json");
@@ -239,4 +240,9 @@ int main(int argc, char **argv)
     std::printf("(simdjson not found at build time: no On-Demand figure)\n");
 #endif
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return RunBenchmark("bench_parse", argc, argv, Run);
 }

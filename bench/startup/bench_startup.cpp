@@ -410,6 +410,7 @@ int main(int argc, char **argv)
     row("mapped and painted", ours.paint, base.paint, window ? &window->paint : nullptr, "ms");
     const auto inMiB = [](const std::vector<double> &kb) {
         std::vector<double> mib;
+        mib.reserve(kb.size());
         for (double value : kb)
             mib.push_back(value / 1024);
         return mib;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-TLoopbackServer::TLoopbackServer(std::map<std::string, TResource> routes)
+TLoopbackServer::TLoopbackServer(const std::map<std::string, TResource> &routes)
 {
     for (const auto &[prefix, resource] : routes) {
         const QByteArray body = QByteArray::fromStdString(resource.body);

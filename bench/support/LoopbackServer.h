@@ -19,7 +19,7 @@ public:
         std::string body;
     };
 
-    explicit TLoopbackServer(std::map<std::string, TResource> routes);
+    explicit TLoopbackServer(const std::map<std::string, TResource> &routes);
     ~TLoopbackServer() override;
 
     std::string BaseUrl() const; // "http://127.0.0.1:<port>"
