@@ -60,6 +60,13 @@ void UseReturningHeap()
 #endif
 }
 
+void GiveBackFreeHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void UseQtEventLoop()
 {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))

@@ -27,6 +27,8 @@ void UseQtEventLoop();
 // then keeps the later ones of that size in its heap, where what a large answer freed stays
 // resident; the window gives the rest back when a command that handled one ends.
 void UseReturningHeap();
+// Gives the heap's free pages back to the system (glibc keeps them otherwise).
+void GiveBackFreeHeap();
 
 // The application with a last net: a failure that escapes the delivery of any event is shown in
 // the standard failure box instead of ending the program. Enter clicks a focused push button

@@ -73,11 +73,6 @@ void SetDialogsWindow(QWidget *window)
     BoxParent = window;
 }
 
-QWidget *DialogsWindow()
-{
-    return BoxParent.data();
-}
-
 IDialogs &DefaultDialogs()
 {
     static TMessageBoxDialogs dialogs;

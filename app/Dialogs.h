@@ -51,4 +51,3 @@ IDialogs &DefaultDialogs();
 // the window system, the boxes that follow another included. Until a window is given (the
 // start-up's boxes) and after it is gone, boxes have no parent.
 void SetDialogsWindow(QWidget *window);
-QWidget *DialogsWindow();

@@ -5,10 +5,16 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-bool TEnterClicksButtons::IgnoresEnter(const QPushButton *button)
+namespace {
+
+// Whether `button` lets Enter pass: it takes Enter itself when it is a dialog's or a default
+// button.
+bool IgnoresEnter(const QPushButton *button)
 {
     return !button->autoDefault() && !button->isDefault();
 }
+
+} // namespace
 
 bool TEnterClicksButtons::eventFilter(QObject *watched, QEvent *event)
 {

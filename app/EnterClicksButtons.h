@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QPushButton;
-
 // Enter and the keypad's Enter click a focused push button, as Space does. Qt gives these keys
 // to the buttons of dialogs (and to default buttons) only; the buttons of a plain window let them
 // pass to the window, where they do nothing.
@@ -13,10 +11,6 @@ class QPushButton;
 class TEnterClicksButtons final : public QObject {
 public:
     using QObject::QObject;
-
-    // Whether `button` lets Enter pass: it takes Enter itself when it is a dialog's or a
-    // default button.
-    static bool IgnoresEnter(const QPushButton *button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

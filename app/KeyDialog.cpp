@@ -178,8 +178,6 @@ void TKeyDialog::ShowProblem(const QString &text)
 
 void TKeyDialog::FitToTexts()
 {
-    if (FWidth == 0)
-        return; // still being built
     layout()->activate();
     setFixedSize(FWidth, heightForWidth(FWidth));
 }

@@ -1,6 +1,7 @@
 #include "app/TabFocusMark.h"
 
 #include "app/FocusColours.h"
+#include "app/styles/StyleManager.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -45,8 +46,8 @@ bool TTabFocusMark::eventFilter(QObject *watched, QEvent *event)
 
 void TTabFocusMark::Update()
 {
-    // Under a skin the row's style is the sheet's, which draws the focused tab itself.
-    const bool platformLook = !FRow->style()->inherits("QStyleSheetStyle");
+    // Under a skin the sheet draws the focused tab itself.
+    const bool platformLook = TStyleManager::CurrentStyleSheet().isEmpty();
     const int current = FRow->currentIndex();
     if (!platformLook || !FRow->hasFocus() || current < 0) {
         FMark->hide();

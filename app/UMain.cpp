@@ -36,10 +36,6 @@
 #include <array>
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 
 // The wait cursor for as long as a command runs. A command that another runs (the next hours
@@ -71,14 +67,6 @@ constexpr int GapBeforeTemperature = 8;
 // freed memory in the heap than the C library gives back on its own: the heap's free pages in the
 // middle stay resident until something reuses them.
 constexpr qsizetype LargeAnswerLength = 1024 * 1024;
-
-// Gives the heap's free pages back to the system (glibc keeps them otherwise).
-void GiveBackFreeHeap()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 } // namespace
 
@@ -313,18 +301,29 @@ void TForm1::RunHandler(const std::function<void()> &handler)
                 GiveBackFreeHeap();
         });
         RunReportingFailures(FDialogs, [this, &handler, &before] {
+            bool givenUp = false;
+            QString cancelled;
             try {
                 handler();
-            } catch (const ETransferCancelled &cancelled) {
-                // Esc during one of its transfers, or the window closing: the whole command ends,
-                // and the window shows again what it showed before it.
-                FBefore = nullptr;
-                PutBack(before);
-                FDialogs.ShowError(QStringLiteral("Error:") + cancelled.Message());
+            } catch (const ETransferCancelled &failure) {
+                // Esc during one of its transfers, or the window closing.
+                givenUp = true;
+                cancelled = failure.Message();
             } catch (const ECommandGivenUp &) {
                 // Given up on purpose: whoever gave it up has told the user what they need.
-                FBefore = nullptr;
-                PutBack(before);
+                givenUp = true;
+            }
+            if (!givenUp)
+                return;
+            // The whole command ends, and the window shows again what it showed before it.
+            FBefore = nullptr;
+            PutBack(before);
+            if (cancelled.isEmpty())
+                return;
+            try {
+                FDialogs.ShowError(QStringLiteral("Error:") + cancelled);
+            } catch (const ECommandGivenUp &) {
+                // The window was closed while the box was up: there is nothing left to end.
             }
         });
     });
@@ -364,6 +363,52 @@ void TForm1::KeepCityList()
     FBefore->cityRow = ui->lbCiudades->currentRow();
 }
 
+void TForm1::KeepHours()
+{
+    if (!FBefore || FBefore->hoursKept)
+        return;
+    FBefore->hoursKept = true;
+    FBefore->frames.reserve(FrameHorasList.size());
+    for (const auto &[name, frame] : std::as_const(FrameHorasList)) {
+        TBeforeCommand::TKeptFrame kept;
+        // By their place in FrameLabels: the frame and its labels are freed once they are kept.
+        for (QLabel *label : TBeforeCommand::FrameLabels(frame))
+            kept.labels.append({nullptr, label->text(), label->accessibleName()});
+        kept.icon = frame->imgTiempo->pixmap();
+        kept.iconName = frame->imgTiempo->accessibleName();
+        kept.name = frame->accessibleName();
+        kept.description = frame->accessibleDescription();
+        FBefore->frames.append(std::move(kept));
+    }
+    FBefore->points = Series1->points();
+    FBefore->noHours = FNoHoursNotice && !FNoHoursNotice->isHidden();
+}
+
+void TForm1::FreeHourFrames()
+{
+    QWidget *list = ui->sbHorasContent;
+    // Each widget freed on screen would mark its own area for repainting, and merging the 144
+    // areas costs more than freeing them. The list is hidden right after, which marks its whole
+    // area at once.
+    list->setUpdatesEnabled(false);
+    for (const auto &[name, frame] : std::as_const(FrameHorasList))
+        delete frame;
+    FrameHorasList.clear();
+    list->hide();
+    list->setUpdatesEnabled(true);
+}
+
+TfrHoras *TForm1::AddHourFrame()
+{
+    QWidget *list = ui->sbHorasContent;
+    const auto index = int(FrameHorasList.size());
+    auto *frame = new TfrHoras(list);
+    frame->setObjectName(QStringLiteral("Framehoras%1").arg(index));
+    static_cast<QVBoxLayout *>(list->layout())->insertWidget(index, frame);
+    FrameHorasList.append({frame->objectName(), frame});
+    return frame;
+}
+
 void TForm1::PutBack(TBeforeCommand &before)
 {
     if (before.panelKept) {
@@ -378,21 +423,11 @@ void TForm1::PutBack(TBeforeCommand &before)
         before.panelKept = false;
     }
     if (before.hoursKept) {
-        QWidget *list = ui->sbHorasContent;
-        list->setUpdatesEnabled(false);
-        for (const auto &[name, frame] : std::as_const(FrameHorasList))
-            delete frame;
-        FrameHorasList.clear();
-        list->hide();
-        list->setUpdatesEnabled(true);
-        auto *layout = static_cast<QVBoxLayout *>(list->layout());
+        FreeHourFrames();
         for (const TBeforeCommand::TKeptFrame &kept : std::as_const(before.frames)) {
-            auto *frame = new TfrHoras(list);
-            frame->setObjectName(QStringLiteral("Framehoras%1").arg(FrameHorasList.size()));
-            layout->insertWidget(int(FrameHorasList.size()), frame);
-            FrameHorasList.append({frame->objectName(), frame});
+            TfrHoras *frame = AddHourFrame();
             const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
-            for (qsizetype i = 0; i < qsizetype(labels.size()) && i < kept.labels.size(); ++i) {
+            for (qsizetype i = 0; i < qsizetype(labels.size()); ++i) {
                 SetLabelText(labels[i], kept.labels[i].text);
                 labels[i]->setAccessibleName(kept.labels[i].name);
             }
@@ -404,7 +439,7 @@ void TForm1::PutBack(TBeforeCommand &before)
         }
         before.frames.clear();
         ShowNoHoursNotice(before.noHours);
-        ShowAtOnce(*list);
+        ShowAtOnce(*ui->sbHorasContent);
         Series1->replace(before.points);
         AdaptTemperatureAxis();
         before.hoursKept = false;
@@ -666,34 +701,34 @@ const TJsonValue *TForm1::ParsedRoot() const
 
 // The readers tell why a read ended at a value they could not convert; the command shows it once
 // the view shows what the read left.
-bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
+TUnreadableAnswer TForm1::NoteUnreadable()
 {
     FUnreadable.clear();
-    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg,
-                                [this](const QString &message) { FUnreadable = message; });
+    return [this](const QString &message) { FUnreadable = message; };
+}
+
+bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
+{
+    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
-    FUnreadable.clear();
     return ::ReadCityWeather(
         ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        [this](const QString &message) { FUnreadable = message; });
+        NoteUnreadable());
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    FUnreadable.clear();
-    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg,
-                          [this](const QString &message) { FUnreadable = message; });
+    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
-    FUnreadable.clear();
     return ::ReadNextHours(
         ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        [this](const QString &message) { FUnreadable = message; });
+        NoteUnreadable());
 }
 
 void TForm1::ReportUnreadableAnswer()
@@ -720,12 +755,7 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     SetLabelText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
     SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
-    // Neither a missing condition nor an empty icon code has an icon to open or fetch; no old
-    // icon stays either.
-    if (!texts.iconCode.isEmpty())
-        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
-    else
-        ui->imgTiempo->clear();
+    ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
     AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description);
     SetLabelText(ui->lblHumedad, texts.humidity);
     SetLabelText(ui->lblPresure, texts.pressure);
@@ -747,36 +777,11 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
     QWidget *list = ui->sbHorasContent;
-    // Each widget freed on screen would mark its own area for repainting, and merging the 144
-    // areas costs more than freeing them. The list is hidden right after, which marks its whole
-    // area at once.
-    list->setUpdatesEnabled(false);
-    if (FBefore && !FBefore->hoursKept) {
-        // A command that is given up shows them again.
-        FBefore->hoursKept = true;
-        FBefore->frames.reserve(FrameHorasList.size());
-        for (const auto &[name, frame] : std::as_const(FrameHorasList)) {
-            TBeforeCommand::TKeptFrame kept;
-            // By their place in FrameLabels: the frame and its labels are freed below.
-            for (QLabel *label : TBeforeCommand::FrameLabels(frame))
-                kept.labels.append({nullptr, label->text(), label->accessibleName()});
-            kept.icon = frame->imgTiempo->pixmap();
-            kept.iconName = frame->imgTiempo->accessibleName();
-            kept.name = frame->accessibleName();
-            kept.description = frame->accessibleDescription();
-            FBefore->frames.append(std::move(kept));
-        }
-        FBefore->points = Series1->points();
-        FBefore->noHours = FNoHoursNotice && !FNoHoursNotice->isHidden();
-    }
-    for (const auto &[name, frame] : std::as_const(FrameHorasList))
-        delete frame;
-    FrameHorasList.clear();
+    KeepHours();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
-    list->hide();
-    list->setUpdatesEnabled(true);
+    FreeHourFrames();
     // Hidden while its repaints were held, the list marked nothing: its area is marked here, so
     // that a wait for icons shows the empty list rather than the old frames' picture. With no wait,
     // this is the area the new frames mark anyway.
@@ -795,15 +800,11 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // The list is shown at once only on a page in front.
     SetActivePage(PageHours);
     ShowActivePage();
-    auto *layout = static_cast<QVBoxLayout *>(list->layout());
     const qsizetype steps = ShownHourCount(hours);
     ShowNoHoursNotice(steps == 0);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
-        auto *frame = new TfrHoras(list);
-        frame->setObjectName(QStringLiteral("Framehoras%1").arg(i));
-        layout->insertWidget(int(i), frame);
-        FrameHorasList.append({frame->objectName(), frame});
+        TfrHoras *frame = AddHourFrame();
         // A step the reader did not read whole says so, rather than showing zeros.
         if (!HourHasData(hours, i)) {
             FillHourFrameTexts(frame, NoHourTexts());
@@ -838,15 +839,12 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 
 void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 {
-    // An empty icon code has no icon to open or fetch.
-    if (!texts.iconCode.isEmpty()) {
-        try {
-            ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
-        } catch (...) {
-            // The frame stays with its design texts, sized to them as every filled label is.
-            frame->FitLabels();
-            throw;
-        }
+    try {
+        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+    } catch (...) {
+        // The frame stays with its design texts, sized to them as every filled label is.
+        frame->FitLabels();
+        throw;
     }
     SetOneLineText(frame->lblNuves, texts.description,
                    frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
@@ -862,6 +860,12 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
+    // Neither a missing condition nor an empty icon code has an icon to open or fetch; no old
+    // icon stays either.
+    if (code.isEmpty()) {
+        image->clear();
+        return;
+    }
     auto icon = FViewIcons.constFind(code);
     if (icon == FViewIcons.constEnd())
         icon = FViewIcons.insert(code, QPixmap::fromImage(FIconCache.Load(code)));

@@ -8,6 +8,7 @@
 #include "service/IconCache.h"
 #include "service/Settings.h"
 #include "service/WeatherRequests.h"
+#include "weather/Readers.h"
 #include "weather/UTWeatherClass.h"
 
 #include <QHash>
@@ -77,6 +78,8 @@ private:
     bool ReadCityWeather(TTiempoStruct &record);
     bool ReadCityList(TListaCiudades &record);
     bool ReadNextHours(TTiempoProxHoras &record);
+    // Forgets the last unreadable value; the readers' callback that notes the next one.
+    TUnreadableAnswer NoteUnreadable();
 
     // Views.
     void ShowCurrentWeather(const TTiempoStruct &weather);
@@ -115,6 +118,11 @@ private:
     void KeepPanel();
     void KeepAnswer();
     void KeepCityList();
+    // A command that is given up shows the hour frames and the chart again.
+    void KeepHours();
+    // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
+    void FreeHourFrames();
+    TfrHoras *AddHourFrame();
     void PutBack(TBeforeCommand &before);
     void Forget(TBeforeCommand &before);
     void SetLabelText(QLabel *label, const QString &text);

@@ -142,6 +142,7 @@ private slots:
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests();
     void closingDuringTheWaitEndsTheCommandQuietly();
+    void closingDuringTheCancelsBoxEndsTheCommandQuietly();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -419,6 +420,24 @@ void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()
     // Neither the cancelled request nor anything after it shows a box, and nothing more is fetched:
     // no icon, no forecast.
     QCOMPARE(window.Boxes(), QStringList());
+    QCOMPARE(window.Server().RequestCount(), 1);
+}
+
+// Esc, then the window closed while the cancel's box is up: the window goes when the box is
+// answered, and nothing follows it.
+void TestFaultsWaiting::closingDuringTheCancelsBoxEndsTheCommandQuietly()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(NeverAnswered());
+    window.Dialogs().onBox = [&](const TBox &) { window.Form().close(); };
+
+    TDuringTheWait during(Requests(window, 1), [&] { PressKey(window, Qt::Key_Escape); });
+    ClickAt(window, "Button2");
+    window.Dialogs().onBox = nullptr;
+
+    QVERIFY(during.Done());
+    QVERIFY(!window.Form().isVisible());
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
     QCOMPARE(window.Server().RequestCount(), 1);
 }
 

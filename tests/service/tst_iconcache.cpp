@@ -611,7 +611,7 @@ void TestIconCache::systemFolderSendsIconsToTheUsersCache_data()
     QTest::newRow("a folder in /opt") << "/opt/brisora/bin" << true;
     QTest::newRow("/usr/bin by a path with dots") << "/usr/share/../bin" << true;
     QTest::newRow("a name that only begins like /usr") << "/usrlocal/bin" << false;
-    QTest::newRow("a build folder") << "/work/build" << false;
+    QTest::newRow("a build folder") << "/home/ana/brisora/build" << false;
 }
 
 // An installed program keeps its icons in the user's cache, also when it could write beside
