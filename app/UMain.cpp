@@ -85,8 +85,11 @@ struct TForm1::TBeforeCommand {
     // The hour list: what each frame showed (made again when the command is given up: freeing
     // and making frames costs a command that ends as usual less than keeping them would), the
     // chart's points, and whether it showed that it had no data.
+    struct TKeptText {
+        QString text, name;
+    };
     struct TKeptFrame {
-        QList<TKeptLabel> labels;
+        std::array<TKeptText, 6> labels; // by their place in FrameLabels
         QPixmap icon;
         QString iconName;
         QString name, description; // the frame's own accessible texts
@@ -371,9 +374,10 @@ void TForm1::KeepHours()
     FBefore->frames.reserve(FrameHorasList.size());
     for (const auto &[name, frame] : std::as_const(FrameHorasList)) {
         TBeforeCommand::TKeptFrame kept;
-        // By their place in FrameLabels: the frame and its labels are freed once they are kept.
-        for (QLabel *label : TBeforeCommand::FrameLabels(frame))
-            kept.labels.append({nullptr, label->text(), label->accessibleName()});
+        // By their place: the frame and its labels are freed once they are kept.
+        const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            kept.labels[i] = {labels[i]->text(), labels[i]->accessibleName()};
         kept.icon = frame->imgTiempo->pixmap();
         kept.iconName = frame->imgTiempo->accessibleName();
         kept.name = frame->accessibleName();
@@ -427,7 +431,7 @@ void TForm1::PutBack(TBeforeCommand &before)
         for (const TBeforeCommand::TKeptFrame &kept : std::as_const(before.frames)) {
             TfrHoras *frame = AddHourFrame();
             const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
-            for (qsizetype i = 0; i < qsizetype(labels.size()); ++i) {
+            for (std::size_t i = 0; i < labels.size(); ++i) {
                 SetLabelText(labels[i], kept.labels[i].text);
                 labels[i]->setAccessibleName(kept.labels[i].name);
             }

@@ -64,8 +64,7 @@ TCurrentWeatherTexts CurrentWeatherTexts(const TTiempoStruct &weather, const QLo
     texts.temperature = FormatTemperature(weather.Main.temp, locale) + TemperatureSuffix();
     texts.minimum = FormatTemperature(weather.Main.tempmin, locale) + TemperatureSuffix();
     texts.maximum = FormatTemperature(weather.Main.tempmax, locale) + TemperatureSuffix();
-    texts.hasCondition = !weather.Weather.isEmpty();
-    if (texts.hasCondition) {
+    if (!weather.Weather.isEmpty()) {
         texts.description = OneLineText(weather.Weather.first().desc);
         texts.iconCode = weather.Weather.first().icon;
     }

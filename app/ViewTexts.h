@@ -26,9 +26,8 @@ struct TCurrentWeatherTexts {
     bool hasData = false;
     QString city;
     QString temperature, minimum, maximum; // two significant digits and " º"
-    // An answer without conditions shows neither a description nor an icon.
-    bool hasCondition = false;
-    QString description, iconCode; // of the first condition
+    // Of the first condition; an answer without conditions shows neither a description nor an icon.
+    QString description, iconCode;
     QString humidity, pressure, wind;
 };
 TCurrentWeatherTexts CurrentWeatherTexts(const TTiempoStruct &weather, const QLocale &locale = QLocale());

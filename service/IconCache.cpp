@@ -137,6 +137,22 @@ struct TIconFile {
     bool replaceable = false;
 };
 
+// The open file handed to `result` as a large one, to be decoded as it is read from its start.
+void ReadAsLarge(TFileHandle &file, const QString &path, TIconFile &result)
+{
+    if (::lseek(file.Get(), 0, SEEK_SET) != 0) {
+        result.failure = CannotOpenMessage(path, qt_error_string(errno));
+        return;
+    }
+    auto large = std::make_unique<QFile>();
+    if (!large->open(file.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        result.failure = CannotOpenMessage(path, large->errorString());
+        return;
+    }
+    file.Release();
+    result.large = std::move(large);
+}
+
 // The file at `path`. Opened without waiting (a pipe with no writer would hold the thread for
 // ever, a device may wait for its line) and read only when it is a regular file.
 TIconFile OpenIconFile(const QString &path)
@@ -182,13 +198,7 @@ TIconFile OpenIconFile(const QString &path)
         return result;
     }
     if (status.st_size > MaxRememberedFileBytes) {
-        result.large = std::make_unique<QFile>();
-        if (!result.large->open(file.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            result.failure = CannotOpenMessage(path, result.large->errorString());
-            result.large.reset();
-            return result;
-        }
-        file.Release();
+        ReadAsLarge(file, path, result);
         return result;
     }
     // The whole file in a few system calls. One byte more than its size, so that a file grown
@@ -208,15 +218,8 @@ TIconFile OpenIconFile(const QString &path)
         done += count;
         if (done == bytes.size()) {
             if (done > MaxRememberedFileBytes) {
-                // Grown past the bound while it was read: decoded from the start as a large one.
-                result.large = std::make_unique<QFile>();
-                if (::lseek(file.Get(), 0, SEEK_SET) != 0
-                    || !result.large->open(file.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-                    result.failure = CannotOpenMessage(path, qt_error_string(EIO));
-                    result.large.reset();
-                    return result;
-                }
-                file.Release();
+                // Grown past the bound while it was read.
+                ReadAsLarge(file, path, result);
                 return result;
             }
             bytes.resize(std::min<qsizetype>(2 * done, MaxRememberedFileBytes + 1));

@@ -139,6 +139,11 @@ QString NotTextReason(const QByteArray &text)
     return {};
 }
 
+QString CannotRead(const QString &path, int error)
+{
+    return CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(error)));
+}
+
 struct TFileState {
     QString target; // the file itself, a link followed
     bool exists = false;
@@ -155,7 +160,7 @@ TFileState Inspect(const QString &path)
     if (::lstat(native.constData(), &info) != 0) {
         // A folder on the way that is missing, or is no folder, is for the write to make or report.
         if (errno != ENOENT && errno != ENOTDIR)
-            state.problem = CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(errno)));
+            state.problem = CannotRead(path, errno);
         return state;
     }
     state.exists = true;
@@ -167,7 +172,7 @@ TFileState Inspect(const QString &path)
         }
         state.target = QFile::decodeName(resolved);
         if (::stat(resolved, &info) != 0) {
-            state.problem = CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(errno)));
+            state.problem = CannotRead(path, errno);
             return state;
         }
     }
@@ -182,7 +187,7 @@ TFileState Inspect(const QString &path)
     // Never blocks: a file that stopped being a regular one meanwhile is read as what it is now.
     const int fd = ::open(QFile::encodeName(state.target).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        state.problem = CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(errno)));
+        state.problem = CannotRead(path, errno);
         return state;
     }
     char buffer[16384];
@@ -191,7 +196,7 @@ TFileState Inspect(const QString &path)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            state.problem = CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(errno)));
+            state.problem = CannotRead(path, errno);
             break;
         }
         if (count == 0)

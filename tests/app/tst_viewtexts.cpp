@@ -106,7 +106,6 @@ void TestViewTexts::currentWeather()
 
     const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather, QLocale(locale));
     QVERIFY(texts.hasData);
-    QCOMPARE(texts.hasCondition, withCondition);
     QCOMPARE((QStringList{texts.city, texts.temperature, texts.minimum, texts.maximum, texts.description,
                           texts.iconCode, texts.humidity, texts.pressure, texts.wind}),
              expected);
@@ -152,7 +151,6 @@ void TestViewTexts::noCurrentWeather()
     weather.Weather.append(TWeather{802, "Clouds", "nubes dispersas", "03d"});
     const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather, QLocale(QStringLiteral("en_US")));
     QVERIFY(!texts.hasData);
-    QVERIFY(!texts.hasCondition);
     QCOMPARE((QStringList{texts.city, texts.temperature, texts.minimum, texts.maximum, texts.description,
                           texts.iconCode, texts.humidity, texts.pressure, texts.wind}),
              (QStringList{"", "\u2013", "\u2013", "\u2013", "sin datos", "", "Humedad: sin datos",
