@@ -22,6 +22,10 @@ struct TShownBox {
     Qt::TextFormat boxFormat = Qt::AutoText, labelFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    // Whose the box was, and where it stood.
+    QWidget *parent = nullptr;
+    QWindow *transientParent = nullptr;
+    QPoint centre;
     // Every part with text, with the family and pixel size it draws in.
     QList<std::pair<QString, QFontInfo>> fonts;
 };
@@ -41,6 +45,9 @@ std::optional<TShownBox> Answer(const std::function<void()> &show)
         seen.boxFormat = box->textFormat();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
+        seen.parent = box->parentWidget();
+        seen.transientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+        seen.centre = box->frameGeometry().center();
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             seen.labelFormat = label->textFormat();
             seen.fonts.append({QStringLiteral("text"), QFontInfo(label->font())});
@@ -155,26 +162,24 @@ void TestDialogs::boxesBelongToTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     SetDialogsWindow(&window);
     const auto forget = qScopeGuard([] { SetDialogsWindow(nullptr); });
+    IDialogs &dialogs = DefaultDialogs();
     QList<QWidget *> parents;
     QList<QWindow *> transientParents;
     QList<QPoint> centres;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        parents.append(box->parentWidget());
-        transientParents.append(box->windowHandle() ? box->windowHandle()->transientParent() : nullptr);
-        centres.append(box->frameGeometry().center());
-        box->done(0);
+    const std::function<void()> shows[] = {
+        [&] { dialogs.ShowWarning(QStringLiteral("No se ha encontrado la ciudad")); },
+        [&] { dialogs.ShowError(QStringLiteral("Error:HTTP/1.1 404 Not Found")); },
+        [&] { dialogs.ShowWarning(QStringLiteral("No se han encontrado datos")); },
+    };
+    for (const std::function<void()> &show : shows) {
+        const std::optional<TShownBox> shown = Answer(show);
+        QVERIFY(shown);
+        parents.append(shown->parent);
+        transientParents.append(shown->transientParent);
+        centres.append(shown->centre);
         // What the platform does after a box closes: no window is active for a moment.
         QApplication::setActiveWindow(nullptr);
-    });
-    watcher.start(0);
-    IDialogs &dialogs = DefaultDialogs();
-    dialogs.ShowWarning(QStringLiteral("No se ha encontrado la ciudad"));
-    dialogs.ShowError(QStringLiteral("Error:HTTP/1.1 404 Not Found"));
-    dialogs.ShowWarning(QStringLiteral("No se han encontrado datos"));
+    }
 
     QCOMPARE(parents, (QList<QWidget *>{&window, &window, &window}));
     QCOMPARE(transientParents, (QList<QWindow *>{window.windowHandle(), window.windowHandle(), window.windowHandle()}));

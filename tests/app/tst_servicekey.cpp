@@ -738,8 +738,6 @@ void TestServiceKey::fileThatCannotTakeTheKey()
                                     QStringLiteral("cancelled: modal none")}));
     QCOMPARE(FLive->RequestLines(), QList<QByteArray>());
     QCOMPARE(Listing(ConfigFolder()), before);
-    for (const QString &finding : findings)
-        QVERIFY2(!finding.contains(RightKey), qPrintable(finding));
 }
 
 // Enter held down in the city box opens the dialog and goes on repeating into it: the repeats are

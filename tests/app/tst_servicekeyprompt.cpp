@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -43,7 +44,8 @@ private:
     // True when the request asked for the key; false when it went on without asking.
     bool Asked(TServiceKeyPrompt &prompt);
 
-    QTemporaryDir FFolder;
+    // A fresh one for each test: a test may leave a folder where the file would go.
+    std::optional<QTemporaryDir> FFolder;
     TServiceSettings FSettings;
     TRecordingDialogs FDialogs;
     QString FConfigFile;
@@ -51,14 +53,14 @@ private:
 
 void TestServiceKeyPrompt::init()
 {
-    QVERIFY(FFolder.isValid());
+    FFolder.emplace();
+    QVERIFY(FFolder->isValid());
     FSettings = TServiceSettings();
     FSettings.serviceBaseAddress = Live;
     FDialogs.boxes.clear();
     FDialogs.keyAnswers.clear();
     FDialogs.keepFailures.clear();
-    FConfigFile = FFolder.filePath(QStringLiteral("Brisora/brisora.ini"));
-    QFile::remove(FConfigFile);
+    FConfigFile = FFolder->filePath(QStringLiteral("Brisora/brisora.ini"));
 }
 
 bool TestServiceKeyPrompt::Asked(TServiceKeyPrompt &prompt)

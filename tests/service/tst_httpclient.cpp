@@ -886,7 +886,8 @@ void TestHttpClient::liveAddressReachedThroughTheTestSettings()
     // The test authority is trusted only when named.
     settings.caFile.clear();
     THttpClient untrusting(THttpClientOptions::ForRequests(settings));
-    QVERIFY(FailureOf(untrusting, weather + FakeKey).startsWith(QStringLiteral("No se pudo verificar el certificado del servidor")));
+    QCOMPARE(FailureOf(untrusting, weather + FakeKey),
+             QStringLiteral("No se pudo verificar el certificado del servidor: no lo firma ninguna autoridad de confianza."));
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -304,7 +304,6 @@ void TestServiceKeyFile::nothingIsWrittenWhenTheFileCannotTakeTheKey()
         QCOMPARE(ConfigFileProblem(path), expected);
     const QString written = WriteServiceKey(path, Key);
     QCOMPARE(written, expected);
-    QVERIFY(!written.contains(Key));
     QCOMPARE(Listing(root.path()), before);
 }
 

@@ -158,9 +158,13 @@ void TestSettings::settingsForTestsFromTheEnvironmentOnly()
     // Whoever starts the program with them hears of it.
     const QStringList warnings = settings.StartupWarnings(FConfigHome.filePath(QStringLiteral("ninguno.ini")));
     QCOMPARE(warnings.size(), 3);
-    QVERIFY2(warnings.at(1).contains(QStringLiteral("BRISORA_CA_FILE")), qPrintable(warnings.at(1)));
-    QVERIFY2(warnings.at(1).contains(QStringLiteral("'/tmp/autoridad de pruebas.pem'")), qPrintable(warnings.at(1)));
-    QVERIFY2(warnings.at(2).contains(QStringLiteral("BRISORA_TEST_CONNECT_TO")), qPrintable(warnings.at(2)));
+    QCOMPARE(warnings.mid(1),
+             (QStringList{QStringLiteral("Brisora: BRISORA_CA_FILE, un ajuste para pruebas, está en uso: los servidores "
+                                         "HTTPS se comprueban con las autoridades de '/tmp/autoridad de pruebas.pem' y no "
+                                         "con las del sistema."),
+                          QStringLiteral("Brisora: BRISORA_TEST_CONNECT_TO, un ajuste para pruebas, está en uso: las "
+                                         "conexiones van a otra dirección (api.openweathermap.org:443:127.0.0.1:4443, "
+                                         "openweathermap.org:443:127.0.0.1:4443).")}));
 }
 
 void TestSettings::liveService_data()

@@ -27,6 +27,10 @@ namespace {
 
 const char *const LiveHosts[] = {"api.openweathermap.org", "openweathermap.org"};
 
+// The body of the live service's 401 answer.
+const QByteArray RefusedKeyAnswer =
+    R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})";
+
 // The service's answers, in plain HTTP on a port of its own: what the TLS side hands on.
 class TServiceAnswers final : public TLocalHttpServer {
 public:
@@ -47,11 +51,6 @@ public:
     {
         const std::lock_guard lock(FMutex);
         return FRequestLines;
-    }
-    void ClearRequests()
-    {
-        const std::lock_guard lock(FMutex);
-        FRequestLines.clear();
     }
 
 private:
@@ -82,7 +81,7 @@ private:
         if (!path.startsWith("/data/2.5/"))
             return Reply(404, "Not Found", "text/html", "<html><body><h1>404 Not Found</h1></body></html>");
         if (!CarriesTheKey(target, Key()))
-            return Reply(401, "Unauthorized", "application/json; charset=utf-8", TLiveServiceDouble::RefusedKeyAnswer());
+            return Reply(401, "Unauthorized", "application/json; charset=utf-8", RefusedKeyAnswer);
         const std::lock_guard lock(FMutex);
         for (auto route = FRoutes.constEnd(); route != FRoutes.constBegin();) {
             --route; // the longest prefix comes last among those that match
@@ -334,12 +333,4 @@ QList<QByteArray> TLiveServiceDouble::DataRequestLines() const
     return lines;
 }
 
-void TLiveServiceDouble::ClearRequests()
-{
-    FImpl->answers.ClearRequests();
-}
 
-QByteArray TLiveServiceDouble::RefusedKeyAnswer()
-{
-    return R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})";
-}

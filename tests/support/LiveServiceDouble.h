@@ -39,10 +39,6 @@ public:
     QList<QByteArray> RequestLines() const; // "GET <target> HTTP/1.1", in order
     // The request lines of the service's own paths (/data/2.5/), the icons left out.
     QList<QByteArray> DataRequestLines() const;
-    void ClearRequests();
-
-    // The body of the live service's 401 answer.
-    static QByteArray RefusedKeyAnswer();
 
 private:
     struct TImpl;
