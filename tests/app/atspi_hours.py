@@ -101,6 +101,7 @@ def main():
         check('frames in time order, 3 hours apart',
               len(hours) == 16 and all((int(b[:2]) - int(a[:2])) % 24 == 3 for a, b in zip(hours, hours[1:])),
               ', '.join(hours))
+        bad_frames = 0
         for frame in frames:
             parts = [frame.getChildAtIndex(i) for i in range(frame.childCount)]
             texts = [(part.getRoleName(), part.name) for part in parts]
@@ -108,13 +109,16 @@ def main():
             unnamed = [role for role, name in texts if not name]
             if unnamed or len(parts) != 7 or not match:
                 check(f'frame "{frame.name}": 7 named parts, no separator', False, repr(texts))
+                bad_frames += 1
                 continue
             description = match.group(4)
             icon = [name for role, name in texts if role == 'image']
             shown = {name for role, name in texts if role == 'label'}
             if icon != ['Icono del tiempo'] or not {match.group(1), match.group(2), match.group(3), description} <= shown:
                 check(f'frame "{frame.name}": its parts show what its name says', False, repr(texts))
-        check('every frame: 7 named parts, no separator, the icon not named by the description', failures == 0)
+                bad_frames += 1
+        check('every frame: 7 named parts, no separator, the icon not named by the description', bad_frames == 0,
+              f'{bad_frames} of {len(frames)} not')
 
         focused = [f'{node.getRoleName()} "{node.name}"' for node in walk(app)
                    if node.getState().contains(pyatspi.STATE_FOCUSED)]

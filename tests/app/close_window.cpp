@@ -94,7 +94,8 @@ int KillChild(pid_t child, int code)
     return code;
 }
 
-// The mapped top-level window titled `title`, or 0 when the program ended or none appeared in time.
+// The mapped top-level window titled `title`, or 0 when the program ended (it has been waited
+// for) or none appeared in time (it has been killed).
 Window WaitForWindow(Display *display, pid_t child, const std::string &title)
 {
     for (const auto limit = Clock::now() + WindowLimit;; std::this_thread::sleep_for(PollInterval)) {
@@ -106,6 +107,7 @@ Window WaitForWindow(Display *display, pid_t child, const std::string &title)
         }
         if (Clock::now() > limit) {
             std::fprintf(stderr, "close-window: no window titled \"%s\" appeared\n", title.c_str());
+            KillChild(child, 0);
             return 0;
         }
         if (const Window window = FindMappedWindow(display, title))
@@ -145,7 +147,7 @@ int main(int argc, char *argv[])
 
     Window window = WaitForWindow(display, child, title);
     if (!window)
-        return KillChild(child, 125);
+        return 125;
     PrintGeometry(display, window, "mapped");
     if (!presses.empty()) {
         // With no window manager to do it: the window takes the keyboard, as a clicked one does,
@@ -170,7 +172,7 @@ int main(int argc, char *argv[])
     if (box) {
         boxWindow = WaitForWindow(display, child, box);
         if (!boxWindow)
-            return KillChild(child, 125);
+            return 125;
         PrintGeometry(display, boxWindow, "box");
     } else if (!presses.empty()) {
         char line[256];

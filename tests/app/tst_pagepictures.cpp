@@ -1,6 +1,7 @@
 #include "app/UMain.h"
 #include "app/styles/StyleManager.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/Contrast.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -29,19 +30,6 @@ QColor TextColour(QLabel *label)
 {
     label->ensurePolished();
     return label->palette().color(label->foregroundRole());
-}
-
-// The relative luminance contrast of two colours, 1 to 21.
-double Contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &colour) {
-        const auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double lighter = std::max(luminance(a), luminance(b)), darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/UMain.h"
 #include "app/styles/StyleManager.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/UntilPainted.h"
 #include "tests/support/VirtualDisplay.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace Faults;
 
@@ -72,18 +74,17 @@ QStringList CutOrOverlapping(const QWidget *parent)
     return faults;
 }
 
-// WCAG's contrast ratio of two colours, 1 to 21.
-double Contrast(QRgb a, QRgb b)
+// What the screen shows of `place` in `window` (0: the whole screen) once everything has been
+// painted and the X server has drawn it.
+QImage Settled(QScreen *screen, WId window, const QRect &place)
 {
-    const auto luminance = [](QRgb rgb) {
-        const auto channel = [](int value) {
-            const double c = value / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    UntilPainted();
+    QGuiApplication::sync();
+    QTest::qWait(100);
+    UntilPainted();
+    return screen->grabWindow(window, place.x(), place.y(), place.width(), place.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // How a focus indication stands out, from pictures of the same place unfocused and focused.
@@ -288,16 +289,22 @@ void TestRealWindow::shrinkingStopsAtTheMinimum()
     FWindow->ShowEarlierData();
     const qreal scale = form.devicePixelRatioF();
 
-    Xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), WindowId(), QString::number(qRound(300 * scale)),
-             QString::number(qRound(300 * scale))});
-    QTest::qWait(300);
-    QCOMPARE(form.size(), designed);
-    const QString geometry = Xdotool({QStringLiteral("getwindowgeometry"), WindowId()});
-    QVERIFY2(geometry.contains(QStringLiteral("Geometry: %1x%2").arg(qRound(546 * scale)).arg(qRound(671 * scale))),
-             qPrintable(geometry));
-    for (const char *parent : {"pnlDatos", "pcResult"})
-        QCOMPARE(CutOrOverlapping(Widget(parent)), QStringList());
-    QCOMPARE(CutOrOverlapping(&form), QStringList());
+    // Asked for less than the minimum in one direction at a time: the window manager grants the
+    // other one, so that the size it settles at can be waited for (a size it never grants would
+    // hold "windowsize --sync" until its own time limit).
+    for (const auto &[asked, granted] : {std::pair{QSize(300, 900), QSize(546, 900)}, std::pair{QSize(900, 300), QSize(900, 671)}}) {
+        Xdotool({QStringLiteral("windowsize"), WindowId(), QString::number(qRound(asked.width() * scale)),
+                 QString::number(qRound(asked.height() * scale))});
+        QTRY_COMPARE(form.size(), granted);
+        const QString geometry = Xdotool({QStringLiteral("getwindowgeometry"), WindowId()});
+        QVERIFY2(geometry.contains(QStringLiteral("Geometry: %1x%2")
+                                       .arg(qRound(granted.width() * scale))
+                                       .arg(qRound(granted.height() * scale))),
+                 qPrintable(geometry));
+        for (const char *parent : {"pnlDatos", "pcResult"})
+            QCOMPARE(CutOrOverlapping(Widget(parent)), QStringList());
+        QCOMPARE(CutOrOverlapping(&form), QStringList());
+    }
 
     Xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), WindowId(), QString::number(qRound(700 * scale)),
              QString::number(qRound(800 * scale))});
@@ -350,17 +357,7 @@ void TestRealWindow::toolTipAndEditMenuInEveryLook()
 
     // What the screen shows where a window of the program's own lies: a tool tip or a popup, each
     // above every other window.
-    const auto shown = [](QWidget *window) {
-        UntilPainted();
-        QGuiApplication::sync();
-        QTest::qWait(100);
-        UntilPainted();
-        const QRect place = window->geometry();
-        return window->screen()
-            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    const auto shown = [](QWidget *window) { return Settled(window->screen(), 0, window->geometry()); };
     const auto toolTip = [&](QLineEdit *box) -> QImage {
         QToolTip::showText(box->mapToGlobal(QPoint(8, 4)), QStringLiteral("Ciudad y pa\u00EDs, como \"Vallclara,ES\""), box);
         QWidget *tip = nullptr;
@@ -405,9 +402,7 @@ void TestRealWindow::focusStandsOutInEveryLook_data()
 {
     QTest::addColumn<QString>("look");
     QTest::addColumn<QString>("control");
-    const QStringList looks{"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue", "Iceberg Classico",
-                            "Metropolis UI Blue"};
-    for (const QString &look : looks)
+    for (const QString &look : TStyleManager().StyleNames())
         for (const char *control : {"btnBuscarCiudad", "edtCiudad", "pcResult", "cbxVclStyles", "sbHoras"})
             QTest::addRow("%s: %s", qPrintable(look), control) << look << QString::fromLatin1(control);
 }
@@ -435,16 +430,7 @@ void TestRealWindow::focusStandsOutInEveryLook()
     const int margin = control == QLatin1String("sbHoras") ? 0 : 4;
     const QRect area = place.adjusted(-margin, -margin, margin, margin);
     QWindow *window = form.windowHandle();
-    const auto grab = [&] {
-        UntilPainted();
-        QGuiApplication::sync();
-        QTest::qWait(100);
-        UntilPainted();
-        return window->screen()
-            ->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    const auto grab = [&] { return Settled(window->screen(), form.winId(), area); };
     // The control before it in the tab order has the focus; Tab brings it to the control, as
     // the user moves it.
     const QHash<QString, const char *> before{{QStringLiteral("btnBuscarCiudad"), "cbxVclStyles"},
@@ -496,6 +482,10 @@ int main(int argc, char *argv[])
     // The manager announces itself on the root window once it runs.
     for (int i = 0; i < 200 && !WindowManagerRuns(); ++i)
         QThread::msleep(50);
+    if (!WindowManagerRuns()) {
+        std::fprintf(stderr, "tst_realwindow: openbox did not start\n");
+        return 1;
+    }
     UseQtEventLoop();
     TRecordingDialogs failures;
     TBrisoraApplication application(argc, argv, failures);

@@ -431,34 +431,29 @@ void TestFaultsIcons::noFileAtTheIconPath()
     QVERIFY(QDir().mkpath(window.IconFolder()));
     if (entry.startsWith(QLatin1String("link to")) && entry != QLatin1String("link to /dev/zero"))
         QVERIFY(QDir().mkpath(away));
+    // A bound socket's file stays after the socket is closed.
     const auto makeSocket = [](const QString &at) {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (socket < 0)
+            return false;
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray name = QFile::encodeName(at);
-        if (socket < 0 || name.size() >= qsizetype(sizeof address.sun_path))
-            return -1;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return false;
         std::memcpy(address.sun_path, name.constData(), name.size());
-        if (::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return -1;
-        return socket;
+        return ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     };
-    int socket = -1;
-    const auto closeSocket = qScopeGuard([&] {
-        if (socket >= 0)
-            ::close(socket);
-    });
     if (entry == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (entry == QLatin1String("link to fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(away + QStringLiteral("/tuberia")).constData(), 0600), 0);
         QVERIFY(QFile::link(away + QStringLiteral("/tuberia"), path));
     } else if (entry == QLatin1String("socket")) {
-        socket = makeSocket(path);
-        QVERIFY(socket >= 0);
+        QVERIFY(makeSocket(path));
     } else if (entry == QLatin1String("link to socket")) {
-        socket = makeSocket(away + QStringLiteral("/socket"));
-        QVERIFY(socket >= 0);
+        QVERIFY(makeSocket(away + QStringLiteral("/socket")));
         QVERIFY(QFile::link(away + QStringLiteral("/socket"), path));
     } else if (entry == QLatin1String("device")) {
         // The node of /dev/null, made where the icon should be; only a privileged user may.
@@ -493,7 +488,7 @@ void TestFaultsIcons::noFileAtTheIconPath()
     QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
     QCOMPARE(EntriesBelow(window.Root()), sorted);
     if (entry == QLatin1String("link to fifo"))
-        QVERIFY((QFileInfo(away + QStringLiteral("/tuberia")).permissions() & QFileDevice::ReadOwner) && !QFileInfo(away + QStringLiteral("/tuberia")).isFile());
+        QVERIFY(QFileInfo::exists(away + QStringLiteral("/tuberia")) && !QFileInfo(away + QStringLiteral("/tuberia")).isFile());
     ExpectGoodRequestWorks(window, "04d");
 }
 

@@ -3,6 +3,7 @@
 #include "app/styles/Skin.h"
 #include "app/styles/StyleManager.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/Contrast.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,19 +24,6 @@
 #include <cmath>
 
 namespace {
-
-double RelativeLuminance(const QColor &colour)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double Contrast(const QColor &a, const QColor &b)
-{
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 const char *const SkinRows[][2] = {
     {"glow.skin", "Glow"},

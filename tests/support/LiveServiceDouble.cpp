@@ -28,8 +28,7 @@ namespace {
 const char *const LiveHosts[] = {"api.openweathermap.org", "openweathermap.org"};
 
 // The body of the live service's 401 answer.
-const QByteArray RefusedKeyAnswer =
-    R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})";
+const QByteArray RefusedKeyAnswer = R"({"cod":401, "message": "Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})";
 
 // The service's answers, in plain HTTP on a port of its own: what the TLS side hands on.
 class TServiceAnswers final : public TLocalHttpServer {
@@ -332,5 +331,3 @@ QList<QByteArray> TLiveServiceDouble::DataRequestLines() const
             lines.append(line);
     return lines;
 }
-
-
