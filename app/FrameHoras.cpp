@@ -51,12 +51,6 @@ TfrHoras::TfrHoras(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::fr
 
 TfrHoras::~TfrHoras() = default;
 
-void TfrHoras::FitLabels()
-{
-    for (QLabel *label : {lblNuves, lblDia, lblTempMin, lblTempMax, lblTemp, lblHora})
-        label->adjustSize();
-}
-
 void TfrHoras::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);

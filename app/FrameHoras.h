@@ -19,10 +19,6 @@ public:
     explicit TfrHoras(QWidget *parent = nullptr);
     ~TfrHoras() override;
 
-    // Sizes the labels to the texts they hold. A new frame's labels keep their design geometry
-    // until then: the window fills every label and sizes it to its new text anyway.
-    void FitLabels();
-
     QLabel *imgTiempo = nullptr;
     QLabel *lblNuves = nullptr;
     QLabel *lblDia = nullptr;

@@ -759,11 +759,13 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     SetLabelText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
     SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
-    ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
-    AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description);
     SetLabelText(ui->lblHumedad, texts.humidity);
     SetLabelText(ui->lblPresure, texts.pressure);
     SetLabelText(ui->lblViento, texts.wind);
+    // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
+    // icon, rather than part of it beside the earlier reading's sentences.
+    const auto nameIcon = qScopeGuard([&] { AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description); });
+    ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
@@ -843,16 +845,8 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 
 void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 {
-    try {
-        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
-    } catch (...) {
-        // The frame stays with its design texts, sized to them as every filled label is.
-        frame->FitLabels();
-        throw;
-    }
     SetOneLineText(frame->lblNuves, texts.description,
                    frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
-    AccessibleNames::NameHourFrame(frame, texts);
     SetLabelText(frame->lblTemp, texts.temperature);
     AccessibleNames::NameTemperature(frame->lblTemp, texts.hasData);
     SetLabelText(frame->lblTempMin, texts.minimum);
@@ -860,6 +854,9 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
     AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax, texts.hasData);
     SetLabelText(frame->lblDia, texts.day);
     SetLabelText(frame->lblHora, texts.hour);
+    // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
+    const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, texts); });
+    ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
 }
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
@@ -871,8 +868,17 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
         return;
     }
     auto icon = FViewIcons.constFind(code);
-    if (icon == FViewIcons.constEnd())
-        icon = FViewIcons.insert(code, QPixmap::fromImage(FIconCache.Load(code)));
+    if (icon == FViewIcons.constEnd()) {
+        QImage picture;
+        try {
+            picture = FIconCache.Load(code);
+        } catch (...) {
+            // No icon at all rather than the one an earlier reading showed.
+            image->clear();
+            throw;
+        }
+        icon = FViewIcons.insert(code, QPixmap::fromImage(picture));
+    }
     image->setPixmap(*icon);
     image->adjustSize();
 }

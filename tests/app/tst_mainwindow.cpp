@@ -1323,9 +1323,18 @@ void TestMainWindow::unreachableServiceCitySearch()
     QVERIFY(FForm->ParsedAnswer() == nullptr);
 }
 
+// An icon that cannot be shown: the reading is on the panel whole, without an icon, and nothing
+// of the reading shown before stays beside it.
 void TestMainWindow::iconFailureInPanel()
 {
-    WriteIconFile(QStringLiteral("03d"), "this is no PNG");
+    QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(!Widget<QLabel>("imgTiempo")->pixmap().isNull());
+    QByteArray toledo = ReadFixture(QStringLiteral("weather_madrid_es.json"));
+    for (const auto &[from, to] : {std::pair<QByteArray, QByteArray>{"\"Madrid\"", "\"Toledo\""}, {"\"03d\"", "\"04d\""}, {"\"humidity\": 63", "\"humidity\": 41"}, {"\"speed\": 3.6", "\"speed\": 5.1"}})
+        toledo = Replaced(toledo, from, to);
+    FServer->Route("/data/2.5/weather", TScriptedResponse::Json(toledo));
+    WriteIconFile(QStringLiteral("04d"), "this is no PNG");
+    const int iconRequests = FServer->RequestsTo("/img/w/");
 
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
 
@@ -1334,20 +1343,22 @@ void TestMainWindow::iconFailureInPanel()
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
     QVERIFY(!FDialogs.boxes[0].text.isEmpty());
     QCOMPARE(FDialogs.boxes[0].text, FailureBoxText(FDialogs.boxes[0].text));
-    // Steps before the icon are done, those after it are not.
-    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Madrid"));
+    QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Toledo"));
     QCOMPARE(Widget<QLabel>("lblTempMax")->text(), QStringLiteral("18 \u00BA"));
     QCOMPARE(Widget<QLabel>("lblNuves")->text(), QStringLiteral("nubes dispersas"));
     QVERIFY(Widget<QLabel>("imgTiempo")->pixmap().isNull());
-    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("..."));
-    QCOMPARE(FServer->RequestsTo("/img/w/"), 0);
+    QCOMPARE(AccessibleName(Widget<QLabel>("imgTiempo")), QStringLiteral("Sin icono del tiempo"));
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 41%"));
+    QCOMPARE(Widget<QLabel>("lblViento")->text(), QStringLiteral("Velocidad del viento de 5.10 m/s"));
+    QCOMPARE(FServer->RequestsTo("/img/w/"), iconRequests);
 
-    // The window goes on working.
+    // The window goes on working: the icon is fetched once its file is gone.
     QVERIFY(FForm->isVisible());
-    QVERIFY(QFile::remove(FIconFolder->filePath(QStringLiteral("03d.png"))));
+    QVERIFY(QFile::remove(FIconFolder->filePath(QStringLiteral("04d.png"))));
     QTest::mouseClick(Widget<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(FDialogs.boxes.size(), 1);
-    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 63%"));
+    QVERIFY(!Widget<QLabel>("imgTiempo")->pixmap().isNull());
+    QCOMPARE(Widget<QLabel>("lblHumedad")->text(), QStringLiteral("Humedad del 41%"));
 }
 
 void TestMainWindow::iconFailureInHourFrames()
@@ -1369,9 +1380,14 @@ void TestMainWindow::iconFailureInHourFrames()
     QCOMPARE(Widget<QScrollArea>("sbHoras")->findChildren<TfrHoras *>().size(), 3);
     QCOMPARE(TemperatureSeries(*FForm)->count(), 2);
     TfrHoras *failed = frames[2];
-    QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblTemp"))->text(), QStringLiteral("19 \u00BA"));
-    QCOMPARE(failed->findChild<QLabel *>(QStringLiteral("lblNuves"))->text(), QStringLiteral("lblNuves"));
-    QVERIFY(failed->findChild<QLabel *>(QStringLiteral("imgTiempo"))->pixmap().isNull());
+    // The step's texts whole, without an icon: never the frame's design texts.
+    QCOMPARE(failed->lblTemp->text(), QStringLiteral("15 \u00BA"));
+    QCOMPARE(failed->lblTempMax->text(), QStringLiteral("16 \u00BA"));
+    QCOMPARE(failed->lblNuves->text(), QStringLiteral("lluvia ligera"));
+    QCOMPARE(failed->lblDia->text(), QStringLiteral("Sat 25"));
+    QCOMPARE(failed->lblHora->text(), QStringLiteral("18:00"));
+    QVERIFY(failed->imgTiempo->pixmap().isNull());
+    QCOMPARE(AccessibleName(failed->imgTiempo), QStringLiteral("Sin icono del tiempo"));
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 1);
 }
 

@@ -88,15 +88,15 @@ QString OpenFailureBox(const QString &path, const QString &reason)
     return FailureBox(QStringLiteral("Cannot open file \"%1\". %2.").arg(path, reason));
 }
 
-// The panel texts of the Madrid answer up to the icon; the sentences after it keep their start text.
-void ExpectPanelStoppedAtTheIcon(const TWindowView &view)
+// The panel and page 0 with the whole Madrid reading, without its icon.
+void ExpectPanelWithoutTheIcon(const TWindowView &view)
 {
     QCOMPARE(view.city, QStringLiteral("Madrid"));
     QCOMPARE(view.temp, QStringLiteral("16 \u00BA"));
     QCOMPARE(view.description, QStringLiteral("nubes dispersas"));
     QVERIFY(!view.iconShown);
-    QCOMPARE(view.humidity, QStringLiteral("..."));
-    QCOMPARE(view.wind, QStringLiteral("..."));
+    QCOMPARE(view.humidity, QStringLiteral("Humedad del 63%"));
+    QCOMPARE(view.wind, QStringLiteral("Velocidad del viento de 3.60 m/s"));
 }
 
 // ---- An icon folder that cannot be written ----------------------------------------------------
@@ -246,7 +246,7 @@ void TestFaultsIcons::iconCodeThatIsNoFileName()
     QCOMPARE(window.Boxes(), QStringList{MissingIconBox(window.CachePath(code))});
     QCOMPARE(window.RequestsTo("/img/w/"), 0);
     QCOMPARE(EntriesBelow(window.Root()), QStringList());
-    ExpectPanelStoppedAtTheIcon(window.View());
+    ExpectPanelWithoutTheIcon(window.View());
 
     ExpectGoodRequestWorks(window);
 }
@@ -381,7 +381,7 @@ void TestFaultsIcons::whatTheCacheHolds()
         QVERIFY(window.View().iconShown);
         QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
     } else {
-        ExpectPanelStoppedAtTheIcon(window.View());
+        ExpectPanelWithoutTheIcon(window.View());
         if (QFileInfo(path).isFile())
             QCOMPARE(ReadAll(path), cachedBefore);
         // The next display fails the same way; a file is not fetched again.
@@ -475,7 +475,7 @@ void TestFaultsIcons::noFileAtTheIconPath()
     QCOMPARE(window.Boxes(), QStringList{box});
     QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
     QCOMPARE(EntriesBelow(window.Root()), sorted);
-    ExpectPanelStoppedAtTheIcon(window.View());
+    ExpectPanelWithoutTheIcon(window.View());
 
     // Once the server has it, the icon replaces the entry; what lay outside stays as it was.
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
@@ -522,7 +522,7 @@ void TestFaultsIcons::imageServerFails()
     QCOMPARE(window.Boxes(), QStringList{box});
     QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
     QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
-    ExpectPanelStoppedAtTheIcon(window.View());
+    ExpectPanelWithoutTheIcon(window.View());
 
     window.Click("Button3");
     QCOMPARE(window.Boxes(), (QStringList{box, box}));
@@ -561,7 +561,7 @@ void TestFaultsIcons::imageServerSendsNoIcon()
     TFaultWindow &window = *FWindow;
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body));
     window.Click("Button3");
-    ExpectPanelStoppedAtTheIcon(window.View());
+    ExpectPanelWithoutTheIcon(window.View());
     window.Click("Button3");
 
     QCOMPARE(window.Boxes(), (QStringList{box, box}));
@@ -632,7 +632,7 @@ void TestFaultsIcons::folderThatCannotBeWritten()
                                             qt_error_string(how.contains(QLatin1String("read-only")) ? EROFS : EACCES)));
     QCOMPARE(observed, (QStringList{QStringLiteral("boxes=") + box + QStringLiteral(" // ") + box,
                                     QStringLiteral("icon-requests=0"), QStringLiteral("entries="),
-                                    QStringLiteral("city=Madrid"), QStringLiteral("humidity=..."),
+                                    QStringLiteral("city=Madrid"), QStringLiteral("humidity=Humedad del 63%"),
                                     QStringLiteral("cities=Valencia, ES;Valencia, VE")}));
     QCOMPARE(EntriesBelow(folder), QStringList());
 }
