@@ -1,7 +1,6 @@
 #include "app/AccessibleNames.h"
 
 #include "app/Formats.h"
-#include "app/FrameHoras.h"
 #include "app/ViewTexts.h"
 
 #include <QLabel>
@@ -43,10 +42,10 @@ QString HourFrame(const THourTexts &texts)
     return texts.day + QStringLiteral(", ") + texts.hour + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
-void NameHourFrame(TfrHoras *frame, const THourTexts &texts)
+void NameHourFrame(QWidget *frame, QLabel *icon, const THourTexts &texts)
 {
     frame->setAccessibleName(HourFrame(texts));
-    NameWeatherIcon(frame->imgTiempo, {});
+    NameWeatherIcon(icon, {});
 }
 
 void NameTemperature(QLabel *temperature, bool filled)

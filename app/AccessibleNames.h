@@ -5,7 +5,7 @@
 #include <QString>
 
 class QLabel;
-class TfrHoras;
+class QWidget;
 struct THourTexts;
 
 // The names that screen readers give the controls without a caption of their own. Names that
@@ -22,7 +22,7 @@ void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled = true);
 // An hour frame as a person reads it: "sáb 25, 12:00: 17 º, cielo claro, mínima 15 º, máxima 18 º".
 QString HourFrame(const THourTexts &texts);
 // Names the frame so, and its icon by what it is: the description is in the frame's name already.
-void NameHourFrame(TfrHoras *frame, const THourTexts &texts);
+void NameHourFrame(QWidget *frame, QLabel *icon, const THourTexts &texts);
 
 // The temperature label's own name: none while it shows a temperature (its text is read), and
 // "Temperatura: sin datos" while it shows none.

@@ -1,7 +1,5 @@
 #include "app/AccessibleParts.h"
 
-#include "app/FrameHoras.h"
-
 #include <QAccessibleWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -13,7 +11,7 @@ namespace {
 // An hour frame: its labels and icon, no separator.
 class TAccessibleHourFrame final : public QAccessibleWidget {
 public:
-    explicit TAccessibleHourFrame(TfrHoras *frame) : QAccessibleWidget(frame, QAccessible::Grouping) {}
+    explicit TAccessibleHourFrame(QWidget *frame) : QAccessibleWidget(frame, QAccessible::Grouping) {}
 
     int childCount() const override { return int(Parts().size()); }
     QAccessibleInterface *child(int index) const override
@@ -29,11 +27,10 @@ public:
 private:
     QList<QWidget *> Parts() const
     {
-        auto *frame = static_cast<TfrHoras *>(widget());
         QList<QWidget *> parts;
-        for (QObject *child : frame->children()) {
+        for (QObject *child : widget()->children()) {
             auto *part = qobject_cast<QWidget *>(child);
-            if (part && part != frame->Shape1 && !part->isWindow() && !part->isHidden())
+            if (part && part->objectName() != QLatin1StringView("Shape1") && !part->isWindow() && !part->isHidden())
                 parts.append(part);
         }
         return parts;
@@ -199,7 +196,7 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     if (className == QLatin1StringView("QTabWidget"))
         return new TAccessibleFocusProxied(static_cast<QWidget *>(object), QAccessible::Client);
     if (className == QLatin1StringView("TfrHoras"))
-        return new TAccessibleHourFrame(static_cast<TfrHoras *>(object));
+        return new TAccessibleHourFrame(static_cast<QWidget *>(object));
     if (className == QLatin1StringView("QTabBar"))
         return new TAccessibleTabRow(static_cast<QTabBar *>(object));
     return nullptr;

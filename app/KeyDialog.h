@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialogs.h"
+#include "app/ServiceKeyQuestion.h"
 
 #include <QDialog>
 #include <QString>

@@ -855,7 +855,7 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
     SetLabelText(frame->lblDia, texts.day);
     SetLabelText(frame->lblHora, texts.hour);
     // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
-    const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, texts); });
+    const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, frame->imgTiempo, texts); });
     ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
 }
 
