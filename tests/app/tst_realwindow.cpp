@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,16 +76,25 @@ QStringList CutOrOverlapping(const QWidget *parent)
 }
 
 // What the screen shows of `place` in `window` (0: the whole screen) once everything has been
-// painted and the X server has drawn it.
+// painted and the X server has drawn it: grabbed until two pictures in a row are the same.
 QImage Settled(QScreen *screen, WId window, const QRect &place)
 {
-    UntilPainted();
-    QGuiApplication::sync();
-    QTest::qWait(100);
-    UntilPainted();
-    return screen->grabWindow(window, place.x(), place.y(), place.width(), place.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    const auto grab = [&] {
+        UntilPainted();
+        QGuiApplication::sync();
+        return screen->grabWindow(window, place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QImage picture = grab();
+    for (int tries = 0; tries < 50; ++tries) {
+        QTest::qWait(5);
+        QImage next = grab();
+        if (next == picture)
+            return next;
+        picture = std::move(next);
+    }
+    return picture;
 }
 
 // How a focus indication stands out, from pictures of the same place unfocused and focused.
@@ -370,9 +380,10 @@ void TestRealWindow::toolTipAndEditMenuInEveryLook()
         if (!QTest::qWaitFor(findTip))
             return {};
         const QImage picture = shown(tip);
-        // The tool tip goes a moment later, and is freed.
+        // Sent away and freed at once: hideText() would wait a moment first.
         const QPointer<QWidget> shownTip = tip;
-        QToolTip::hideText();
+        tip->hide();
+        tip->deleteLater();
         return QTest::qWaitFor([shownTip] { return !shownTip || !shownTip->isVisible(); }) ? picture : QImage();
     };
     const auto editMenu = [&](QLineEdit *box) -> QImage {
