@@ -6,13 +6,6 @@
 #include <QLabel>
 #include <algorithm>
 
-namespace {
-QString NoData()
-{
-    return QStringLiteral("sin datos");
-}
-} // namespace
-
 namespace AccessibleNames {
 
 void NameWeatherIcon(QLabel *icon, const QString &description)
@@ -25,15 +18,15 @@ void NameWeatherIcon(QLabel *icon, const QString &description)
 
 void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled)
 {
-    minimum->setAccessibleName(QStringLiteral("Temperatura m\u00EDnima: ") + (filled ? minimum->text() : NoData()));
-    maximum->setAccessibleName(QStringLiteral("Temperatura m\u00E1xima: ") + (filled ? maximum->text() : NoData()));
+    minimum->setAccessibleName(QStringLiteral("Temperatura m\u00EDnima: ") + (filled ? minimum->text() : NoDataText()));
+    maximum->setAccessibleName(QStringLiteral("Temperatura m\u00E1xima: ") + (filled ? maximum->text() : NoDataText()));
 }
 
 QString HourFrame(const THourTexts &texts)
 {
     // A step not read whole has no day, hour or values to name.
     if (!texts.hasData)
-        return QStringLiteral("Hora ") + NoData();
+        return QStringLiteral("Hora ") + NoDataText();
     QStringList parts{texts.temperature};
     if (!texts.description.isEmpty())
         parts.append(texts.description);
@@ -50,7 +43,7 @@ void NameHourFrame(QWidget *frame, QLabel *icon, const THourTexts &texts)
 
 void NameTemperature(QLabel *temperature, bool filled)
 {
-    const QString name = filled ? QString() : QStringLiteral("Temperatura: ") + NoData();
+    const QString name = filled ? QString() : QStringLiteral("Temperatura: ") + NoDataText();
     if (temperature->accessibleName() != name)
         temperature->setAccessibleName(name);
 }
@@ -59,7 +52,7 @@ QString TemperatureChart(const QList<QPointF> &points)
 {
     const QString what = QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: ");
     if (points.isEmpty())
-        return what + NoData();
+        return what + NoDataText();
     const auto [low, high] = std::minmax_element(points.begin(), points.end(),
                                                  [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
     const QString degrees = QStringLiteral(" \u00BAC");

@@ -15,7 +15,9 @@ trap 'rm -rf "$pictures"' EXIT
 BRISORA_FOCUS_PICTURES="$pictures" "$test_program" focusStandsOutInEveryLook \
   | sed -n 's/^QINFO  : TestRealWindow::focusStandsOutInEveryLook([^)]*) //p'
 mkdir -p "$output_dir"
-for look in windows glow sky windows10-dark windows10 windows10-blue iceberg-classico metropolis-ui-blue; do
+# One set of pictures for each look the test went through.
+for first in "$pictures"/*-btnBuscarCiudad.png; do
+  look=$(basename "$first" -btnBuscarCiudad.png)
   convert "$pictures/$look-btnBuscarCiudad.png" "$pictures/$look-edtCiudad.png" "$pictures/$look-pcResult.png" \
     "$pictures/$look-cbxVclStyles.png" -bordercolor white -border 4 -background white -gravity north +append \
     "$pictures/$look-top.png"

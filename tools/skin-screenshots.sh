@@ -10,21 +10,11 @@ build=${1:-build}
 output_dir=${2:-docs/skins}
 page=${3:-1}
 
-looks=(
-  "windows:Windows"
-  "glow:Glow"
-  "sky:Sky"
-  "windows10-dark:Windows10 Dark"
-  "windows10:Windows10"
-  "windows10-blue:Windows10 Blue"
-  "iceberg-classico:Iceberg Classico"
-  "metropolis-ui-blue:Metropolis UI Blue"
-)
-
 mkdir -p "$output_dir"
-for look in "${looks[@]}"; do
-  slug=${look%%:*}
-  name=${look#*:}
+# The looks and their order come from the program.
+mapfile -t looks < <("$build/tools/screenshots/brisora-screenshot" --list-looks)
+for name in "${looks[@]}"; do
+  slug=$(printf '%s' "$name" | tr '[:upper:] ' '[:lower:]-')
   tools/screenshot.sh "$build" "$output_dir/$slug.png" -- --skin "$name" --page "$page"
   echo "wrote $output_dir/$slug.png"
 done

@@ -171,6 +171,11 @@ void TStyleManager::SetStyle(const QString &name)
         throw EBrisoraError(QStringLiteral("Style '%1' not found").arg(name));
 }
 
+QStringList TStyleManager::CarriedLookNames()
+{
+    return QStringList{PlatformLookName} + CarriedSkinOrder;
+}
+
 QStringList TStyleManager::StyleNames()
 {
     FImpl->RegisterSkins();

@@ -37,6 +37,9 @@ public:
     void SetStyle(const QString &name);
     // "Windows" first, then the registered skins in the fixed listing order.
     QStringList StyleNames();
+    // The looks the program carries, in their fixed listing order: "Windows", then the seven
+    // carried skins. The one list of them; nothing needs to be registered for it.
+    static QStringList CarriedLookNames();
     QString ActiveStyleName() const;
     void SetErrorBox(std::function<void(const QString &)> showStyleError);
 

@@ -3,7 +3,10 @@
 // controls at the same places with the same texts in the same fonts (the installed families
 // that draw the layout's: Liberation Sans and DejaVu Sans), the same three page pictures and
 // window icon, and a chart with its title and temperature axis. In the platform's own look: no
-// style sheet, no .ui file, none of the program's code.
+// style sheet, no .ui file, none of the program's code but the looks' names, which come from the
+// style manager as the window's box has them.
+#include "app/styles/StyleManager.h"
+
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -145,9 +148,7 @@ int main(int argc, char *argv[])
     QLabel *skinLabel = Text(&window, QStringLiteral("VCL Style"), WindowFont(), 28, 87);
     skinLabel->move(74 - skinLabel->width(), skinLabel->y());
     auto *skins = Place<QComboBox>(&window, 80, 84, 273, 21);
-    skins->addItems({QStringLiteral("Windows"), QStringLiteral("Glow"), QStringLiteral("Sky"),
-                     QStringLiteral("Windows10 Dark"), QStringLiteral("Windows10"), QStringLiteral("Windows10 Blue"),
-                     QStringLiteral("Iceberg Classico"), QStringLiteral("Metropolis UI Blue")});
+    skins->addItems(TStyleManager::CarriedLookNames());
     skins->setCurrentIndex(5);
     // Under the chart, as in the window.
     Button(&window, QStringLiteral("Obtener tiempo &actual (Lat/Lon)"), 32, 118, 217);

@@ -291,8 +291,7 @@ void TestMainWindow::startState()
     QStringList names;
     for (int i = 0; i < skins->count(); ++i)
         names.append(skins->itemText(i));
-    QCOMPARE(names, QStringList({"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue",
-                                 "Iceberg Classico", "Metropolis UI Blue"}));
+    QCOMPARE(names, TStyleManager::CarriedLookNames());
     QCOMPARE(skins->currentText(), QStringLiteral("Windows10 Blue"));
 
     // The chart's panel lies above the controls it covers.
@@ -993,9 +992,8 @@ void TestMainWindow::wheelTurnsNoPage()
 void TestMainWindow::tabRowShowsFocus_data()
 {
     QTest::addColumn<QString>("look");
-    for (const char *look : {"Windows", "Glow", "Sky", "Windows10 Dark", "Windows10", "Windows10 Blue",
-                             "Iceberg Classico", "Metropolis UI Blue"})
-        QTest::newRow(look) << QString::fromLatin1(look);
+    for (const QString &look : TStyleManager::CarriedLookNames())
+        QTest::newRow(qPrintable(look)) << look;
 }
 
 // Tab onto the tab row marks the active tab, in every look, without changing the tab's size.
@@ -1413,14 +1411,18 @@ void TestMainWindow::skinBoxArrowKeys()
     skins->setFocus();
     QCOMPARE(FStyles->ActiveStyleName(), QStringLiteral("Windows10 Blue"));
 
-    for (const QString &next : {QStringLiteral("Iceberg Classico"), QStringLiteral("Metropolis UI Blue"),
-                                QStringLiteral("Metropolis UI Blue")}) {
+    // Down to the last look, where it stays; up one again.
+    const QStringList looks = TStyleManager::CarriedLookNames();
+    const qsizetype start = looks.indexOf(QStringLiteral("Windows10 Blue"));
+    QVERIFY(start >= 0 && start + 1 < looks.size());
+    for (qsizetype i = start + 1; i <= looks.size(); ++i) {
+        const QString &next = looks[std::min(i, looks.size() - 1)];
         QTest::keyClick(skins, Qt::Key_Down);
         QCOMPARE(skins->currentText(), next);
         QCOMPARE(FStyles->ActiveStyleName(), next);
     }
     QTest::keyClick(skins, Qt::Key_Up);
-    QCOMPARE(FStyles->ActiveStyleName(), QStringLiteral("Iceberg Classico"));
+    QCOMPARE(FStyles->ActiveStyleName(), looks[looks.size() - 2]);
     QVERIFY(FDialogs.boxes.isEmpty());
     QCOMPARE(FServer->RequestCount(), 0);
 }

@@ -114,10 +114,12 @@ void TestStyleManager::init()
 
 void TestStyleManager::listsTheLooksInTheirFixedOrder()
 {
+    // The one place where the order is written out: every other list comes from the manager.
     TStyleManager manager;
     const QStringList expected{"Windows", "Glow", "Sky",
                                "Windows10 Dark", "Windows10", "Windows10 Blue",
                                "Iceberg Classico", "Metropolis UI Blue"};
+    QCOMPARE(TStyleManager::CarriedLookNames(), expected);
     QCOMPARE(manager.StyleNames(), expected);
 }
 

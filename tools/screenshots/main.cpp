@@ -1,5 +1,6 @@
 // brisora-screenshot --service URL [--icons URL] [--skin NAME] [--page N] [--city TEXT]
 //                    [--icon-folder DIR] --out FILE
+// brisora-screenshot --list-looks      (the looks' names, one a line, in their listing order)
 // Opens the window against the service, runs the city search and the city data command with the
 // service's answers, brings page N to the front and saves the window's picture. Any box the
 // window would show is printed instead and makes the tool fail.
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -53,6 +55,12 @@ void Settle()
 
 int main(int argc, char *argv[])
 {
+    // Needs no display: the scripts ask for the looks before they start one.
+    if (argc == 2 && std::strcmp(argv[1], "--list-looks") == 0) {
+        for (const QString &look : TStyleManager::CarriedLookNames())
+            std::printf("%s\n", qPrintable(look));
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     WindowFonts::InstallSubstitutions();
