@@ -310,8 +310,7 @@ QString WriteServiceKeyOnce(const QString &path, const QString &key, bool *chang
     const TFileState state = Inspect(path);
     if (!state.problem.isEmpty())
         return state.problem;
-    const std::optional<QByteArray> text =
-        state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
+    const std::optional<QByteArray> text = state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
     if (!text) // Inspect has read it as understood
         return CannotSave(QStringLiteral("%1 no se entiende.").arg(Shown(path)));
 
@@ -443,7 +442,7 @@ QString WriteServiceKey(const QString &path, const QString &key)
 {
     for (int attempt = 0; attempt < MaxWriteAttempts; ++attempt) {
         bool changed = false;
-        const QString failure = WriteServiceKeyOnce(path, key, &changed);
+        QString failure = WriteServiceKeyOnce(path, key, &changed);
         if (!changed)
             return failure;
     }

@@ -81,7 +81,8 @@ void RemoveStaleTemporaryFiles(const QString &folder, const QString &prefix)
         const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user
                            && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         // Still the file that was opened and found unheld: the name is unlinked while the lock

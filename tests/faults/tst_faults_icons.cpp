@@ -16,8 +16,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -705,15 +705,24 @@ void TestFaultsIcons::downloadsLeftByAKilledProgram_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a download of its own, left by a killed program") << ".download-a1B2c3" << "file" << true;
-    QTest::newRow("a download that a running program holds") << ".download-Held01" << "held" << false;
-    QTest::newRow("five characters after the dash") << ".download-abcde" << "file" << false;
-    QTest::newRow("seven characters after the dash") << ".download-abcdefg" << "file" << false;
-    QTest::newRow("a dot among the six") << ".download-a1.2c3" << "file" << false;
-    QTest::newRow("without the leading dot") << "download-a1B2c3" << "file" << false;
-    QTest::newRow("a link of that name") << ".download-Link01" << "link" << false;
-    QTest::newRow("a folder of that name") << ".download-Dir001" << "folder" << false;
-    QTest::newRow("another user's") << ".download-Other1" << "other user" << false;
+    QTest::newRow("a download of its own, left by a killed program") << ".download-a1B2c3"
+                                                                     << "file" << true;
+    QTest::newRow("a download that a running program holds") << ".download-Held01"
+                                                             << "held" << false;
+    QTest::newRow("five characters after the dash") << ".download-abcde"
+                                                    << "file" << false;
+    QTest::newRow("seven characters after the dash") << ".download-abcdefg"
+                                                     << "file" << false;
+    QTest::newRow("a dot among the six") << ".download-a1.2c3"
+                                         << "file" << false;
+    QTest::newRow("without the leading dot") << "download-a1B2c3"
+                                             << "file" << false;
+    QTest::newRow("a link of that name") << ".download-Link01"
+                                         << "link" << false;
+    QTest::newRow("a folder of that name") << ".download-Dir001"
+                                           << "folder" << false;
+    QTest::newRow("another user's") << ".download-Other1"
+                                    << "other user" << false;
 }
 
 // Before its first download the cache removes what downloads a killed program left in the folder,

@@ -36,8 +36,8 @@ int SaveAsChild()
 
 struct TChildSave {
     QProcess::ExitStatus status = QProcess::CrashExit;
-    QString result;   // what the save said, when it ended
-    QString output;   // all it printed, for a failure message
+    QString result; // what the save said, when it ended
+    QString output; // all it printed, for a failure message
 };
 
 // A save of OtherKey into `path` by another process, with the fsync hook preloaded and set by
@@ -418,16 +418,26 @@ void TestServiceKeyFile::leftoversBesideTheFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("one of its own, left by a killed save") << ".brisora.ini.a1B2c3" << "file" << true;
-    QTest::newRow("one a save in progress holds") << ".brisora.ini.Held01" << "held" << false;
-    QTest::newRow("five characters after the name") << ".brisora.ini.abcde" << "file" << false;
-    QTest::newRow("seven characters after the name") << ".brisora.ini.abcdefg" << "file" << false;
-    QTest::newRow("a sign among the six") << ".brisora.ini.a1-2c3" << "file" << false;
-    QTest::newRow("without the leading dot") << "brisora.ini.a1B2c3" << "file" << false;
-    QTest::newRow("another file's") << ".otro.ini.a1B2c3" << "file" << false;
-    QTest::newRow("a link of that name") << ".brisora.ini.Link01" << "link" << false;
-    QTest::newRow("a folder of that name") << ".brisora.ini.Dir001" << "folder" << false;
-    QTest::newRow("another user's") << ".brisora.ini.Other1" << "other user" << false;
+    QTest::newRow("one of its own, left by a killed save") << ".brisora.ini.a1B2c3"
+                                                           << "file" << true;
+    QTest::newRow("one a save in progress holds") << ".brisora.ini.Held01"
+                                                  << "held" << false;
+    QTest::newRow("five characters after the name") << ".brisora.ini.abcde"
+                                                    << "file" << false;
+    QTest::newRow("seven characters after the name") << ".brisora.ini.abcdefg"
+                                                     << "file" << false;
+    QTest::newRow("a sign among the six") << ".brisora.ini.a1-2c3"
+                                          << "file" << false;
+    QTest::newRow("without the leading dot") << "brisora.ini.a1B2c3"
+                                             << "file" << false;
+    QTest::newRow("another file's") << ".otro.ini.a1B2c3"
+                                    << "file" << false;
+    QTest::newRow("a link of that name") << ".brisora.ini.Link01"
+                                         << "link" << false;
+    QTest::newRow("a folder of that name") << ".brisora.ini.Dir001"
+                                           << "folder" << false;
+    QTest::newRow("another user's") << ".brisora.ini.Other1"
+                                    << "other user" << false;
 }
 
 // A save removes only what a save of its own left: the exact name it makes, a regular file of
@@ -489,7 +499,8 @@ void TestServiceKeyFile::anotherProgramChangesTheFileMeanwhile_data()
                                                "printf 'Vez=%s\\n' $n > nuevo && mv nuevo brisora.ini");
     QTest::newRow("a new file renamed into place")
         << "printf 'IconUrl=otro\\n; de otro programa\\n' > nuevo && mv nuevo brisora.ini" << 1
-        << "IconUrl=otro\n" + otherKey + "; de otro programa\n" << true;
+        << "IconUrl=otro\n" + otherKey + "; de otro programa\n"
+        << true;
     QTest::newRow("a line added in place") << "printf 'Nota=b\\n' >> brisora.ini" << 1 << "IconUrl=x\nNota=b\n" + otherKey
                                            << true;
     QTest::newRow("a new file at three tries, the fourth goes through") << anotherText << 3 << "Vez=3\n" + otherKey << true;
