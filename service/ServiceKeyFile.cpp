@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,10 @@ constexpr qsizetype MaxConfigBytes = 1024 * 1024;
 
 // Times the edit is made again when another program changed the file while it was being made.
 constexpr int MaxWriteAttempts = 4;
+
+// How long a save waits for the saves of other running Brisoras in the same folder, in steps of
+// 10 ms; a process that holds the folder longer (stopped, say) is not waited for any further.
+constexpr int FolderWaitSteps = 500;
 
 const QByteArray Utf8Bom = "\xEF\xBB\xBF";
 
@@ -440,6 +446,17 @@ QString ConfigFileProblem(const QString &path)
 
 QString WriteServiceKey(const QString &path, const QString &key)
 {
+    // Saves of this program take turns by a lock on the folder, so that many at once do not take
+    // each other for another program's changes; the check of the file still guards against the
+    // others.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto unlock = qScopeGuard([folder] {
+        if (folder >= 0)
+            ::close(folder);
+    });
+    for (int step = 0; folder >= 0 && step < FolderWaitSteps && ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+         ++step)
+        ::usleep(10000);
     for (int attempt = 0; attempt < MaxWriteAttempts; ++attempt) {
         bool changed = false;
         QString failure = WriteServiceKeyOnce(path, key, &changed);

@@ -27,7 +27,8 @@ QString ConfigFileProblem(const QString &path);
 // TextWithServiceKey edits it, or into a new file holding only that line. The file is written
 // whole or not at all: a temporary file of mode 0600 in the same folder, flushed to the disk and
 // renamed over it; missing folders are made with mode 0700. The temporary files a killed save left
-// there are removed first (RemoveStaleTemporaryFiles). When another program changed the file
+// there are removed first (RemoveStaleTemporaryFiles). Saves into one folder take turns by a lock
+// on it (waiting at most 5 s for the others). When another program changed the file
 // between its reading and the rename (its device, inode, size or modification time), the edit is
 // made again on the new text, up to four times in all; then nothing is written. Returns an empty
 // text, or why nothing was written, as a sentence for the user that never holds the key.

@@ -39,23 +39,18 @@ int MakeHeldTemporaryFile(const QString &folder, const QString &prefix, QByteArr
         if (fd < 0)
             return -1;
         // A cleaner that took the file for a stale one between its making and this lock has
-        // removed it: then another is made.
+        // removed it: then another is made. Where locks are not to be had, the file serves
+        // unheld (and no cleaner removes it, as it cannot lock it either).
         int locked = 0;
         do
             locked = ::flock(fd, LOCK_EX);
         while (locked != 0 && errno == EINTR);
         struct stat info {};
-        if (locked == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+        if (locked != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0) {
             *path = name;
             return fd;
         }
-        const int error = errno;
         ::close(fd);
-        if (locked != 0) {
-            ::unlink(name.constData());
-            errno = error;
-            return -1;
-        }
     }
 }
 

@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,7 @@ private slots:
     void leftoversBesideTheFile();
     void anotherProgramChangesTheFileMeanwhile_data();
     void anotherProgramChangesTheFileMeanwhile();
+    void manySavesAtOnce();
 
 private:
     QTemporaryDir FFolder;
@@ -537,6 +540,33 @@ void TestServiceKeyFile::anotherProgramChangesTheFileMeanwhile()
     QCOMPARE(save.result, saved ? QString() : refused);
     QCOMPARE(ReadBytes(path), text);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"brisora.ini"});
+}
+
+// A hundred processes save at once: they take turns, none takes another's save for a change of
+// another program's, and each ends with the file whole.
+void TestServiceKeyFile::manySavesAtOnce()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(QStringLiteral("brisora.ini"));
+    QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildSaveVariable), path);
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int i = 0; i < 100; ++i) {
+        savers.push_back(std::make_unique<QProcess>());
+        savers.back()->setProcessEnvironment(environment);
+        savers.back()->start(QCoreApplication::applicationFilePath(), {});
+    }
+    QStringList results;
+    for (const std::unique_ptr<QProcess> &saver : savers) {
+        QVERIFY(saver->waitForFinished(60000));
+        results << QString::fromUtf8(saver->readAllStandardOutput()).trimmed();
+    }
+    results.removeDuplicates();
+    QCOMPARE(results, QStringList{QStringLiteral("result=")});
+    QCOMPARE(ReadBytes(path), "IconUrl=x\nServiceKey=" + OtherKey.toLatin1() + '\n');
+    QCOMPARE(HiddenFiles(root.path()), QStringList());
 }
 
 int main(int argc, char *argv[])
