@@ -19,6 +19,7 @@ int main(int, char *argv[])
     char *arguments[] = {argv[0], nullptr};
     UseQtEventLoop();
     UseReturningHeap();
+    IgnoreFileSizeSignal();
     TBrisoraApplication application(argumentCount, arguments, DefaultDialogs());
     QApplication::setApplicationName(QStringLiteral("Brisora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/brisora.png")));

@@ -4,6 +4,7 @@
 #include "app/EnterClicksButtons.h"
 #include "common/BrisoraError.h"
 
+#include <csignal>
 #include <exception>
 
 #ifdef __GLIBC__
@@ -58,6 +59,11 @@ void UseReturningHeap()
     // end anyway.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 #endif
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void GiveBackFreeHeap()

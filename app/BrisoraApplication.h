@@ -27,6 +27,10 @@ void UseQtEventLoop();
 // then keeps the later ones of that size in its heap, where what a large answer freed stays
 // resident; the window gives the rest back when a command that handled one ends.
 void UseReturningHeap();
+// Has a write beyond the file-size limit (ulimit -f) fail with EFBIG, which the writers turn into
+// their messages, rather than end the program with SIGXFSZ.
+void IgnoreFileSizeSignal();
+
 // Gives the heap's free pages back to the system (glibc keeps them otherwise).
 void GiveBackFreeHeap();
 

@@ -1,5 +1,7 @@
 #include "service/IconCache.h"
 
+#include "service/TemporaryFiles.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -231,25 +233,22 @@ TIconFile OpenIconFile(const QString &path)
 }
 
 // The file a download is written to before it takes the icon's name, in the cache folder (made
-// when missing) under a name of its own that no icon has. Made before the transfer, so that a
-// folder that takes no files fetches nothing; removed when it goes, unless it was renamed.
+// when missing) under a name of its own that no icon has, held while it is in use
+// (MakeHeldTemporaryFile). Made before the transfer, so that a folder that takes no files fetches
+// nothing; removed when it goes, unless it was renamed.
 class TPartFile {
 public:
     explicit TPartFile(const QString &folder)
     {
-        const QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.download-XXXXXX"));
-        QByteArray path = pattern;
-        int file = ::mkostemp(path.data(), O_CLOEXEC);
-        if (file < 0 && errno == ENOENT && QDir().mkpath(folder)) {
-            path = pattern;
-            file = ::mkostemp(path.data(), O_CLOEXEC);
-        }
+        int file = MakeHeldTemporaryFile(folder, PartPrefix(), &FPath);
+        if (file < 0 && errno == ENOENT && QDir().mkpath(folder))
+            file = MakeHeldTemporaryFile(folder, PartPrefix(), &FPath);
         if (file < 0) {
             FError = errno;
+            FPath.clear();
             return;
         }
         FFile = file;
-        FPath = path;
         // Read by all, as a file the program made in the usual way; mkostemp gives the owner only.
         if (::fchmod(FFile, 0644) != 0)
             Discard();
@@ -258,12 +257,14 @@ public:
     TPartFile(const TPartFile &) = delete;
     TPartFile &operator=(const TPartFile &) = delete;
 
+    static QString PartPrefix() { return QStringLiteral(".download-"); }
+
     bool IsOpen() const { return FFile >= 0; }
     // Why the file could not be made (errno), when it could not.
     int Error() const { return FError; }
 
-    // All of `bytes`, then the file closed; false with the system's words for what failed.
-    bool WriteAndClose(const QByteArray &bytes, QString &error)
+    // All of `bytes`; false with the system's words for what failed.
+    bool Write(const QByteArray &bytes, QString &error)
     {
         for (qsizetype done = 0; done < bytes.size();) {
             const ssize_t written = ::write(FFile, bytes.constData() + done, std::size_t(bytes.size() - done));
@@ -275,19 +276,26 @@ public:
             }
             done += written;
         }
-        const int closed = ::close(std::exchange(FFile, -1));
-        if (closed != 0 && errno != EINTR) {
-            error = qt_error_string(errno);
-            return false;
-        }
         return true;
     }
 
-    // Replaces whatever stands at `filePath` (a link included) with the file.
-    void RenameTo(const QString &filePath)
+    // Replaces whatever stands at `filePath` (a link included) with the file, renamed while it is
+    // still held so that no cleaner takes it for a stale one, then closed; false with the
+    // system's words when the close failed, which leaves nothing at `filePath`. A rename that
+    // fails leaves things as they were, and the missing icon says so.
+    bool RenameTo(const QString &filePath, QString &error)
     {
-        if (::rename(FPath.constData(), QFile::encodeName(filePath).constData()) == 0)
-            FPath.clear();
+        const QByteArray target = QFile::encodeName(filePath);
+        if (::rename(FPath.constData(), target.constData()) != 0)
+            return false;
+        FPath.clear();
+        const int closed = ::close(std::exchange(FFile, -1));
+        if (closed != 0 && errno != EINTR) {
+            error = qt_error_string(errno);
+            ::unlink(target.constData());
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -399,6 +407,11 @@ QImage TIconCache::Load(const QString &code) const
         // Nothing that is an icon stands there: a download takes its place. A body that came but
         // could not become the icon says why; otherwise the box says what was found.
         QString notKept;
+        if (!FStaleRemoved) {
+            // Downloads of a program that was killed while it fetched an icon.
+            RemoveStaleTemporaryFiles(FFolder, TPartFile::PartPrefix());
+            FStaleRemoved = true;
+        }
         FDownload(IconAddress(code), path, &notKept);
         TIconFile downloaded = OpenIconFile(path);
         if (!downloaded.bytes && !downloaded.large)
@@ -485,12 +498,10 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
         return;
     }
     QString writeError;
-    if (!part.WriteAndClose(body, writeError)) {
-        if (notKept)
+    if (!part.Write(body, writeError) || !part.RenameTo(filePath, writeError)) {
+        if (notKept && !writeError.isEmpty())
             *notKept = NotStoredMessage(filePath, writeError);
-        return;
     }
-    part.RenameTo(filePath);
 }
 
 QImage LoadPngIntoBitmap(const QString &filePath)

@@ -65,6 +65,9 @@ private:
     // The icons decoded so far, by code, and the bytes they and their files take.
     mutable std::map<QString, TDecoded> FDecoded;
     mutable qint64 FDecodedBytes = 0;
+    // Whether the downloads a killed program left in the folder have been removed (before the
+    // first download).
+    mutable bool FStaleRemoved = false;
 };
 
 // GET of the trimmed address into the file, through a fresh client; every failure is silent and

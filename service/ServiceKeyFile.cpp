@@ -1,14 +1,18 @@
 #include "service/ServiceKeyFile.h"
 
+#include "service/TemporaryFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +21,13 @@ namespace {
 
 // A configuration file is a few lines; anything far larger is not one.
 constexpr qsizetype MaxConfigBytes = 1024 * 1024;
+
+// Times the edit is made again when another program changed the file while it was being made.
+constexpr int MaxWriteAttempts = 4;
+
+// How long a save waits for the saves of other running Brisoras in the same folder, in steps of
+// 10 ms; a process that holds the folder longer (stopped, say) is not waited for any further.
+constexpr int FolderWaitSteps = 500;
 
 const QByteArray Utf8Bom = "\xEF\xBB\xBF";
 
@@ -144,9 +155,40 @@ QString CannotRead(const QString &path, int error)
     return CannotSave(QStringLiteral("no se puede leer %1 (%2).").arg(Shown(path), qt_error_string(error)));
 }
 
+// Which file a name stood for, and as what: another program that writes the file, in place or
+// by renaming a new one over it, changes at least one of these.
+struct TIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const TIdentity &other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+TIdentity IdentityOf(const struct stat &info)
+{
+    return TIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// What stands at `path` now, a link not followed.
+TIdentity IdentityAt(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return IdentityOf(info);
+}
+
 struct TFileState {
     QString target; // the file itself, a link followed
     bool exists = false;
+    TIdentity read; // of the target as it was read
     QByteArray text;
     QString problem; // for the user; empty when the file can take a key
 };
@@ -205,9 +247,22 @@ TFileState Inspect(const QString &path)
         if (state.text.size() > MaxConfigBytes)
             break;
     }
+    struct stat opened {};
+    if (state.problem.isEmpty() && ::fstat(fd, &opened) != 0)
+        state.problem = CannotRead(path, errno);
     ::close(fd);
     if (!state.problem.isEmpty())
         return state;
+    state.read = IdentityOf(opened);
+    // Root may write any file, so the owner's permission bit decides: a file its owner made
+    // read-only is one the user keeps as it is.
+    if ((opened.st_mode & S_IWUSR) == 0) {
+        state.problem = CannotSave(QStringLiteral("%1 es de solo lectura (modo %2), y Brisora no cambia un archivo "
+                                                  "que su dueño no puede escribir; para guardar la clave en él, "
+                                                  "dele permiso de escritura (chmod u+w).")
+                                       .arg(Shown(path), QStringLiteral("%1").arg(opened.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+        return state;
+    }
     QString why;
     if (!TextWithServiceKey(state.text, QString(), &why))
         state.problem = CannotSave(QStringLiteral("%1 no es un archivo de ajustes que Brisora entienda (%2); "
@@ -252,6 +307,59 @@ bool WriteAll(int fd, const QByteArray &bytes)
         written += count;
     }
     return true;
+}
+
+// One read, edit and write of the file. When another program changed the file since it was read,
+// nothing is written and `changed` is set: the edit is to be made again on what is there now.
+QString WriteServiceKeyOnce(const QString &path, const QString &key, bool *changed)
+{
+    const TFileState state = Inspect(path);
+    if (!state.problem.isEmpty())
+        return state.problem;
+    const std::optional<QByteArray> text = state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
+    if (!text) // Inspect has read it as understood
+        return CannotSave(QStringLiteral("%1 no se entiende.").arg(Shown(path)));
+
+    const QFileInfo target(state.target);
+    const QString folder = target.absolutePath();
+    QString failedFolder;
+    int error = 0;
+    if (!MakeFolders(folder, &failedFolder, &error))
+        return CannotSave(QStringLiteral("no se puede crear la carpeta %1 (%2).").arg(Shown(failedFolder), qt_error_string(error)));
+
+    // Ones left by a save that was killed hold a key too.
+    const QString prefix = QStringLiteral(".") + target.fileName() + u'.';
+    RemoveStaleTemporaryFiles(folder, prefix);
+    QByteArray temporary;
+    const int fd = MakeHeldTemporaryFile(folder, prefix, &temporary);
+    if (fd < 0)
+        return CannotSave(QStringLiteral("no se puede escribir en la carpeta %1 (%2).").arg(Shown(folder), qt_error_string(errno)));
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, *text) && ::fsync(fd) == 0;
+    error = ok ? 0 : errno;
+    if (ok && IdentityAt(state.target) != state.read) {
+        ::unlink(temporary.constData());
+        ::close(fd);
+        *changed = true;
+        return {};
+    }
+    // Renamed while still held, so that no cleaner takes it for a stale one.
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(state.target).constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return CannotSave(QStringLiteral("no se pudo escribir %1 (%2); el archivo no ha cambiado.")
+                              .arg(Shown(path), qt_error_string(error)));
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return {};
 }
 
 } // namespace
@@ -338,44 +446,25 @@ QString ConfigFileProblem(const QString &path)
 
 QString WriteServiceKey(const QString &path, const QString &key)
 {
-    const TFileState state = Inspect(path);
-    if (!state.problem.isEmpty())
-        return state.problem;
-    const std::optional<QByteArray> text = state.exists ? TextWithServiceKey(state.text, key) : std::optional<QByteArray>("ServiceKey=" + key.toUtf8() + '\n');
-    if (!text) // Inspect has read it as understood
-        return CannotSave(QStringLiteral("%1 no se entiende.").arg(Shown(path)));
-
-    const QFileInfo target(state.target);
-    const QString folder = target.absolutePath();
-    QString failedFolder;
-    int error = 0;
-    if (!MakeFolders(folder, &failedFolder, &error))
-        return CannotSave(QStringLiteral("no se puede crear la carpeta %1 (%2).").arg(Shown(failedFolder), qt_error_string(error)));
-
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return CannotSave(QStringLiteral("no se puede escribir en la carpeta %1 (%2).").arg(Shown(folder), qt_error_string(errno)));
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, *text) && ::fsync(fd) == 0;
-    error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    // Saves of this program take turns by a lock on the folder, so that many at once do not take
+    // each other for another program's changes; the check of the file still guards against the
+    // others.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto unlock = qScopeGuard([folder] {
+        if (folder >= 0)
+            ::close(folder);
+    });
+    for (int step = 0; folder >= 0 && step < FolderWaitSteps && ::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+         ++step)
+        ::usleep(10000);
+    for (int attempt = 0; attempt < MaxWriteAttempts; ++attempt) {
+        bool changed = false;
+        QString failure = WriteServiceKeyOnce(path, key, &changed);
+        if (!changed)
+            return failure;
     }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(state.target).constData()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return CannotSave(QStringLiteral("no se pudo escribir %1 (%2); el archivo no ha cambiado.")
-                              .arg(Shown(path), qt_error_string(error)));
-    }
-    // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return {};
+    return CannotSave(QStringLiteral("otro programa ha cambiado %1 mientras se guardaba la clave, %2 veces seguidas; "
+                                     "no se ha escrito nada. Vuelva a intentarlo cuando ese programa acabe.")
+                          .arg(Shown(path))
+                          .arg(MaxWriteAttempts));
 }

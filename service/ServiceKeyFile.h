@@ -19,12 +19,17 @@ std::optional<QByteArray> TextWithServiceKey(const QByteArray &text, const QStri
 
 // Why the configuration file at `path` cannot take a key, as a sentence for the user; empty when
 // it can (also when it does not exist yet). Looks at what is there: a folder or another kind of
-// file in its place, a file that cannot be read, or one that is no text of settings.
+// file in its place, a file that cannot be read, one whose owner may not write it (by its mode,
+// whoever runs the program), or one that is no text of settings.
 QString ConfigFileProblem(const QString &path);
 
 // Writes `key` into the configuration file at `path` (a link: into the file it leads to), as
 // TextWithServiceKey edits it, or into a new file holding only that line. The file is written
 // whole or not at all: a temporary file of mode 0600 in the same folder, flushed to the disk and
-// renamed over it; missing folders are made with mode 0700. Returns an empty text, or why nothing
-// was written, as a sentence for the user that never holds the key.
+// renamed over it; missing folders are made with mode 0700. The temporary files a killed save left
+// there are removed first (RemoveStaleTemporaryFiles). Saves into one folder take turns by a lock
+// on it (waiting at most 5 s for the others). When another program changed the file
+// between its reading and the rename (its device, inode, size or modification time), the edit is
+// made again on the new text, up to four times in all; then nothing is written. Returns an empty
+// text, or why nothing was written, as a sentence for the user that never holds the key.
 QString WriteServiceKey(const QString &path, const QString &key);

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -644,6 +645,14 @@ void TestServiceKey::fileThatCannotTakeTheKey_data()
     QTest::newRow("a read-only folder")
         << "read-only"
         << "No se puede guardar la clave: no se puede escribir en la carpeta %2 (%3)." << false;
+    QTest::newRow("a file its owner may not write (mode 0400)")
+        << "owner-read-only"
+        << "No se puede guardar la clave: %1 es de solo lectura (modo 0400), y Brisora no cambia un archivo que su "
+           "due\u00F1o no puede escribir; para guardar la clave en \u00E9l, dele permiso de escritura (chmod u+w)."
+        << true;
+    QTest::newRow("a file-size limit of 0 bytes (ulimit -f 0)")
+        << "file-size-limit"
+        << "No se puede guardar la clave: no se pudo escribir %1 (%3); el archivo no ha cambiado." << false;
 }
 
 // The file cannot take the key: the dialog says why next to the field, keeps what was typed and
@@ -656,7 +665,10 @@ void TestServiceKey::fileThatCannotTakeTheKey()
 
     QString errorText;
     bool restoreFolder = false;
+    struct rlimit fileSize {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &fileSize) == 0);
     const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
         if (restoreFolder)
             QFile::setPermissions(ConfigFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
@@ -706,6 +718,22 @@ void TestServiceKey::fileThatCannotTakeTheKey()
         QFile inside(ConfigFile() + QStringLiteral("/nota.txt"));
         QVERIFY(inside.open(QIODevice::WriteOnly));
         inside.write("lo que haya aqu\xC3\xAD");
+    } else if (kind == u"owner-read-only" || kind == u"file-size-limit") {
+        QVERIFY(QDir().mkpath(ConfigFolder()));
+        QFile file(ConfigFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("IconUrl=https://openweathermap.org\n") > 0);
+        file.close();
+        if (kind == u"owner-read-only") {
+            // Root may write it all the same: the mode is what the user chose.
+            QVERIFY(QFile::setPermissions(ConfigFile(), QFileDevice::ReadOwner));
+        } else {
+            // For this process alone; the program ignores the signal such a write raises.
+            struct rlimit none = fileSize;
+            none.rlim_cur = 0;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+            errorText = qt_error_string(EFBIG);
+        }
     } else {
         QVERIFY(QDir().mkpath(ConfigFolder()));
         QFile file(ConfigFile());

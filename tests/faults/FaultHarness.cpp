@@ -109,8 +109,9 @@ TFaultWindow::TFaultWindow() : TFaultWindow(TOptions{}) {}
 TFaultWindow::TFaultWindow(const TOptions &options)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
-    // The heap as the program sets it up at start.
+    // The heap and the file-size signal as the program sets them up at start.
     UseReturningHeap();
+    IgnoreFileSizeSignal();
     WindowFonts::InstallSubstitutions();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!FRoot.isValid())

@@ -16,14 +16,18 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -200,6 +204,9 @@ private slots:
     void imageServerSendsNoIcon();
     void folderThatCannotBeWritten();
     void fullDisk();
+    void overTheFileSizeLimit();
+    void downloadsLeftByAKilledProgram_data();
+    void downloadsLeftByAKilledProgram();
     void iconsDecodedOncePerView();
     void largePicturesForEveryIcon();
 
@@ -666,6 +673,104 @@ void TestFaultsIcons::fullDisk()
     QCOMPARE(observed, (QStringList{QStringLiteral("boxes=") + box + QStringLiteral(" // ") + box,
                                     QStringLiteral("icon-requests=2"), QStringLiteral("entries=relleno"),
                                     QStringLiteral("cities=Valencia, ES;Valencia, VE")}));
+}
+
+// Under a file-size limit (ulimit -f 0) the icon that cannot be stored says why, as for a full
+// disk, and the program goes on; once the limit is lifted the icon is stored and shown.
+void TestFaultsIcons::overTheFileSizeLimit()
+{
+    TFaultWindow &window = *FWindow;
+    struct rlimit fileSize {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &fileSize); });
+    struct rlimit none = fileSize;
+    none.rlim_cur = 0;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    window.Click("Button3");
+    window.Click("btnBuscarCiudad");
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+
+    const TWindowView view = window.View();
+    QCOMPARE(window.Boxes(), QStringList{FailureBox(QStringLiteral("No se pudo guardar el icono \"%1\": %2.")
+                                                        .arg(window.CachePath(Icon), qt_error_string(EFBIG)))});
+    ExpectPanelWithoutTheIcon(view);
+    QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
+    QCOMPARE(EntriesBelow(window.IconFolder()), QStringList());
+    ExpectGoodRequestWorks(window);
+    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
+}
+
+void TestFaultsIcons::downloadsLeftByAKilledProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a download of its own, left by a killed program") << ".download-a1B2c3"
+                                                                     << "file" << true;
+    QTest::newRow("a download that a running program holds") << ".download-Held01"
+                                                             << "held" << false;
+    QTest::newRow("five characters after the dash") << ".download-abcde"
+                                                    << "file" << false;
+    QTest::newRow("seven characters after the dash") << ".download-abcdefg"
+                                                     << "file" << false;
+    QTest::newRow("a dot among the six") << ".download-a1.2c3"
+                                         << "file" << false;
+    QTest::newRow("without the leading dot") << "download-a1B2c3"
+                                             << "file" << false;
+    QTest::newRow("a link of that name") << ".download-Link01"
+                                         << "link" << false;
+    QTest::newRow("a folder of that name") << ".download-Dir001"
+                                           << "folder" << false;
+    QTest::newRow("another user's") << ".download-Other1"
+                                    << "other user" << false;
+}
+
+// Before its first download the cache removes what downloads a killed program left in the folder,
+// and only those: the exact name a download takes, a regular file of this user's that no process
+// holds.
+void TestFaultsIcons::downloadsLeftByAKilledProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.filePath(QStringLiteral("Temporal"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString left = folder + u'/' + name;
+    const QString outside = base.filePath(QStringLiteral("fuera.png"));
+    WriteFile(outside, IconPng().left(100));
+    int held = -1;
+    const auto release = qScopeGuard([&] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (kind == u"link") {
+        QVERIFY(QFile::link(outside, left));
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(left));
+    } else {
+        WriteFile(left, IconPng().left(100));
+    }
+    if (kind == u"held") {
+        held = ::open(QFile::encodeName(left).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+    } else if (kind == u"other user") {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QVERIFY(::chown(QFile::encodeName(left).constData(), 65534, 65534) == 0);
+    }
+
+    TFaultWindow window(TFaultWindow::TOptions{{}, folder});
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList());
+    QVERIFY(window.View().iconShown);
+    QStringList expected = {QStringLiteral("03d.png")};
+    if (!removed)
+        expected << name;
+    expected.sort();
+    QCOMPARE(EntriesBelow(folder), expected);
+    QCOMPARE(ReadAll(outside), IconPng().left(100));
 }
 
 // Within one view each code is decoded once and its picture shared by the frames that show it;

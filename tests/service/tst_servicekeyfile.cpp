@@ -4,19 +4,81 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QByteArray Entry = "ServiceKey=" + Key.toLatin1();
+// The key of a save that another process makes.
+const QString OtherKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+// Set for a child process that saves OtherKey into the file it names, and prints what came of it.
+const char *const ChildSaveVariable = "KEYFILE_TEST_SAVE";
+
+int SaveAsChild()
+{
+    const QString result = WriteServiceKey(qEnvironmentVariable(ChildSaveVariable), OtherKey);
+    std::printf("result=%s\n", result.toUtf8().constData());
+    return 0;
+}
+
+struct TChildSave {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString result; // what the save said, when it ended
+    QString output; // all it printed, for a failure message
+};
+
+// A save of OtherKey into `path` by another process, with the fsync hook preloaded and set by
+// `hook` (its variables without the "FSYNC_HOOK" in front: "" for the mode).
+TChildSave SaveInChild(const QString &path, const QMap<QString, QString> &hook)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildSaveVariable), path);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FSYNC_HOOK_LIBRARY));
+    // A sanitizer's runtime would refuse to come second.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    for (auto it = hook.begin(); it != hook.end(); ++it)
+        environment.insert(QStringLiteral("FSYNC_HOOK") + it.key(), it.value());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    TChildSave save;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        save.output = QStringLiteral("the save did not end");
+        return save;
+    }
+    save.status = child.exitStatus();
+    save.output = QString::fromUtf8(child.readAll());
+    for (const QString &line : save.output.split(u'\n'))
+        if (line.startsWith(QStringLiteral("result=")))
+            save.result = line.mid(7);
+    return save;
+}
+
+// The hidden files beside the configuration file: the temporary ones.
+QStringList HiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -72,6 +134,13 @@ private slots:
     void linkKeepsLeadingToTheFileWritten();
     void nothingIsWrittenWhenTheFileCannotTakeTheKey_data();
     void nothingIsWrittenWhenTheFileCannotTakeTheKey();
+
+    void saveKilledAtItsFsyncLeavesNothingForTheNext();
+    void leftoversBesideTheFile_data();
+    void leftoversBesideTheFile();
+    void anotherProgramChangesTheFileMeanwhile_data();
+    void anotherProgramChangesTheFileMeanwhile();
+    void manySavesAtOnce();
 
 private:
     QTemporaryDir FFolder;
@@ -246,6 +315,14 @@ void TestServiceKeyFile::nothingIsWrittenWhenTheFileCannotTakeTheKey_data()
         << "No se puede guardar la clave: no se puede crear la carpeta %2 (%3).";
     QTest::newRow("a file it may not read") << "unreadable"
                                             << "No se puede guardar la clave: no se puede leer %1 (%3).";
+    QTest::newRow("a file its owner may not write (mode 0400)")
+        << "owner-read-only"
+        << "No se puede guardar la clave: %1 es de solo lectura (modo 0400), y Brisora no cambia un archivo que su "
+           "due\u00F1o no puede escribir; para guardar la clave en \u00E9l, dele permiso de escritura (chmod u+w).";
+    QTest::newRow("a link to a file of mode 0444")
+        << "link-to-read-only"
+        << "No se puede guardar la clave: %1 es de solo lectura (modo 0444), y Brisora no cambia un archivo que su "
+           "due\u00F1o no puede escribir; para guardar la clave en \u00E9l, dele permiso de escritura (chmod u+w).";
 }
 
 // The file, or its folder, cannot take the key: a sentence says why, and nothing changes.
@@ -264,6 +341,15 @@ void TestServiceKeyFile::nothingIsWrittenWhenTheFileCannotTakeTheKey()
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (kind == u"dangling") {
         QVERIFY(QFile::link(root.filePath(QStringLiteral("no-existe.ini")), path));
+    } else if (kind == u"owner-read-only") {
+        // Root may write it all the same: the mode is what the user chose.
+        QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0400) == 0);
+    } else if (kind == u"link-to-read-only") {
+        const QString target = root.filePath(QStringLiteral("compartido.ini"));
+        QVERIFY(WriteBytes(target, "IconUrl=x\n"));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+        QVERIFY(QFile::link(target, path));
     } else if (kind == u"binary") {
         QVERIFY(WriteBytes(path, QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
     } else if (kind == u"file-for-folder") {
@@ -307,5 +393,189 @@ void TestServiceKeyFile::nothingIsWrittenWhenTheFileCannotTakeTheKey()
     QCOMPARE(Listing(root.path()), before);
 }
 
-QTEST_GUILESS_MAIN(TestServiceKeyFile)
+// A save killed while its new text goes to the disk leaves its temporary file, key and all; the
+// next save removes it, and only the file itself holds a key afterwards.
+void TestServiceKeyFile::saveKilledAtItsFsyncLeavesNothingForTheNext()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(QStringLiteral("brisora.ini"));
+    QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+
+    const TChildSave killed = SaveInChild(path, {{QString(), QStringLiteral("kill")}});
+    QVERIFY2(killed.status == QProcess::CrashExit && killed.result.isEmpty(), qPrintable(killed.output));
+    const QStringList left = HiddenFiles(root.path());
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().startsWith(QStringLiteral(".brisora.ini.")));
+    QVERIFY(ReadBytes(root.filePath(left.first())).contains(OtherKey.toLatin1()));
+    QCOMPARE(ReadBytes(path), QByteArray("IconUrl=x\n"));
+
+    QCOMPARE(WriteServiceKey(path, Key), QString());
+    QCOMPARE(HiddenFiles(root.path()), QStringList());
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"brisora.ini"});
+    QCOMPARE(ReadBytes(path), "IconUrl=x\n" + Entry + '\n');
+}
+
+void TestServiceKeyFile::leftoversBesideTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("one of its own, left by a killed save") << ".brisora.ini.a1B2c3"
+                                                           << "file" << true;
+    QTest::newRow("one a save in progress holds") << ".brisora.ini.Held01"
+                                                  << "held" << false;
+    QTest::newRow("five characters after the name") << ".brisora.ini.abcde"
+                                                    << "file" << false;
+    QTest::newRow("seven characters after the name") << ".brisora.ini.abcdefg"
+                                                     << "file" << false;
+    QTest::newRow("a sign among the six") << ".brisora.ini.a1-2c3"
+                                          << "file" << false;
+    QTest::newRow("without the leading dot") << "brisora.ini.a1B2c3"
+                                             << "file" << false;
+    QTest::newRow("another file's") << ".otro.ini.a1B2c3"
+                                    << "file" << false;
+    QTest::newRow("a link of that name") << ".brisora.ini.Link01"
+                                         << "link" << false;
+    QTest::newRow("a folder of that name") << ".brisora.ini.Dir001"
+                                           << "folder" << false;
+    QTest::newRow("another user's") << ".brisora.ini.Other1"
+                                    << "other user" << false;
+}
+
+// A save removes only what a save of its own left: the exact name it makes, a regular file of
+// this user's, held by no process.
+void TestServiceKeyFile::leftoversBesideTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(QStringLiteral("brisora.ini"));
+    const QString leftover = root.filePath(name);
+    const QString outside = root.filePath(QStringLiteral("fuera.txt"));
+    QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+    QVERIFY(WriteBytes(outside, "ServiceKey=" + OtherKey.toLatin1() + '\n'));
+    int held = -1;
+    const auto release = qScopeGuard([&] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (kind == u"link") {
+        QVERIFY(QFile::link(outside, leftover));
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(leftover));
+    } else {
+        QVERIFY(WriteBytes(leftover, "ServiceKey=" + OtherKey.toLatin1() + '\n'));
+    }
+    if (kind == u"held") {
+        held = ::open(QFile::encodeName(leftover).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+    } else if (kind == u"other user") {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QVERIFY(::chown(QFile::encodeName(leftover).constData(), 65534, 65534) == 0);
+    }
+
+    QCOMPARE(WriteServiceKey(path, Key), QString());
+    QCOMPARE(QFileInfo::exists(leftover) || QFileInfo(leftover).isSymLink(), !removed);
+    QCOMPARE(ReadBytes(path), "IconUrl=x\n" + Entry + '\n');
+    QCOMPARE(ReadBytes(outside), "ServiceKey=" + OtherKey.toLatin1() + '\n');
+    QStringList expected = {QStringLiteral("brisora.ini"), QStringLiteral("fuera.txt")};
+    if (!removed)
+        expected << name;
+    expected.sort();
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name), expected);
+}
+
+void TestServiceKeyFile::anotherProgramChangesTheFileMeanwhile_data()
+{
+    QTest::addColumn<QString>("command"); // run at the save's fsync, in the file's folder
+    QTest::addColumn<int>("times");       // at so many fsyncs, from the first
+    QTest::addColumn<QByteArray>("text"); // the file afterwards
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray otherKey = "ServiceKey=" + OtherKey.toLatin1() + '\n';
+    // Each run writes "Vez=<n>", n counting the runs, and renames it into place.
+    const QString anotherText = QStringLiteral("n=$(($(cat ../veces 2>/dev/null || echo 0) + 1)); echo $n > ../veces; "
+                                               "printf 'Vez=%s\\n' $n > nuevo && mv nuevo brisora.ini");
+    QTest::newRow("a new file renamed into place")
+        << "printf 'IconUrl=otro\\n; de otro programa\\n' > nuevo && mv nuevo brisora.ini" << 1
+        << "IconUrl=otro\n" + otherKey + "; de otro programa\n"
+        << true;
+    QTest::newRow("a line added in place") << "printf 'Nota=b\\n' >> brisora.ini" << 1 << "IconUrl=x\nNota=b\n" + otherKey
+                                           << true;
+    QTest::newRow("a new file at three tries, the fourth goes through") << anotherText << 3 << "Vez=3\n" + otherKey << true;
+    QTest::newRow("a new file at every try") << anotherText << 100 << QByteArray("Vez=4\n") << false;
+    QTest::newRow("only its time changed, at every try")
+        << "n=$(($(cat ../veces 2>/dev/null || echo 0) + 1)); echo $n > ../veces; touch -d @$((1000000000 + n)) brisora.ini"
+        << 100 << QByteArray("IconUrl=x\n") << false;
+}
+
+// Another program changes the file between the save's reading and its rename: the save is made
+// again on what the other wrote, so that both changes stand; when the file keeps changing, the
+// save writes nothing and says so.
+void TestServiceKeyFile::anotherProgramChangesTheFileMeanwhile()
+{
+    QFETCH(QString, command);
+    QFETCH(int, times);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, saved);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("Brisora"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/brisora.ini");
+    QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+
+    const TChildSave save = SaveInChild(path, {{QString(), QStringLiteral("run")},
+                                               {QStringLiteral("_COMMAND"), QStringLiteral("cd '%1' && { %2; }").arg(folder, command)},
+                                               {QStringLiteral("_TIMES"), QString::number(times)}});
+    QVERIFY2(save.status == QProcess::NormalExit, qPrintable(save.output));
+    const QString refused = QStringLiteral("No se puede guardar la clave: otro programa ha cambiado %1 mientras se guardaba la "
+                                           "clave, 4 veces seguidas; no se ha escrito nada. Vuelva a intentarlo cuando ese "
+                                           "programa acabe.")
+                                .arg(QDir::toNativeSeparators(path));
+    QCOMPARE(save.result, saved ? QString() : refused);
+    QCOMPARE(ReadBytes(path), text);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{"brisora.ini"});
+}
+
+// A hundred processes save at once: they take turns, none takes another's save for a change of
+// another program's, and each ends with the file whole.
+void TestServiceKeyFile::manySavesAtOnce()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(QStringLiteral("brisora.ini"));
+    QVERIFY(WriteBytes(path, "IconUrl=x\n"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildSaveVariable), path);
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int i = 0; i < 100; ++i) {
+        savers.push_back(std::make_unique<QProcess>());
+        savers.back()->setProcessEnvironment(environment);
+        savers.back()->start(QCoreApplication::applicationFilePath(), {});
+    }
+    QStringList results;
+    for (const std::unique_ptr<QProcess> &saver : savers) {
+        QVERIFY(saver->waitForFinished(60000));
+        results << QString::fromUtf8(saver->readAllStandardOutput()).trimmed();
+    }
+    results.removeDuplicates();
+    QCOMPARE(results, QStringList{QStringLiteral("result=")});
+    QCOMPARE(ReadBytes(path), "IconUrl=x\nServiceKey=" + OtherKey.toLatin1() + '\n');
+    QCOMPARE(HiddenFiles(root.path()), QStringList());
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(ChildSaveVariable))
+        return SaveAsChild();
+    QCoreApplication application(argc, argv);
+    TestServiceKeyFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_servicekeyfile.moc"

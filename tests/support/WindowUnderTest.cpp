@@ -32,6 +32,7 @@ WindowUnderTestDetail::TArguments::TArguments(char *program)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UseQtEventLoop();
     UseReturningHeap();
+    IgnoreFileSizeSignal();
 }
 
 TWindowApplication::TWindowApplication(char *program) : TArguments(program), QApplication(argc, argv)
