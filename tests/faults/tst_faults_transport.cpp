@@ -311,10 +311,14 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather()
         QVERIFY(after.iconShown);
         QCOMPARE(after.memo, MemoTextOf(window.Form().LastResponse()));
         QVERIFY(!after.memo.isEmpty());
+        // The temperature's name says the new reading, with the unit as a word.
+        QCOMPARE(after.names.value(1),
+                 QStringLiteral("Temperatura: ") + QString(after.temp).replace(QStringLiteral(" \u00BA"), QStringLiteral(" grados")));
         TWindowView rest = after;
         rest.memo = before.memo;
         rest.city = before.city;
         rest.temp = before.temp;
+        rest.names[1] = before.names.value(1);
         QCOMPARE(rest, before);
         break;
     }
