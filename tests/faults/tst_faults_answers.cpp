@@ -650,11 +650,14 @@ void TestFaultsAnswers::citySearchAnswer()
     QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     const TWindowView after = window.View();
     QCOMPARE(after.cities, cities);
+    // A list left empty says so; one that lists cities, or is kept as it was, does not.
+    QCOMPARE(after.noCitiesNotice, cities.isEmpty());
     QCOMPARE(after.page, page);
     QCOMPARE(after.memo, MemoTextOf(body));
     TWindowView rest = after;
     rest.memo = before.memo;
     rest.cities = before.cities;
+    rest.noCitiesNotice = before.noCitiesNotice;
     rest.page = before.page;
     QCOMPARE(rest, before);
 

@@ -360,6 +360,8 @@ void TestFaultsTransport::unreachableServiceFromTheStart()
     QCOMPARE(window.Boxes(), QStringList{box});
     TWindowView expected = start;
     expected.page = 3;
+    // The empty list says that it has no city to show.
+    expected.noCitiesNotice = true;
     QCOMPARE(window.View(), expected);
     QVERIFY(!window.Form().ParsedAnswer());
     QCOMPARE(window.Form().LastResponse(), QString());
@@ -367,6 +369,7 @@ void TestFaultsTransport::unreachableServiceFromTheStart()
     window.Click("Button2");
     QCOMPARE(window.Boxes(), (QStringList{box, box, box}));
     expected = start.WithNoDataPanel().WithNoHours();
+    expected.noCitiesNotice = true;
     expected.page = 1;
     QCOMPARE(window.View(), expected);
     QCOMPARE(window.Widget<QLineEdit>("edtCiudad")->text(), QStringLiteral("Vallclara, ES"));
