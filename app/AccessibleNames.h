@@ -15,16 +15,18 @@ namespace AccessibleNames {
 // The weather description an icon stands for; "Sin icono del tiempo" while it shows none.
 void NameWeatherIcon(QLabel *icon, const QString &description);
 
-// "Temperatura mínima: 12 º" and "Temperatura máxima: 19 º" from the texts the labels show, or
-// "...: sin datos" before any answer filled them.
+// "Temperatura mínima: 12 grados" and "Temperatura máxima: 19 grados" from the texts the labels
+// show ("12 º": screen readers read "º" as "ordinal"), or "...: sin datos" before any answer filled
+// them.
 void NameTemperatureRange(QLabel *minimum, QLabel *maximum, bool filled = true);
 
-// An hour frame as a person reads it: "sáb 25, 12:00: 17 º, cielo claro, mínima 15 º, máxima 18 º".
+// An hour frame as a person reads it: "sáb 25, 12:00: 17 grados, cielo claro, mínima 15 grados,
+// máxima 18 grados".
 QString HourFrame(const THourTexts &texts);
 // Names the frame so, and its icon by what it is: the description is in the frame's name already.
 void NameHourFrame(QWidget *frame, QLabel *icon, const THourTexts &texts);
 
-// The temperature label's own name: none while it shows a temperature (its text is read), and
+// The temperature label's own name: "Temperatura: 17 grados" while it shows "17 º", and
 // "Temperatura: sin datos" while it shows none.
 void NameTemperature(QLabel *temperature, bool filled);
 

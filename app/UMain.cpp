@@ -6,6 +6,7 @@
 #include "app/AnswerMemo.h"
 #include "app/BlockedCloseWatch.h"
 #include "app/BrisoraApplication.h"
+#include "app/CityList.h"
 #include "app/CommandGivenUp.h"
 #include "app/Dialogs.h"
 #include "app/Formats.h"
@@ -112,6 +113,7 @@ struct TForm1::TBeforeCommand {
     bool citiesKept = false;
     QStringList cities;
     int cityRow = -1;
+    bool noCities = false;
 };
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
@@ -364,6 +366,7 @@ void TForm1::KeepCityList()
     for (int i = 0; i < ui->lbCiudades->count(); ++i)
         FBefore->cities.append(ui->lbCiudades->item(i)->text());
     FBefore->cityRow = ui->lbCiudades->currentRow();
+    FBefore->noCities = ui->lbCiudades->NoticeShown();
 }
 
 void TForm1::KeepHours()
@@ -460,6 +463,7 @@ void TForm1::PutBack(TBeforeCommand &before)
         ui->lbCiudades->clear();
         ui->lbCiudades->addItems(before.cities);
         ui->lbCiudades->setCurrentRow(before.cityRow);
+        ui->lbCiudades->ShowNotice(before.noCities);
         before.citiesKept = false;
     }
     FUnreadable.clear();
@@ -772,7 +776,10 @@ void TForm1::ShowCityList(const TListaCiudades &cities)
 {
     KeepCityList();
     ui->lbCiudades->clear();
-    ui->lbCiudades->addItems(CityListItems(cities));
+    const QStringList items = CityListItems(cities);
+    ui->lbCiudades->addItems(items);
+    // A failed or empty search says so in the empty list.
+    ui->lbCiudades->ShowNotice(items.isEmpty());
     SetActivePage(PageCities);
     // No current item either: the first arrow key selects the first city.
     ui->lbCiudades->setCurrentIndex(QModelIndex());

@@ -106,6 +106,11 @@ QString NoHoursText()
     return QStringLiteral("Sin datos de las pr\u00F3ximas horas");
 }
 
+QString NoCitiesText()
+{
+    return QStringLiteral("Sin ciudades que mostrar");
+}
+
 qsizetype ShownHourCount(const TTiempoProxHoras &hours)
 {
     // A read that stopped shows the steps before it and the step it stopped at, without data;

@@ -48,6 +48,8 @@ bool HourHasData(const TTiempoProxHoras &hours, qsizetype index);
 
 // The notice the hour list shows when a forecast gives no step at all.
 QString NoHoursText();
+// The notice the city list shows when a search gives no city to list.
+QString NoCitiesText();
 
 // The hourly view shows the first 16 forecast steps, or as many as there are when fewer; of a
 // forecast the reader did not read whole, the steps read whole and the one it stopped at, and

@@ -45,7 +45,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/assets/pictures/brisora.svg"
   COMPONENT brisora)
 
 # The window's screenshot (the metainfo names it by its web address, as AppStream requires),
-# the README, this guide and the licence, when the tree has them.
+# the README and the licence, when the tree has them. The building guide (docs/INSTALL.md) stays
+# out: it is of no use to someone who has the program installed.
 set(BRISORA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brisora)
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/window.png")
   install(FILES "${PROJECT_SOURCE_DIR}/docs/window.png"
@@ -56,17 +57,34 @@ endif()
 install(FILES "${PROJECT_SOURCE_DIR}/README.md"
   DESTINATION ${BRISORA_DOC_DIR}
   COMPONENT brisora)
-if(EXISTS "${PROJECT_SOURCE_DIR}/docs/INSTALL.md")
-  install(FILES "${PROJECT_SOURCE_DIR}/docs/INSTALL.md"
-    DESTINATION ${BRISORA_DOC_DIR}
-    COMPONENT brisora)
-endif()
 if(EXISTS "${PROJECT_SOURCE_DIR}/LICENSE")
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION ${BRISORA_DOC_DIR}
     RENAME copyright
     COMPONENT brisora)
 endif()
+
+# The manual page, compressed as Debian keeps manual pages (gzip -9n: no name or time in the
+# file, so a rebuild gives the same bytes), under both names of the program; how an installed
+# Brisora starts; the package's changelog.
+find_program(BRISORA_GZIP gzip REQUIRED)
+set(BRISORA_PACKAGE_DOCS "${CMAKE_BINARY_DIR}/packaging")
+foreach(page IN ITEMS "docs/brisora.1" "assets/debian/changelog")
+  get_filename_component(leaf "${page}" NAME)
+  add_custom_command(OUTPUT "${BRISORA_PACKAGE_DOCS}/${leaf}.gz"
+    COMMAND "${BRISORA_GZIP}" -9nc "${PROJECT_SOURCE_DIR}/${page}" > "${BRISORA_PACKAGE_DOCS}/${leaf}.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/${page}"
+    VERBATIM)
+  list(APPEND BRISORA_COMPRESSED_DOCS "${BRISORA_PACKAGE_DOCS}/${leaf}.gz")
+endforeach()
+add_custom_target(brisora_compressed_docs ALL DEPENDS ${BRISORA_COMPRESSED_DOCS})
+file(CREATE_LINK brisora.1.gz "${BRISORA_LINK_DIR}/Brisora.1.gz" SYMBOLIC)
+install(FILES "${BRISORA_PACKAGE_DOCS}/brisora.1.gz" "${BRISORA_LINK_DIR}/Brisora.1.gz"
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT brisora)
+install(FILES "${PROJECT_SOURCE_DIR}/assets/debian/README.Debian" "${BRISORA_PACKAGE_DOCS}/changelog.gz"
+  DESTINATION ${BRISORA_DOC_DIR}
+  COMPONENT brisora)
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
@@ -87,7 +105,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};brisora;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # brisora_<version>_<arch>.deb
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Brisora developers")
+# Debian wants a name and an address; a packager sets their own with -DBRISORA_MAINTAINER=...
+set(BRISORA_MAINTAINER "Brisora developers <brisora@users.noreply.github.com>"
+  CACHE STRING "Maintainer of the Debian package: a name and an e-mail address")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRISORA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt and the C++ runtime, found by dpkg-shlibdeps

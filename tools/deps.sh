@@ -23,4 +23,4 @@ brisora_install_packages() {
 
 BRISORA_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev
   libqt6opengl6-dev libgl-dev libcurl4-openssl-dev nlohmann-json3-dev fonts-dejavu-core fonts-liberation2 ca-certificates libx11-dev libssl-dev libxdamage-dev)
-BRISORA_TEST_PACKAGES=(xvfb xauth x11-utils xdotool openbox python3-pyatspi at-spi2-core dbus-daemon weston qt6-wayland imagemagick desktop-file-utils appstream dpkg-dev openssl clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libsimdjson-dev)
+BRISORA_TEST_PACKAGES=(xvfb xauth x11-utils xdotool openbox python3-pyatspi at-spi2-core dbus-daemon weston qt6-wayland imagemagick desktop-file-utils appstream dpkg-dev openssl clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev libsimdjson-dev lintian man-db)

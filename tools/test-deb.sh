@@ -5,8 +5,8 @@
 #
 #   tools/test-deb.sh BUILD_DIR
 #
-# Needs: cmake, dpkg-dev (dpkg-shlibdeps, used while packaging), Xvfb (xvfb),
-# xwininfo (x11-utils); uses xdotool and import (imagemagick) when they are there.
+# Needs: cmake, dpkg-dev (dpkg-shlibdeps, used while packaging), man (man-db), Xvfb (xvfb),
+# xwininfo (x11-utils); uses xdotool, import (imagemagick) and lintian when they are there.
 # Prints one PASS/FAIL line per check and exits non-zero when any check failed.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -105,6 +105,10 @@ for size in "${BRISORA_ICON_SIZES[@]}"; do
 done
 brisora_check "package holds the scalable icon" has "/usr/share/icons/hicolor/scalable/apps/$BRISORA_APP_ID.svg"
 brisora_check "package holds the README" has /usr/share/doc/brisora/README.md
+brisora_check "package holds README.Debian" has /usr/share/doc/brisora/README.Debian
+brisora_check "package holds the changelog" has /usr/share/doc/brisora/changelog.gz
+brisora_check "package holds the manual page brisora.1.gz" has /usr/share/man/man1/brisora.1.gz
+brisora_check "package holds the manual page Brisora.1.gz" has /usr/share/man/man1/Brisora.1.gz
 strays="$(grep -v -e '^/usr/bin/\(Brisora\|brisora\)$' -e '^/usr/share/' -e '/$' "$work/contents.txt" || true)"
 if [ -z "$strays" ]; then
   brisora_pass "package holds nothing outside /usr/bin/Brisora, /usr/bin/brisora and /usr/share"
@@ -132,6 +136,49 @@ brisora_check "unpacked binary's libraries resolve" brisora_libraries_resolve "$
 brisora_check "unpacked desktop entry names one main category" \
   brisora_one_main_category "$root/usr/share/applications/$BRISORA_APP_ID.desktop"
 brisora_check "unpacked README names the setting ServiceKey" grep -q ServiceKey "$root/usr/share/doc/brisora/README.md"
+
+# The manual page as man shows it, under both names of the program.
+manual="$work/manual.txt"
+if command -v man >/dev/null 2>&1; then
+  MANPATH="$root/usr/share/man" MANWIDTH=100 man -P cat brisora >"$manual" 2>"$work/man.log"
+  brisora_check "man brisora shows the page" grep -q '^BRISORA(1)' "$manual"
+  brisora_check "man Brisora shows the same page" \
+    bash -c "MANPATH='$root/usr/share/man' MANWIDTH=100 man -P cat Brisora 2>/dev/null | cmp -s - '$manual'"
+  for section in NAME SYNOPSIS DESCRIPTION 'THE SERVICE KEY' SETTINGS ENVIRONMENT FILES LIMITS; do
+    brisora_check "manual page has the section $section" grep -qx "$section" "$manual"
+  done
+else
+  brisora_fail "man is installed (Debian: man-db)"
+  zcat "$root/usr/share/man/man1/brisora.1.gz" >"$manual"
+fi
+for named in 'Clave del servicio' Guardar ServiceKey ServiceUrl IconUrl BRISORA_SERVICE_KEY BRISORA_SERVICE_URL \
+  BRISORA_ICON_URL BRISORA_CONNECT_TIMEOUT_MS BRISORA_STALL_TIMEOUT_MS BRISORA_TRANSFER_TIMEOUT_MS BRISORA_CA_FILE \
+  BRISORA_TEST_CONNECT_TO brisora.ini '32 MiB' README.Debian; do
+  brisora_check "manual page names $named" grep -qF "$named" "$manual"
+done
+
+# How an installed Brisora starts: README.Debian says it, and nothing the package holds gives
+# ./run.sh (the source tree's script) as a step, but the README's part for the source tree.
+debian_readme="$root/usr/share/doc/brisora/README.Debian"
+for named in 'Clave del servicio' BRISORA_SERVICE_KEY '    brisora' 'man brisora'; do
+  brisora_check "README.Debian names $named" grep -qF "$named" "$debian_readme"
+done
+brisora_check "README.Debian and the manual page do not name run.sh" \
+  bash -c "! grep -q 'run\.sh' '$debian_readme' '$manual'"
+readme="$root/usr/share/doc/brisora/README.md"
+first_run_sh="$(grep -n 'run\.sh' "$readme" | head -n 1 | cut -d: -f1)"
+pointer="$(grep -n 'README\.Debian' "$readme" | head -n 1 | cut -d: -f1)"
+brisora_check "README points package users to README.Debian before it first names ./run.sh" \
+  test -n "$pointer" -a "${pointer:-0}" -lt "${first_run_sh:-999999}"
+
+# Debian's own check of the package, when it is installed: no error; its warnings are printed.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1
+  sed -n '/^[EW]: /p' "$work/lintian.txt" | while read -r line; do brisora_info "lintian: $line"; done
+  brisora_check "lintian reports no error" bash -c "! grep -q '^E: ' '$work/lintian.txt'"
+else
+  brisora_info "lintian is not installed: the package is not checked by it"
+fi
 if [ -x "$binary" ]; then
   brisora_check_window "$binary" "$build_dir" "$work/run"
 fi

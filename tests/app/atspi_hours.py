@@ -18,7 +18,8 @@ import time
 
 import pyatspi
 
-FRAME_NAME = re.compile(r'^(\S+ \d+), (\d\d:\d\d): (-?\d+ º), (.+), mínima (-?\d+ º), máxima (-?\d+ º)$')
+# Temperatures are read with the unit as a word ("17 grados"); the labels show "17 º".
+FRAME_NAME = re.compile(r'^(\S+ \d+), (\d\d:\d\d): (-?\d+) grados?, (.+), mínima (-?\d+) grados?, máxima (-?\d+) grados?$')
 failures = 0
 
 
@@ -114,7 +115,9 @@ def main():
             description = match.group(4)
             icon = [name for role, name in texts if role == 'image']
             shown = {name for role, name in texts if role == 'label'}
-            if icon != ['Icono del tiempo'] or not {match.group(1), match.group(2), match.group(3), description} <= shown:
+            said = match.group(3) + (' grado' if match.group(3) in ('1', '-1') else ' grados')
+            if icon != ['Icono del tiempo'] or not {match.group(1), match.group(2), 'Temperatura: ' + said,
+                                                    description} <= shown:
                 check(f'frame "{frame.name}": its parts show what its name says', False, repr(texts))
                 bad_frames += 1
         check('every frame: 7 named parts, no separator, the icon not named by the description', bad_frames == 0,

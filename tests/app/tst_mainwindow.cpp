@@ -1,10 +1,12 @@
 #include "app/BrisoraApplication.h"
+#include "app/CityList.h"
 #include "app/FrameHoras.h"
 #include "app/ScrollBox.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
 #include "app/styles/StyleManager.h"
 #include "service/Settings.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/RecordingDialogs.h"
@@ -84,6 +86,9 @@ private slots:
     void cityListEnter_data();
     void cityListEnter();
     void secondSearchReplacesTheList();
+    void emptyCityListSaysSo_data();
+    void emptyCityListSaysSo();
+    void cityListNoticeInEveryLook();
     void cityDataCommand();
     void waitCursorWhileACommandRuns();
     void currentWeatherByCity_data();
@@ -120,6 +125,8 @@ private slots:
     void accessibleNamesAtStart();
     void skinBoxLabelledByItsCaption();
     void accessibleNamesFollowTheAnswers();
+    void temperaturesReadAsDegrees_data();
+    void temperaturesReadAsDegrees();
     void onlyTheFocusedControlSaysFocused();
     void failedRequestShowsEarlierData();
     void unreachableServiceCitySearch();
@@ -359,6 +366,11 @@ void TestMainWindow::citySearch()
         shown.append(list->item(i)->text());
     QCOMPARE(shown, items);
     QVERIFY(list->selectedItems().isEmpty());
+    // An empty list says so to screen readers, and holds no row for them either.
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(listInterface->text(QAccessible::Description),
+             items.isEmpty() ? QStringLiteral("Sin ciudades que mostrar") : QString());
+    QCOMPARE(listInterface->childCount(), int(items.size()));
     QCOMPARE(Widget<QTabWidget>("pcResult")->currentIndex(), 3);
     QCOMPARE(FForm->focusWidget(), list);
     QCOMPARE(MemoText(*FForm), MemoTextOf(answer));
@@ -409,6 +421,93 @@ void TestMainWindow::secondSearchReplacesTheList()
     QVERIFY(list->selectedItems().isEmpty());
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(Widget<QLineEdit>("edtCiudad")->text(), QStringLiteral("Vallclara,ES"));
+}
+
+void TestMainWindow::emptyCityListSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const QByteArray none = ReadFixture(QStringLiteral("find_count0.json"));
+    const QByteArray refused = ReadFixture(QStringLiteral("error_401.json"));
+    QTest::newRow("no city, Enter") << none << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("no city, Ctrl+Enter") << none << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("no city, keypad Enter") << none << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("no city, Down") << none << int(Qt::Key_Down) << Qt::KeyboardModifiers();
+    QTest::newRow("no city, Up") << none << int(Qt::Key_Up) << Qt::KeyboardModifiers();
+    QTest::newRow("no city, End") << none << int(Qt::Key_End) << Qt::KeyboardModifiers();
+    QTest::newRow("no city, first letter") << none << int(Qt::Key_S) << Qt::KeyboardModifiers();
+    QTest::newRow("service error, Down") << refused << int(Qt::Key_Down) << Qt::KeyboardModifiers();
+    QTest::newRow("service error, Ctrl+Enter") << refused << int(Qt::Key_Return)
+                                               << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+// The notice of an empty list is no row: keys find nothing to select or copy, and it goes once a
+// search lists cities.
+void TestMainWindow::emptyCityListSaysSo()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    auto *list = Widget<TCityList>("lbCiudades");
+    auto *city = Widget<QLineEdit>("edtCiudad");
+    QVERIFY(!list->NoticeShown());
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(answer));
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QVERIFY(list->NoticeShown());
+    const int requests = FServer->RequestCount();
+
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(list, Qt::Key(key), modifiers);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->currentRow(), -1);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(city->text(), QStringLiteral("Vallclara,ES"));
+    QCOMPARE(FForm->focusWidget(), list);
+    QCOMPARE(FServer->RequestCount(), requests);
+    QVERIFY(list->NoticeShown());
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->childCount(), 0);
+
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_valencia_es.json"))));
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(!list->NoticeShown());
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description), QString());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(city->text(), QStringLiteral("Valencia, ES"));
+}
+
+// The notice is drawn in the list, readable in every look: its text stands out from the list's
+// background as text must (4.5:1), and an empty list before any search draws none.
+void TestMainWindow::cityListNoticeInEveryLook()
+{
+    auto *list = Widget<TCityList>("lbCiudades");
+    const auto strongestContrast = [list] {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QColor background = picture.pixelColor(TCityList::NoticeMargin / 2, TCityList::NoticeMargin / 2);
+        double strongest = 1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                strongest = std::max(strongest, Contrast(picture.pixelColor(x, y), background));
+        return strongest;
+    };
+    ClickTab(3);
+    QCOMPARE(strongestContrast(), 1.0);
+    FServer->Route("/data/2.5/find", TScriptedResponse::Json(ReadFixture(QStringLiteral("find_count0.json"))));
+    QTest::mouseClick(Widget<QPushButton>("btnBuscarCiudad"), Qt::LeftButton);
+    QCOMPARE(list->count(), 0);
+    const QStringList looks = FStyles->StyleNames();
+    QVERIFY(looks.size() > 1);
+    for (const QString &look : looks) {
+        FStyles->SetStyle(look);
+        QCoreApplication::processEvents();
+        const double contrast = strongestContrast();
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(look).arg(contrast)));
+    }
+    QVERIFY(FDialogs.boxes.isEmpty());
 }
 
 // ---- Current conditions -----------------------------------------------------------------------
@@ -1209,16 +1308,19 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
     const QString panelDescription = Widget<QLabel>("lblNuves")->text();
     QVERIFY(!panelDescription.isEmpty());
     QCOMPARE(AccessibleName(Widget<QLabel>("imgTiempo")), panelDescription);
-    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 \u00BA"));
-    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 \u00BA"));
+    QCOMPARE(AccessibleName(Widget<QLabel>("lblTemp")), QStringLiteral("Temperatura: 20 grados"));
+    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMin")), QStringLiteral("Temperatura m\u00EDnima: 19 grados"));
+    QCOMPARE(AccessibleName(Widget<QLabel>("lblTempMax")), QStringLiteral("Temperatura m\u00E1xima: 21 grados"));
+    QCOMPARE(Widget<QLabel>("lblTemp")->text(), QStringLiteral("20 \u00BA"));
 
     // Each hour frame is one object named as a person reads it, its parts inside it, without
     // the separator; the icon's name does not say the description again.
     TfrHoras *frame = HourFrames(*FForm).first();
     QVERIFY(frame->lblNuves->text() != QStringLiteral("lblNuves"));
     QCOMPARE(AccessibleName(frame),
-             frame->lblDia->text() + QStringLiteral(", ") + frame->lblHora->text() + QStringLiteral(": 18 \u00BA, ")
-                 + frame->lblNuves->text() + QStringLiteral(", m\u00EDnima 17 \u00BA, m\u00E1xima 19 \u00BA"));
+             frame->lblDia->text() + QStringLiteral(", ") + frame->lblHora->text() + QStringLiteral(": 18 grados, ")
+                 + frame->lblNuves->text() + QStringLiteral(", m\u00EDnima 17 grados, m\u00E1xima 19 grados"));
+    QCOMPARE(frame->lblTemp->text(), QStringLiteral("18 \u00BA"));
     QCOMPARE(AccessibleName(frame->imgTiempo), QStringLiteral("Icono del tiempo"));
     QAccessibleInterface *frameInterface = QAccessible::queryAccessibleInterface(frame);
     QList<QObject *> parts;
@@ -1229,16 +1331,66 @@ void TestMainWindow::accessibleNamesFollowTheAnswers()
     }
     QCOMPARE(parts, (QList<QObject *>{frame->imgTiempo, frame->lblNuves, frame->lblDia, frame->lblTempMin,
                                       frame->lblTempMax, frame->lblTemp, frame->lblHora}));
-    QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 \u00BA"));
-    QCOMPARE(AccessibleName(frame->lblTempMax), QStringLiteral("Temperatura m\u00E1xima: 19 \u00BA"));
+    QCOMPARE(AccessibleName(frame->lblTemp), QStringLiteral("Temperatura: 18 grados"));
+    QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: 17 grados"));
+    QCOMPARE(AccessibleName(frame->lblTempMax), QStringLiteral("Temperatura m\u00E1xima: 19 grados"));
     QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
-             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 3 puntos, de -2 \u00BAC a 20 \u00BAC"));
+             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 3 puntos, de -2 grados a 20 grados"));
 
     // Each forecast names the chart anew.
     FServer->Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWith({{4.4, "2015-12-07 21:00:00"}})));
     Widget<QPushButton>("btnProxHoras")->click();
     QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
-             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 1 punto, de 4 \u00BAC a 4 \u00BAC"));
+             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 1 punto, de 4 grados a 4 grados"));
+    QVERIFY(FDialogs.boxes.isEmpty());
+}
+
+void TestMainWindow::temperaturesReadAsDegrees_data()
+{
+    // A forecast step of temperature t has its minimum at t - 1 and its maximum at t + 1.
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<QString>("maximum");
+    QTest::newRow("mild") << 17.0 << "17 grados"
+                          << "16 grados"
+                          << "18 grados";
+    QTest::newRow("one degree") << 1.0 << "1 grado"
+                                << "0 grados"
+                                << "2 grados";
+    QTest::newRow("zero between minus one and one") << 0.0 << "0 grados"
+                                                    << "-1 grado"
+                                                    << "1 grado";
+    QTest::newRow("frost") << -12.0 << "-12 grados"
+                           << "-13 grados"
+                           << "-11 grados";
+}
+
+// Screen readers say "\u00BA" as "ordinal": the names give the unit as a word, while the labels
+// keep showing "\u00BA".
+void TestMainWindow::temperaturesReadAsDegrees()
+{
+    QFETCH(double, temperature);
+    QFETCH(QString, said);
+    QFETCH(QString, minimum);
+    QFETCH(QString, maximum);
+    FServer->Route("/data/2.5/forecast",
+                   TScriptedResponse::Json(ForecastWith({{temperature, "2015-12-07 21:00:00"}})));
+    Widget<QPushButton>("btnProxHoras")->click();
+    QCOMPARE(HourFrames(*FForm).size(), 1);
+    TfrHoras *frame = HourFrames(*FForm).first();
+    const QString shown = said.section(u' ', 0, 0) + QStringLiteral(" \u00BA");
+
+    QCOMPARE(frame->lblTemp->text(), shown);
+    QCOMPARE(AccessibleName(frame->lblTemp), QStringLiteral("Temperatura: ") + said);
+    QCOMPARE(AccessibleName(frame->lblTempMin), QStringLiteral("Temperatura m\u00EDnima: ") + minimum);
+    QCOMPARE(AccessibleName(frame->lblTempMax), QStringLiteral("Temperatura m\u00E1xima: ") + maximum);
+    QCOMPARE(AccessibleName(frame), frame->lblDia->text() + QStringLiteral(", ") + frame->lblHora->text()
+                                        + QStringLiteral(": ") + said + QStringLiteral(", ") + frame->lblNuves->text()
+                                        + QStringLiteral(", m\u00EDnima ") + minimum + QStringLiteral(", m\u00E1xima ")
+                                        + maximum);
+    QCOMPARE(AccessibleName(Widget<QChartView>("Chart1")),
+             QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: 1 punto, de %1 a %1").arg(said));
     QVERIFY(FDialogs.boxes.isEmpty());
 }
 

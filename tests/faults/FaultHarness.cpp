@@ -1,6 +1,7 @@
 #include "tests/faults/FaultHarness.h"
 
 #include "app/BrisoraApplication.h"
+#include "app/CityList.h"
 #include "app/FrameHoras.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
@@ -96,7 +97,7 @@ char *toString(const TWindowView &view)
                              .arg(view.hours.isEmpty() ? QString() : view.hours.first(),
                                   view.hours.size() > 1 ? QStringLiteral(", ...") : QString())
                              .arg(view.chartPoints)
-                             .arg(view.cities.join(QStringLiteral("; ")))
+                             .arg(view.cities.join(QStringLiteral("; ")) + (view.noCitiesNotice ? QStringLiteral(" (none)") : QString()))
                              .arg(view.page)
                              .arg(view.noHoursNotice ? QStringLiteral(" (no data)") : QString(), view.names.join(QStringLiteral("; ")));
     return qstrdup(text.toUtf8().constData());
@@ -196,9 +197,10 @@ TWindowView TFaultWindow::View() const
     view.chartPoints = int(TemperatureSeries(*FForm)->count());
     const auto *notice = FForm->findChild<QLabel *>(QStringLiteral("lblSinHoras"));
     view.noHoursNotice = notice && !notice->isHidden();
-    const auto *list = Widget<QListWidget>("lbCiudades");
+    const auto *list = Widget<TCityList>("lbCiudades");
     for (int i = 0; i < list->count(); ++i)
         view.cities.append(list->item(i)->text());
+    view.noCitiesNotice = list->NoticeShown();
     view.page = Widget<QTabWidget>("pcResult")->currentIndex();
     return view;
 }

@@ -46,6 +46,7 @@ struct TWindowView {
     int chartPoints = 0;
     bool noHoursNotice = false; // the hour list says it has no data
     QStringList cities;
+    bool noCitiesNotice = false; // the empty city list says that it has no city to show
     int page = 0;
 
     bool operator==(const TWindowView &other) const = default;

@@ -471,8 +471,14 @@ void TestFaultsAnswers::currentWeatherAnswer()
         QCOMPARE(after.description, description);
         QCOMPARE(after.iconShown, iconShown);
         QCOMPARE(after.humidity, humidity);
-        QCOMPARE(after.names.mid(1, 3), (QStringList{QString(), QStringLiteral("Temperatura m\u00EDnima: ") + after.tempMin,
-                                                     QStringLiteral("Temperatura m\u00E1xima: ") + after.tempMax}));
+        // Read out with the unit as a word: "16 \u00BA" is "16 grados".
+        const auto said = [](QString shown) {
+            shown.replace(QStringLiteral(" \u00BA"), QStringLiteral(" grados"));
+            return shown == QLatin1String("1 grados") || shown == QLatin1String("-1 grados") ? shown.chopped(1) : shown;
+        };
+        QCOMPARE(after.names.mid(1, 3), (QStringList{QStringLiteral("Temperatura: ") + said(after.temp),
+                                                     QStringLiteral("Temperatura m\u00EDnima: ") + said(after.tempMin),
+                                                     QStringLiteral("Temperatura m\u00E1xima: ") + said(after.tempMax)}));
         // The other views keep what they showed.
         const auto withoutPanel = [](TWindowView view) {
             for (QString *field : {&view.city, &view.temp, &view.tempMin, &view.tempMax, &view.description,
@@ -644,11 +650,14 @@ void TestFaultsAnswers::citySearchAnswer()
     QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
     const TWindowView after = window.View();
     QCOMPARE(after.cities, cities);
+    // A list left empty says so; one that lists cities, or is kept as it was, does not.
+    QCOMPARE(after.noCitiesNotice, cities.isEmpty());
     QCOMPARE(after.page, page);
     QCOMPARE(after.memo, MemoTextOf(body));
     TWindowView rest = after;
     rest.memo = before.memo;
     rest.cities = before.cities;
+    rest.noCitiesNotice = before.noCitiesNotice;
     rest.page = before.page;
     QCOMPARE(rest, before);
 
@@ -713,7 +722,7 @@ void TestFaultsAnswers::temperatureBeyondTheWholeNumbers()
     QCOMPARE(view.temp, QStringLiteral("1E308 \u00BA"));
     QCOMPARE(view.hours.size(), 16);
     QVERIFY2(view.hours.first().contains(QStringLiteral(" 1E308 \u00BA ")), qPrintable(view.hours.first()));
-    QVERIFY(view.names.value(6).contains(QStringLiteral("1E308 \u00BAC")));
+    QVERIFY2(view.names.value(6).contains(QStringLiteral("1E308 grados")), qPrintable(view.names.value(6)));
 }
 
 // ---- Names and descriptions from the network ----------------------------------------------------

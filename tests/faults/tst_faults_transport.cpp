@@ -311,10 +311,14 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather()
         QVERIFY(after.iconShown);
         QCOMPARE(after.memo, MemoTextOf(window.Form().LastResponse()));
         QVERIFY(!after.memo.isEmpty());
+        // The temperature's name says the new reading, with the unit as a word.
+        QCOMPARE(after.names.value(1),
+                 QStringLiteral("Temperatura: ") + QString(after.temp).replace(QStringLiteral(" \u00BA"), QStringLiteral(" grados")));
         TWindowView rest = after;
         rest.memo = before.memo;
         rest.city = before.city;
         rest.temp = before.temp;
+        rest.names[1] = before.names.value(1);
         QCOMPARE(rest, before);
         break;
     }
@@ -356,6 +360,8 @@ void TestFaultsTransport::unreachableServiceFromTheStart()
     QCOMPARE(window.Boxes(), QStringList{box});
     TWindowView expected = start;
     expected.page = 3;
+    // The empty list says that it has no city to show.
+    expected.noCitiesNotice = true;
     QCOMPARE(window.View(), expected);
     QVERIFY(!window.Form().ParsedAnswer());
     QCOMPARE(window.Form().LastResponse(), QString());
@@ -363,6 +369,7 @@ void TestFaultsTransport::unreachableServiceFromTheStart()
     window.Click("Button2");
     QCOMPARE(window.Boxes(), (QStringList{box, box, box}));
     expected = start.WithNoDataPanel().WithNoHours();
+    expected.noCitiesNotice = true;
     expected.page = 1;
     QCOMPARE(window.View(), expected);
     QCOMPARE(window.Widget<QLineEdit>("edtCiudad")->text(), QStringLiteral("Vallclara, ES"));

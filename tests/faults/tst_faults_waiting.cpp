@@ -137,6 +137,7 @@ private slots:
     void commandAskedForDuringTheWaitRunsAfterTheFirst_data();
     void commandAskedForDuringTheWaitRunsAfterTheFirst();
     void escapeGivesUpTheWaitingRequest();
+    void escapeKeepsTheEmptyCityListsNotice();
     void escapeGivesUpTheWholeCommand_data();
     void escapeGivesUpTheWholeCommand();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
@@ -258,6 +259,26 @@ void TestFaultsWaiting::escapeGivesUpTheWaitingRequest()
     PressKey(window, Qt::Key_Escape);
     QCOMPARE(counter.presses, 1);
     QCOMPARE(window.Boxes().size(), 1);
+}
+
+// A search given up leaves an empty list as it was: saying that it has no city to show.
+void TestFaultsWaiting::escapeKeepsTheEmptyCityListsNotice()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"count\": 2", "\"count\": 0")));
+    window.Click("btnBuscarCiudad");
+    const TWindowView earlier = window.View();
+    QVERIFY(earlier.cities.isEmpty());
+    QVERIFY(earlier.noCitiesNotice);
+    window.Server().Enqueue(NeverAnswered());
+
+    TDuringTheWait during(Requests(window, window.Server().RequestCount() + 1),
+                          [&] { PressKey(window, Qt::Key_Escape); });
+    window.Click("btnBuscarCiudad");
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
+    QCOMPARE(window.View(), earlier);
 }
 
 void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
