@@ -125,9 +125,14 @@ void TKeyDialog::ShowProblem(const QString &text)
 
 void TKeyDialog::HideProblem()
 {
-    // What the file says about itself (a folder at its path, a file it cannot read) stays: a
-    // different text does not change it.
-    if (ui->lblAviso->isHidden() || ui->lblAviso->text() == FQuestion.fileProblem)
+    // What the file says about itself (a folder at its path, a file Brisora cannot read) holds
+    // whatever is typed: it comes back in place of a refusal.
+    if (!FQuestion.fileProblem.isEmpty()) {
+        if (ui->lblAviso->text() != FQuestion.fileProblem)
+            ShowProblem(FQuestion.fileProblem);
+        return;
+    }
+    if (ui->lblAviso->isHidden())
         return;
     ui->lblAviso->hide();
     ui->lblAviso->clear();

@@ -266,36 +266,43 @@ void TestKeyDialog::checkBoxStandsOutInEveryLook()
 void TestKeyDialog::refusalGoesWhenTheTextChanges_data()
 {
     QTest::addColumn<QString>("look");
-    QTest::addColumn<QString>("edit"); // after the refusal: "type", "delete", "clear"
-    QTest::addColumn<bool>("goes");
+    QTest::addColumn<QString>("edit"); // after the refusal: "type", "delete", "clear", "move"
+    QTest::addColumn<QString>("fileProblem");
+    QTest::addColumn<QString>("after"); // the line under the field then; empty: none
+    const QString fileProblem = QStringLiteral("No se puede guardar la clave: %1 es una carpeta, no un archivo.").arg(ConfigFile);
     QTest::newRow("a letter typed") << "Windows10 Blue"
-                                    << "type" << true;
+                                    << "type" << QString() << QString();
     QTest::newRow("a letter deleted") << "Windows10 Blue"
-                                      << "delete" << true;
+                                      << "delete" << QString() << QString();
     QTest::newRow("the field emptied, platform look") << "Windows"
-                                                      << "clear" << true;
+                                                      << "clear" << QString() << QString();
     QTest::newRow("the cursor moved only") << "Windows10 Blue"
-                                           << "move" << false;
+                                           << "move" << QString() << NotAKey;
+    QTest::newRow("a letter typed, the file known to be unusable")
+        << "Windows10 Dark"
+        << "type" << fileProblem << fileProblem;
 }
 
 // Guardar refuses a text that is no key and says why under the field; the message goes as soon as
-// the text changes, and the dialog gives back the room it took. Moving the cursor changes nothing.
+// the text changes, and the dialog gives back the room it took. Moving the cursor changes nothing;
+// what was known of the file from the start comes back in place of the refusal.
 void TestKeyDialog::refusalGoesWhenTheTextChanges()
 {
     QFETCH(QString, look);
     QFETCH(QString, edit);
-    QFETCH(bool, goes);
-    Open(look);
+    QFETCH(QString, fileProblem);
+    QFETCH(QString, after);
+    Open(look, fileProblem);
     auto *field = Part<QLineEdit>("edtClave");
     auto *problem = Part<QLabel>("lblAviso");
+    QCOMPARE(problem->isVisible(), !fileProblem.isEmpty());
     const int height = FDialog->height();
     Type(QStringLiteral("mi clave"));
     QTRY_COMPARE(field->text(), QStringLiteral("mi clave"));
     Key(XK_Return);
-    QTRY_VERIFY(problem->isVisible());
-    QCOMPARE(problem->text(), NotAKey);
+    QTRY_COMPARE(problem->text(), NotAKey);
+    QVERIFY(problem->isVisible());
     QCOMPARE(field->accessibleDescription(), NotAKey);
-    QVERIFY(FDialog->height() > height);
 
     if (edit == u"type") {
         Type(QStringLiteral("x"));
@@ -312,9 +319,11 @@ void TestKeyDialog::refusalGoesWhenTheTextChanges()
         QTRY_COMPARE(field->cursorPosition(), 0);
     }
     UntilPainted();
-    QCOMPARE(problem->isVisible(), !goes);
-    QCOMPARE(field->accessibleDescription(), goes ? QString() : NotAKey);
-    if (goes)
+    QCOMPARE(problem->isVisible(), !after.isEmpty());
+    if (!after.isEmpty())
+        QCOMPARE(problem->text(), after);
+    QCOMPARE(field->accessibleDescription(), after);
+    if (after.isEmpty())
         QCOMPARE(FDialog->height(), height);
     QVERIFY(FDialog->isVisible());
 }
@@ -327,11 +336,11 @@ void TestKeyDialog::tabGoesRoundTheControls()
     const QStringList order{QStringLiteral("edtClave"), QStringLiteral("chkMostrar"), QStringLiteral("btnGuardar"),
                             QStringLiteral("btnCancelar")};
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.first());
-    for (int step = 1; step <= order.size(); ++step) {
+    for (qsizetype step = 1; step <= order.size(); ++step) {
         Key(XK_Tab);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.at(step % order.size()));
     }
-    for (int step = order.size() - 1; step >= 0; --step) {
+    for (qsizetype step = order.size() - 1; step >= 0; --step) {
         Key(XK_Tab, ShiftMask);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.at(step));
     }
