@@ -1,112 +1,53 @@
 #include "app/KeyDialog.h"
 
+#include "app/FocusMarkStyle.h"
 #include "app/WindowFonts.h"
 #include "service/ServiceKeyFile.h"
+#include "ui_KeyDialog.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
+#include <QApplication>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QScreen>
 
 #include <algorithm>
 
 namespace {
 
-// What a pasted key may bring around it; a key itself has 32 characters.
-constexpr int MaxTypedLength = 256;
-
-QLabel *WrappedLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+// The width the dialog's texts are laid out at where the screen has room, in average characters.
+constexpr int ReadableWidth = 76;
 
 } // namespace
 
 TKeyDialog::TKeyDialog(TServiceKeyQuestion question, QWidget *parent)
-    : QDialog(parent), FQuestion(std::move(question))
+    : QDialog(parent), FQuestion(std::move(question)), ui(std::make_unique<Ui::KeyDialog>())
 {
-    setObjectName(QStringLiteral("KeyDialog"));
-    setWindowTitle(QStringLiteral("Clave del servicio"));
-    setModal(true);
+    ui->setupUi(this);
 
-    auto *lblExplicacion = new QLabel(this);
-    lblExplicacion->setObjectName(QStringLiteral("lblExplicacion"));
-    lblExplicacion->setWordWrap(true);
-    lblExplicacion->setTextFormat(Qt::RichText);
-    lblExplicacion->setOpenExternalLinks(true);
-    lblExplicacion->setText(QStringLiteral(
-        "Brisora pide el tiempo a OpenWeatherMap, que solo contesta a quien le da una clave propia (API key). "
-        "Puede conseguir una gratis: cree una cuenta en "
-        "<a href=\"https://home.openweathermap.org/api_keys\">openweathermap.org</a> y abra \u00ABMy API keys\u00BB. "
-        "Una clave nueva puede tardar un rato en empezar a funcionar."));
-
-    lblMotivo = WrappedLabel(QStringLiteral("lblMotivo"),
-                             FQuestion.reason == TServiceKeyQuestion::TReason::KeyRefused
-                                 ? QStringLiteral("El servicio no ha aceptado la clave que tiene Brisora.")
-                                 : QStringLiteral("Brisora a\u00FAn no tiene ninguna clave."),
-                             this);
-    QFont bold = WindowFonts::Window();
-    bold.setBold(true);
-
-    lblDestino = WrappedLabel(
-        QStringLiteral("lblDestino"),
+    ui->lblMotivo->setText(FQuestion.reason == TServiceKeyQuestion::TReason::KeyRefused
+                               ? QStringLiteral("El servicio no ha aceptado la clave que tiene Brisora.")
+                               : QStringLiteral("Brisora a\u00FAn no tiene ninguna clave."));
+    ui->lblDestino->setText(
         FQuestion.keyFromEnvironment
             ? QStringLiteral("La clave en uso viene de la variable de entorno BRISORA_SERVICE_KEY. La que escriba "
                              "aqu\u00ED servir\u00E1 hasta que cierre Brisora y no se guardar\u00E1 en ning\u00FAn archivo.")
             : QStringLiteral("\u00ABGuardar\u00BB la guarda en %1, un archivo que solo usted puede leer.")
-                  .arg(QDir::toNativeSeparators(FQuestion.configFile)),
-        this);
+                  .arg(QDir::toNativeSeparators(FQuestion.configFile)));
 
-    auto *lblClave = new QLabel(QStringLiteral("&Clave:"), this);
-    lblClave->setObjectName(QStringLiteral("lblClave"));
-    edtClave = new QLineEdit(this);
-    edtClave->setObjectName(QStringLiteral("edtClave"));
-    edtClave->setEchoMode(QLineEdit::Password);
-    edtClave->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                                  | Qt::ImhNoAutoUppercase);
-    edtClave->setMaxLength(MaxTypedLength);
-    edtClave->setAccessibleName(QStringLiteral("Clave del servicio"));
-    lblClave->setBuddy(edtClave);
-
-    chkMostrar = new QCheckBox(QStringLiteral("&Mostrar lo escrito"), this);
-    chkMostrar->setObjectName(QStringLiteral("chkMostrar"));
-    connect(chkMostrar, &QCheckBox::toggled, this, [this](bool shown) {
-        edtClave->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    // Marks that stand out on the check box and the buttons in every look.
+    auto *marks = new TFocusMarkStyle;
+    marks->setParent(this);
+    for (QWidget *control : {static_cast<QWidget *>(ui->chkMostrar), static_cast<QWidget *>(ui->btnGuardar),
+                             static_cast<QWidget *>(ui->btnCancelar)})
+        control->setStyle(marks);
+    connect(ui->chkMostrar, &QCheckBox::toggled, this, [this](bool shown) {
+        ui->edtClave->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
-
-    lblAviso = WrappedLabel(QStringLiteral("lblAviso"), QString(), this);
-    lblAviso->hide();
-
-    auto *buttons = new QDialogButtonBox(this);
-    btnGuardar = buttons->addButton(QStringLiteral("&Guardar"), QDialogButtonBox::AcceptRole);
-    btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
-    btnGuardar->setDefault(true);
-    btnCancelar = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    // A refusal is about the text it refused: a changed text has not been judged yet.
+    connect(ui->edtClave, &QLineEdit::textChanged, this, &TKeyDialog::HideProblem);
     // Guardar closes the dialog only once the key is kept.
-    connect(btnGuardar, &QPushButton::clicked, this, &TKeyDialog::Save);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *field = new QHBoxLayout;
-    field->addWidget(lblClave);
-    field->addWidget(edtClave, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lblExplicacion);
-    layout->addWidget(lblMotivo);
-    layout->addWidget(lblDestino);
-    layout->addLayout(field);
-    layout->addWidget(chkMostrar);
-    layout->addWidget(lblAviso);
-    layout->addWidget(buttons);
+    connect(ui->btnGuardar, &QPushButton::clicked, this, &TKeyDialog::Save);
+    connect(ui->btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     // The program's font on every part, as on its boxes: under a skin's style sheet a font set on
     // the dialog alone would not reach them.
@@ -114,16 +55,15 @@ TKeyDialog::TKeyDialog(TServiceKeyQuestion question, QWidget *parent)
     setFont(font);
     for (QWidget *part : findChildren<QWidget *>())
         part->setFont(font);
-    lblMotivo->setFont(bold);
-    lblAviso->setFont(bold);
-    // The dialog takes the height its wrapped texts need at its width, also when a message appears.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    FWidth = std::max(fontMetrics().averageCharWidth() * 76, layout->sizeHint().width());
+    QFont bold = font;
+    bold.setBold(true);
+    ui->lblMotivo->setFont(bold);
+    ui->lblAviso->setFont(bold);
 
     if (!FQuestion.fileProblem.isEmpty())
         ShowProblem(FQuestion.fileProblem);
     FitToTexts();
-    edtClave->setFocus();
+    ui->edtClave->setFocus();
 }
 
 TKeyDialog::~TKeyDialog() = default;
@@ -132,7 +72,7 @@ std::optional<QString> TKeyDialog::Ask()
 {
     FKey.reset();
     exec();
-    edtClave->clear();
+    ui->edtClave->clear();
     return FKey;
 }
 
@@ -147,21 +87,28 @@ void TKeyDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void TKeyDialog::showEvent(QShowEvent *event)
+{
+    // The screen is known for certain once the dialog is placed on it.
+    FitToTexts();
+    QDialog::showEvent(event);
+}
+
 void TKeyDialog::Save()
 {
-    const std::optional<QString> key = ServiceKeyFromText(edtClave->text());
+    const std::optional<QString> key = ServiceKeyFromText(ui->edtClave->text());
     if (!key) {
-        ShowProblem(edtClave->text().trimmed().isEmpty()
+        ShowProblem(ui->edtClave->text().trimmed().isEmpty()
                         ? QStringLiteral("Escriba o pegue la clave.")
                         : QStringLiteral("Una clave son 32 caracteres hexadecimales: cifras del 0 al 9 y letras de "
                                          "la \u00ABa\u00BB a la \u00ABf\u00BB."));
-        edtClave->setFocus();
+        ui->edtClave->setFocus();
         return;
     }
     const QString problem = FQuestion.keep ? FQuestion.keep(*key) : QString();
     if (!problem.isEmpty()) {
         ShowProblem(problem);
-        edtClave->setFocus();
+        ui->edtClave->setFocus();
         return;
     }
     FKey = key;
@@ -170,14 +117,39 @@ void TKeyDialog::Save()
 
 void TKeyDialog::ShowProblem(const QString &text)
 {
-    lblAviso->setText(text);
-    lblAviso->show();
-    edtClave->setAccessibleDescription(text);
+    ui->lblAviso->setText(text);
+    ui->lblAviso->show();
+    ui->edtClave->setAccessibleDescription(text);
+    FitToTexts();
+}
+
+void TKeyDialog::HideProblem()
+{
+    // What the file says about itself (a folder at its path, a file Brisora cannot read) holds
+    // whatever is typed: it comes back in place of a refusal.
+    if (!FQuestion.fileProblem.isEmpty()) {
+        if (ui->lblAviso->text() != FQuestion.fileProblem)
+            ShowProblem(FQuestion.fileProblem);
+        return;
+    }
+    if (ui->lblAviso->isHidden())
+        return;
+    ui->lblAviso->hide();
+    ui->lblAviso->clear();
+    ui->edtClave->setAccessibleDescription(QString());
     FitToTexts();
 }
 
 void TKeyDialog::FitToTexts()
 {
+    // A readable width where the screen has room, no wider than the screen's free area less the
+    // window frame; the height the wrapped texts need at that width, within the screen's height.
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect free = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 4096, 4096);
+    const int frame = 2 * fontMetrics().height();
     layout()->activate();
-    setFixedSize(FWidth, heightForWidth(FWidth));
+    const int least = layout()->minimumSize().width();
+    const int width = std::max(least, std::min(fontMetrics().averageCharWidth() * ReadableWidth, free.width() - frame));
+    const int height = std::min(heightForWidth(width), free.height() - frame);
+    setFixedSize(width, std::max(height, layout()->minimumSize().height()));
 }

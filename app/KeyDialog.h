@@ -4,18 +4,20 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <optional>
 
-class QCheckBox;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
-// The modal dialog that asks for the service key: what the key is and where to get one, why it
-// is asked for, one masked field that can show what was typed, "Guardar" and "Cancelar". It
-// takes a key only when it is 32 hexadecimal characters and the question's keep() has kept it;
-// otherwise it says why next to the field and stays open with what was typed.
+namespace Ui {
+class KeyDialog;
+}
+
+// The modal dialog that asks for the service key: what the key is and where to get one (the
+// address to type), why it is asked for, one masked field that can show what was typed,
+// "Guardar" and "Cancelar". It takes a key only when it is 32 hexadecimal characters and the
+// question's keep() has kept it; otherwise it says why under the field and stays open with what
+// was typed, until the text changes. Its layout is KeyDialog.ui's.
 class TKeyDialog final : public QDialog {
     Q_OBJECT
 
@@ -28,20 +30,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Save();
     void ShowProblem(const QString &text);
+    void HideProblem();
     void FitToTexts();
 
     TServiceKeyQuestion FQuestion;
     std::optional<QString> FKey;
-    int FWidth = 0;
-    QLabel *lblMotivo = nullptr;
-    QLabel *lblDestino = nullptr;
-    QLineEdit *edtClave = nullptr;
-    QCheckBox *chkMostrar = nullptr;
-    QLabel *lblAviso = nullptr;
-    QPushButton *btnGuardar = nullptr;
-    QPushButton *btnCancelar = nullptr;
+    std::unique_ptr<Ui::KeyDialog> ui;
 };

@@ -5,9 +5,8 @@
 #include "app/UMain.h"
 #include "app/styles/StyleManager.h"
 #include "tests/faults/FaultHarness.h"
-#include "tests/support/Contrast.h"
+#include "tests/support/FocusMark.h"
 #include "tests/support/FormReader.h"
-#include "tests/support/UntilPainted.h"
 #include "tests/support/VirtualDisplay.h"
 
 #include <QClipboard>
@@ -73,97 +72,6 @@ QStringList CutOrOverlapping(const QWidget *parent)
         shown.append(widget);
     }
     return faults;
-}
-
-// What the screen shows of `place` in `window` (0: the whole screen) once everything has been
-// painted and the X server has drawn it: grabbed until two pictures in a row are the same.
-QImage Settled(QScreen *screen, WId window, const QRect &place)
-{
-    const auto grab = [&] {
-        UntilPainted();
-        QGuiApplication::sync();
-        return screen->grabWindow(window, place.x(), place.y(), place.width(), place.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    QImage picture = grab();
-    for (int tries = 0; tries < 50; ++tries) {
-        QTest::qWait(5);
-        QImage next = grab();
-        if (next == picture)
-            return next;
-        picture = std::move(next);
-    }
-    return picture;
-}
-
-// How a focus indication stands out, from pictures of the same place unfocused and focused.
-struct TFocusMark {
-    // The pixels that focus changed and that stand 3:1 or more against the colour around the
-    // change, against a line one pixel wide along the control's width and its height: a mark,
-    // not a stray pixel or a tint.
-    qsizetype markPixels = 0, linePixels = 0;
-    // The commonest colour of those pixels, and the commonest colour of the unchanged pixels
-    // beside the change.
-    QRgb mark = 0, surroundings = 0;
-    double contrast = 0;
-};
-
-TFocusMark MeasureFocusMark(const QImage &unfocused, const QImage &focused, const QSize &control, qreal scale)
-{
-    TFocusMark result;
-    result.linePixels = qsizetype((control.width() + control.height()) * scale * scale);
-    const int width = focused.width(), height = focused.height();
-    const auto at = [width](int x, int y) { return qsizetype(y) * width + x; };
-    // A change a person sees, not the rounding of a gradient.
-    const auto changedAt = [&](int x, int y) {
-        const QRgb a = unfocused.pixel(x, y), b = focused.pixel(x, y);
-        return std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))}) >= 32;
-    };
-    QList<bool> changed(qsizetype(width) * height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            changed[at(x, y)] = changedAt(x, y);
-    const auto commonest = [](const QHash<QRgb, int> &colours) {
-        QRgb best = 0;
-        int count = -1;
-        for (auto it = colours.cbegin(); it != colours.cend(); ++it)
-            if (it.value() > count) {
-                best = it.key();
-                count = it.value();
-            }
-        return best;
-    };
-    const int reach = qMax(1, qRound(2 * scale));
-    QHash<QRgb, int> beside;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (changed[at(x, y)])
-                continue;
-            bool next = false;
-            for (int dy = -reach; dy <= reach && !next; ++dy)
-                for (int dx = -reach; dx <= reach && !next; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    next = nx >= 0 && ny >= 0 && nx < width && ny < height && changed[at(nx, ny)];
-                }
-            if (next)
-                ++beside[focused.pixel(x, y)];
-        }
-    if (beside.isEmpty())
-        return result;
-    result.surroundings = commonest(beside);
-    QHash<QRgb, int> marks;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (changed[at(x, y)] && Contrast(focused.pixel(x, y), result.surroundings) >= 3) {
-                ++result.markPixels;
-                ++marks[focused.pixel(x, y)];
-            }
-    if (!marks.isEmpty()) {
-        result.mark = commonest(marks);
-        result.contrast = Contrast(result.mark, result.surroundings);
-    }
-    return result;
 }
 
 bool WindowManagerRuns()
