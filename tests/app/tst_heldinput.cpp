@@ -13,8 +13,6 @@
 #include "tests/support/VirtualDisplay.h"
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
