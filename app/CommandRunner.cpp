@@ -66,6 +66,56 @@ bool IsSameMove(const QEvent *earlier, const QEvent *later)
     return a->buttons() == b->buttons() && a->modifiers() == b->modifiers();
 }
 
+bool IsMouseEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A press that made a double click: the window hands only the double click on to its controls.
+bool IsPressOfDoubleClick(const QEvent *event)
+{
+    return event->type() == QEvent::MouseButtonPress
+           && static_cast<const QMouseEvent *>(event)->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+}
+
+// The event to deliver for one that was held. A mouse or wheel event shares its point with the
+// pointing device, and each one made after it writes its own positions into that point: a copy
+// kept for later would take the positions of the input that came after it (a click on a box's
+// button, say), and a held click would then be released away from its button. Those events are
+// made again from the positions read when they were held.
+std::unique_ptr<QEvent> MadeAgain(const QEvent *held, const QPointF &position, const QPointF &scenePosition,
+                                  const QPointF &globalPosition)
+{
+    if (IsMouseEvent(held->type())) {
+        const auto *mouse = static_cast<const QMouseEvent *>(held);
+        auto made = std::make_unique<QMouseEvent>(mouse->type(), position, scenePosition, globalPosition, mouse->button(),
+                                                  mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+        made->setTimestamp(mouse->timestamp());
+        return made;
+    }
+    if (held->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<const QWheelEvent *>(held);
+        auto made = std::make_unique<QWheelEvent>(position, globalPosition, wheel->pixelDelta(), wheel->angleDelta(),
+                                                  wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                                  wheel->source(), wheel->pointingDevice());
+        made->setTimestamp(wheel->timestamp());
+        return made;
+    }
+    return std::unique_ptr<QEvent>(held->clone());
+}
+
 // One frame at 60 Hz.
 constexpr qint64 QuietStartMs = 16;
 
@@ -82,7 +132,9 @@ TCommandRunner::~TCommandRunner() = default;
 void TCommandRunner::Run(std::function<void()> command)
 {
     if (FRunning || (!FDelivering && !FHeld.empty())) {
-        FHeld.push_back({nullptr, nullptr, std::move(command)});
+        THeld held;
+        held.command = std::move(command);
+        FHeld.push_back(std::move(held));
         return;
     }
     FRunning = true;
@@ -185,14 +237,25 @@ bool TCommandRunner::eventFilter(QObject *watched, QEvent *event)
 
 void TCommandRunner::Hold(QObject *receiver, const QEvent *event)
 {
+    if (IsPressOfDoubleClick(event))
+        return;
+    THeld held;
+    held.receiver = receiver;
+    held.event.reset(event->clone());
+    if (IsMouseEvent(event->type()) || event->type() == QEvent::Wheel) {
+        const auto *pointer = static_cast<const QSinglePointEvent *>(event);
+        held.position = pointer->position();
+        held.scenePosition = pointer->scenePosition();
+        held.globalPosition = pointer->globalPosition();
+    }
     if (!FHeld.empty()) {
         THeld &last = FHeld.back();
         if (last.event && last.receiver == receiver && IsSameMove(last.event.get(), event)) {
-            last.event.reset(event->clone());
+            last = std::move(held);
             return;
         }
     }
-    FHeld.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), {}});
+    FHeld.push_back(std::move(held));
 }
 
 void TCommandRunner::ScheduleDelivery()
@@ -218,7 +281,8 @@ void TCommandRunner::DeliverNext()
         if (item.command)
             Run(std::move(item.command));
         else if (item.receiver)
-            QCoreApplication::sendEvent(item.receiver, item.event.get());
+            QCoreApplication::sendEvent(
+                item.receiver, MadeAgain(item.event.get(), item.position, item.scenePosition, item.globalPosition).get());
     }
     ScheduleDelivery();
 }

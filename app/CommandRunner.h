@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -58,6 +59,9 @@ private:
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event; // a copy of the event, or none for a command
         std::function<void()> command;
+        // Where a mouse or wheel event happened, read as it was held: its copy's own point does
+        // not keep it.
+        QPointF position, scenePosition, globalPosition;
     };
 
     bool Holding() const;

@@ -134,6 +134,8 @@ private slots:
     void cleanup();
 
     void inputDuringTheWaitIsHandledAfterTheCommandInOrder();
+    void clickDuringTheWaitOutlastsTheClickOnABox_data();
+    void clickDuringTheWaitOutlastsTheClickOnABox();
     void commandAskedForDuringTheWaitRunsAfterTheFirst_data();
     void commandAskedForDuringTheWaitRunsAfterTheFirst();
     void escapeGivesUpTheWaitingRequest();
@@ -188,6 +190,53 @@ void TestFaultsWaiting::inputDuringTheWaitIsHandledAfterTheCommandInOrder()
     QCOMPARE(window.Form().focusWidget(), city);
     QCOMPARE(window.Boxes(), QStringList());
     QCOMPARE(window.RequestsTo("/data/2.5/find"), 1);
+}
+
+void TestFaultsWaiting::clickDuringTheWaitOutlastsTheClickOnABox_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("status"); // of the answer awaited: its code and reason
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("error box of a 503") << QByteArray("btnProxHoras") << QByteArray("503 Service Unavailable")
+                                        << QByteArray(R"({"cod":503,"message":"busy"})")
+                                        << ErrorBox(QStringLiteral("HTTP/1.1 503 Service Unavailable"));
+    QTest::newRow("warning box of no city found")
+        << QByteArray("Button2") << QByteArray("200 OK") << ReadFixture(QStringLiteral("find_count0.json"))
+        << QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo [nombre,pais].");
+}
+
+// A click made during the wait, then a box, answered with a click of its own in another window:
+// the held click still lands on its button once the command has ended.
+void TestFaultsWaiting::clickDuringTheWaitOutlastsTheClickOnABox()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, box);
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(HeldBack(TScriptedResponse::Json(body, status.left(3).toInt(), status.mid(4))));
+
+    // Where the box would be: a window of its own, clicked as the user clicks its button.
+    QWidget boxWindow;
+    boxWindow.setGeometry(window.Form().geometry().center().x() - 100, window.Form().geometry().center().y() - 50, 200, 100);
+    window.Dialogs().onBox = [&](const TBox &) {
+        boxWindow.show();
+        QTest::mouseClick(boxWindow.windowHandle(), Qt::LeftButton, {}, QPoint(150, 80));
+        boxWindow.hide();
+    };
+    TDuringTheWait during(Requests(window, 1), [&] {
+        ClickAt(window, "btnBuscarCiudad");
+        window.Server().Release();
+    });
+    ClickAt(window, button.constData());
+    window.Dialogs().onBox = nullptr;
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.Boxes().value(0), box);
+    QTRY_COMPARE(window.RequestsTo("/data/2.5/find?&q=Vallclara,ES&type=like"), 1);
+    QTRY_COMPARE(window.View().page, 3);
+    QCOMPARE(window.View().cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
 }
 
 void TestFaultsWaiting::commandAskedForDuringTheWaitRunsAfterTheFirst_data()

@@ -51,15 +51,38 @@ public:
         const std::lock_guard lock(FMutex);
         return FRequestLines;
     }
+    // While answers are held, a request that arrives is recorded and waits for its answer.
+    void HoldAnswers(bool hold)
+    {
+        const std::lock_guard lock(FMutex);
+        FHolding = hold;
+    }
 
 private:
-    bool Serve(TConnection &connection) override
+    struct TAnswerConnection final : TConnection {
+        std::optional<QByteArray> waiting; // the request line of a request not answered yet
+    };
+
+    std::unique_ptr<TConnection> NewConnection() override { return std::make_unique<TAnswerConnection>(); }
+
+    bool Serve(TConnection &base) override
     {
+        auto &connection = static_cast<TAnswerConnection &>(base);
         while (connection.output.isEmpty()) {
-            const std::optional<QByteArray> head = TakeRequest(connection);
-            if (!head)
-                return true;
-            if (!Send(connection, {Answer(RequestLine(*head))}))
+            if (!connection.waiting) {
+                const std::optional<QByteArray> head = TakeRequest(connection);
+                if (!head)
+                    return true;
+                connection.waiting = RequestLine(*head);
+                const std::lock_guard lock(FMutex);
+                FRequestLines.append(*connection.waiting);
+            }
+            {
+                const std::lock_guard lock(FMutex);
+                if (FHolding)
+                    return true;
+            }
+            if (!Send(connection, {Answer(*std::exchange(connection.waiting, std::nullopt))}))
                 return false;
         }
         return true;
@@ -68,10 +91,6 @@ private:
     QByteArray Answer(const QByteArray &requestLine)
     {
         const QByteArray target = requestLine.split(' ').value(1);
-        {
-            const std::lock_guard lock(FMutex);
-            FRequestLines.append(requestLine);
-        }
         const qsizetype query = target.indexOf('?');
         const QByteArray path = query < 0 ? target : target.left(query);
         if (path.startsWith("/img/w/") && path.endsWith(".png"))
@@ -118,6 +137,7 @@ private:
     QString FKey;
     QMap<QByteArray, QByteArray> FRoutes;
     QList<QByteArray> FRequestLines;
+    bool FHolding = false;
 };
 
 // TLS on 127.0.0.1 in front of a plain server: each connection gets a thread that hands the
@@ -311,6 +331,17 @@ QStringList TLiveServiceDouble::ConnectTo() const
 void TLiveServiceDouble::SetKey(const QString &key)
 {
     FImpl->answers.SetKey(key);
+}
+
+void TLiveServiceDouble::HoldAnswers()
+{
+    FImpl->answers.HoldAnswers(true);
+}
+
+void TLiveServiceDouble::ReleaseAnswers()
+{
+    FImpl->answers.HoldAnswers(false);
+    FImpl->answers.Wake();
 }
 
 void TLiveServiceDouble::Route(const QByteArray &prefix, const QByteArray &body)

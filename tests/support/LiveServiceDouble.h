@@ -33,6 +33,9 @@ public:
 
     // From now on only this key is taken (a key revoked, another issued).
     void SetKey(const QString &key);
+    // Requests that arrive from now on are recorded but get no answer until ReleaseAnswers().
+    void HoldAnswers();
+    void ReleaseAnswers();
     // The JSON answer for GETs with the key whose target (path and query) starts with `prefix`.
     void Route(const QByteArray &prefix, const QByteArray &body);
 
