@@ -157,7 +157,7 @@ TDateTime UnixToLocalDateTime(int64_t seconds)
         }
     }
     if (!found)
-        throw EConvertError(QStringLiteral("The local time %1 does not exist in this computer's time zone")
+        throw ENoLocalTime(QStringLiteral("The local time %1 does not exist in this computer's time zone")
                                 .arg(QString::number(seconds)));
     const long wholeMinutes = chosen / 60 * 60;
     return DateTimeFromSeconds(seconds + wholeMinutes);
