@@ -66,8 +66,8 @@ public:
         int transferLimitMs = TransferLimitMs;
         qint64 maxAnswerBytes = AnswerLimitBytes;
         // The settings for tests that reach an HTTPS double at the live addresses.
-        QString caFile;
-        QStringList connectTo;
+        QString caFile = {};
+        QStringList connectTo = {};
     };
 
     TFaultWindow();
