@@ -123,7 +123,7 @@ QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
     }
     if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty() && configFile.isEmpty())
         warnings << QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedir\u00E1 antes de la primera "
-                                   "consulta y solo servir\u00E1 hasta que se cierre: no hay archivo de configuraci\u00F3n "
+                                   "consulta y solo servir\u00E1 hasta que Brisora se cierre: no hay archivo de configuraci\u00F3n "
                                    "(ni HOME ni XDG_CONFIG_HOME dan una ruta absoluta; o ponga BRISORA_SERVICE_KEY, "
                                    "vea README).");
     else if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty())

@@ -336,7 +336,7 @@ void TestSettings::foldersFollowTheXdgRules()
     settings.serviceBaseAddress = QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress);
     const QStringList warnings = settings.StartupWarnings();
     QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.at(0).contains(QStringLiteral("solo servir\u00E1 hasta que se cierre")), configFolder.isEmpty());
+    QCOMPARE(warnings.at(0).contains(QStringLiteral("solo servir\u00E1 hasta que Brisora se cierre")), configFolder.isEmpty());
 }
 
 // A relative XDG_CONFIG_HOME with no HOME names no file: a brisora.ini that a relative path would
