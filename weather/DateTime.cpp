@@ -158,7 +158,7 @@ TDateTime UnixToLocalDateTime(int64_t seconds)
     }
     if (!found)
         throw ENoLocalTime(QStringLiteral("The local time %1 does not exist in this computer's time zone")
-                                .arg(QString::number(seconds)));
+                               .arg(QString::number(seconds)));
     const long wholeMinutes = chosen / 60 * 60;
     return DateTimeFromSeconds(seconds + wholeMinutes);
 }
