@@ -26,7 +26,8 @@ bool InEnvironment(const char *variable)
     return !qEnvironmentVariable(variable).trimmed().isEmpty();
 }
 
-// The environment variable when it gives the setting, else the file's key (when there is a file), else the default.
+// The environment variable when it gives the setting, else the file's key (when there is a
+// file), else the default.
 QString SettingValue(const char *variable, const QSettings *file, const QString &key,
                      const QString &fallback)
 {

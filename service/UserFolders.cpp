@@ -27,7 +27,7 @@ QString ProgramFolderIn(const QString &base)
 
 QString BaseFolder(const char *variable, const QString &underHome)
 {
-    const QString fromVariable = AbsoluteFromEnvironment(variable);
+    QString fromVariable = AbsoluteFromEnvironment(variable);
     if (!fromVariable.isEmpty())
         return fromVariable;
     const QString home = AbsoluteFromEnvironment("HOME");
