@@ -31,6 +31,10 @@ TKeyDialog::TKeyDialog(TServiceKeyQuestion question, QWidget *parent)
         FQuestion.keyFromEnvironment
             ? QStringLiteral("La clave en uso viene de la variable de entorno BRISORA_SERVICE_KEY. La que escriba "
                              "aqu\u00ED servir\u00E1 hasta que cierre Brisora y no se guardar\u00E1 en ning\u00FAn archivo.")
+        : FQuestion.configFile.isEmpty()
+            ? QStringLiteral("No hay carpeta de configuraci\u00F3n (ni HOME ni XDG_CONFIG_HOME dan una ruta absoluta): "
+                             "la clave que escriba aqu\u00ED servir\u00E1 solo hasta que cierre Brisora y no se "
+                             "guardar\u00E1 en ning\u00FAn archivo.")
             : QStringLiteral("\u00ABGuardar\u00BB la guarda en %1, un archivo que solo usted puede leer.")
                   .arg(QDir::toNativeSeparators(FQuestion.configFile)));
 

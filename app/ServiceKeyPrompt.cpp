@@ -27,12 +27,13 @@ void TServiceKeyPrompt::BeforeRequest()
     question.reason = refused ? TServiceKeyQuestion::TReason::KeyRefused : TServiceKeyQuestion::TReason::NoKey;
     question.keyFromEnvironment = FSettings.keyFromEnvironment;
     question.configFile = FConfigFile;
-    if (!FSettings.keyFromEnvironment)
+    if (!FSettings.keyFromEnvironment && !FConfigFile.isEmpty())
         question.fileProblem = ConfigFileProblem(FConfigFile);
     question.keep = [this](const QString &key) {
         // A key of the environment's is replaced for this run only: the variable would outrank
-        // whatever the file held at the next start.
-        return FSettings.keyFromEnvironment ? QString() : WriteServiceKey(FConfigFile, key);
+        // whatever the file held at the next start. With no configuration file, there is no
+        // place to keep one beyond the run.
+        return FSettings.keyFromEnvironment || FConfigFile.isEmpty() ? QString() : WriteServiceKey(FConfigFile, key);
     };
     FRefusedInCommand = -1;
     const std::optional<QString> key = FDialogs.AskServiceKey(question);

@@ -10,11 +10,12 @@ class IDialogs;
 // requests to the live service's address ask, before they are sent: when no key is known, and in
 // the first command after one in which the service refused the key (HTTP 401). A key given is
 // kept in the configuration file, or for this run only when the key in use came from the
-// environment. Once the user gives up the dialog, it does not come back in this run.
+// environment or there is no configuration file. Once the user gives up the dialog, it does not
+// come back in this run.
 class TServiceKeyPrompt {
 public:
     // `settings`: the window's own, whose key the requests are built with; `configFile`: where a
-    // key given is kept.
+    // key given is kept, empty when there is no such file.
     TServiceKeyPrompt(TServiceSettings &settings, IDialogs &dialogs, QString configFile);
 
     // A command of the user's begins.

@@ -13,7 +13,8 @@ struct TServiceKeyQuestion {
     // The key in use came from the environment variable BRISORA_SERVICE_KEY: a key given now
     // serves for this run only and is never written to a file.
     bool keyFromEnvironment = false;
-    // The configuration file that keeps a key given.
+    // The configuration file that keeps a key given; empty when there is none (no configuration
+    // folder), and a key given serves for this run only.
     QString configFile;
     // Why that file cannot take a key, known before asking; empty when nothing speaks against it.
     QString fileProblem;

@@ -27,3 +27,10 @@ class EMissingValue : public EConvertError {
 public:
     using EConvertError::EConvertError;
 };
+
+// A clock reading that the computer's time zone skips (the hour at the start of summer time)
+// has no local time: the answer is fine, the computer cannot show that moment.
+class ENoLocalTime : public EConvertError {
+public:
+    using EConvertError::EConvertError;
+};

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QScopedValueRollback>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <array>
 #include <chrono>
@@ -78,6 +79,25 @@ bool IsHttpAddress(const QByteArray &address)
 {
     const QByteArray lower = address.toLower();
     return lower.startsWith("http://") || lower.startsWith("https://");
+}
+
+bool IsHttpsAddress(const QByteArray &address)
+{
+    return address.toLower().startsWith("https://");
+}
+
+// The address as a message may name it: no user name or password, no query and no fragment,
+// where keys and tokens travel.
+QString AddressWithoutQuery(const QByteArray &address)
+{
+    QByteArray cut = address;
+    for (const char stop : {'?', '#'})
+        if (const qsizetype at = cut.indexOf(stop); at >= 0)
+            cut.truncate(at);
+    const QUrl url = QUrl::fromEncoded(cut);
+    if (!url.isValid())
+        return QStringLiteral("una dirección http"); // nothing of it is safe to name
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
 }
 
 // Headers of one answer beyond this are refused; libcurl itself gives up at 300 KiB with a vaguer error.
@@ -560,6 +580,11 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
             const QByteArray nextUrl(next ? next : "");
             if (!IsHttpAddress(nextUrl))
                 throw EHttpError(QStringLiteral("La redirección lleva a una dirección que no es http ni https."));
+            // What went encrypted (the key in the query, cookies) never follows a redirect out in clear.
+            if (IsHttpsAddress(url) && !IsHttpsAddress(nextUrl))
+                throw EHttpError(QStringLiteral("Se rechaza la redirección de https a %1: la petición ir\u00EDa sin "
+                                                "cifrar.")
+                                     .arg(AddressWithoutQuery(nextUrl)));
             url = nextUrl;
             ++redirects;
             continue;

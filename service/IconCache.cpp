@@ -1,6 +1,7 @@
 #include "service/IconCache.h"
 
 #include "service/TemporaryFiles.h"
+#include "service/UserFolders.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -332,8 +333,18 @@ TIconCache::TIconCache(QString folder, TServiceSettings settings, TDownload down
 
 QString TIconCache::DefaultFolder()
 {
-    return ChooseFolder(QCoreApplication::applicationDirPath(),
-                        QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    return DefaultFolder(QCoreApplication::applicationDirPath());
+}
+
+QString TIconCache::DefaultFolder(const QString &programFolder)
+{
+    const QString cacheFolder = UserCacheFolder();
+    if (!cacheFolder.isEmpty())
+        return ChooseFolder(programFolder, cacheFolder);
+    // No cache folder of the user's: the icons of this run go into a folder of its own, removed
+    // when the program ends, never into a path relative to wherever it was started from.
+    static const QTemporaryDir runFolder(QDir::tempPath() + QStringLiteral("/brisora-XXXXXX"));
+    return ChooseFolder(programFolder, runFolder.isValid() ? runFolder.path() : QString());
 }
 
 QString TIconCache::ChooseFolder(const QString &programFolder, const QString &fallbackBase)

@@ -26,8 +26,11 @@ public:
     // `download` defaults to DownloadFile with the settings' icon download client.
     TIconCache(QString folder, TServiceSettings settings, TDownload download = {});
 
-    // ChooseFolder beside the running executable, with the user's cache folder as the other place.
+    // ChooseFolder beside the running executable, with the user's cache folder (UserCacheFolder)
+    // as the other place; without one, a folder of this run's own in the system's temporary
+    // folder, removed when the program ends.
     static QString DefaultFolder();
+    static QString DefaultFolder(const QString &programFolder);
     // "Temporal" in programFolder when that folder exists and takes new files, or can be made there;
     // otherwise "Temporal" in fallbackBase, which the first download creates. An installed program
     // usually finds its own folder closed to the user and falls back; one in a system folder

@@ -1,12 +1,14 @@
 #include "service/Settings.h"
 
+#include "service/UserFolders.h"
+
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -24,13 +26,14 @@ bool InEnvironment(const char *variable)
     return !qEnvironmentVariable(variable).trimmed().isEmpty();
 }
 
-// The environment variable when it gives the setting, else the file's key, else the default.
-QString SettingValue(const char *variable, const QSettings &file, const QString &key,
+// The environment variable when it gives the setting, else the file's key (when there is a
+// file), else the default.
+QString SettingValue(const char *variable, const QSettings *file, const QString &key,
                      const QString &fallback)
 {
     if (InEnvironment(variable))
         return qEnvironmentVariable(variable);
-    const QString fromFile = file.value(key).toString();
+    const QString fromFile = file ? file->value(key).toString() : QString();
     return fromFile.isEmpty() ? fallback : fromFile;
 }
 
@@ -60,12 +63,18 @@ QString ShellWord(const QString &path)
 
 QString TServiceSettings::ConfigFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/brisora.ini");
+    const QString folder = UserConfigFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/brisora.ini");
 }
 
 TServiceSettings TServiceSettings::Load()
 {
-    const QSettings file(ConfigFilePath(), QSettings::IniFormat);
+    // With no configuration file nothing is read, least of all from the current folder.
+    const QString path = ConfigFilePath();
+    std::optional<QSettings> inFile;
+    if (!path.isEmpty())
+        inFile.emplace(path, QSettings::IniFormat);
+    const QSettings *file = inFile ? &*inFile : nullptr;
     TServiceSettings settings;
     settings.serviceBaseAddress = WithoutTrailingSlashes(
         SettingValue("BRISORA_SERVICE_URL", file, QStringLiteral("ServiceUrl"),
@@ -113,7 +122,12 @@ QStringList TServiceSettings::StartupWarnings(const QString &configFile) const
                                        "y con él adónde va la clave del servicio (chmod 600 %1).")
                             .arg(path);
     }
-    if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty())
+    if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty() && configFile.isEmpty())
+        warnings << QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedir\u00E1 antes de la primera "
+                                   "consulta y solo servir\u00E1 hasta que Brisora se cierre: no hay archivo de configuraci\u00F3n "
+                                   "(ni HOME ni XDG_CONFIG_HOME dan una ruta absoluta; o ponga BRISORA_SERVICE_KEY, "
+                                   "vea README).");
+    else if (IsLiveService(serviceBaseAddress) && serviceKey.isEmpty())
         warnings << QStringLiteral("Brisora: no hay clave del servicio; la ventana la pedirá antes de la primera "
                                    "consulta (o ponga ServiceKey en %1 o BRISORA_SERVICE_KEY, vea README).")
                         .arg(ShellWord(configFile));

@@ -40,7 +40,9 @@ struct TServiceSettings : TTransferLimits {
     // Whether a base address is the live service's: https and the default host, in any letter
     // case, with no port or port 443. Only there does the program ask the user for a key.
     static bool IsLiveService(const QString &baseAddress);
-    // The configuration file Load() reads.
+    // The configuration file Load() reads: brisora.ini in UserConfigFolder(). Empty when the user
+    // has no configuration folder (no absolute XDG_CONFIG_HOME or HOME): nothing is read then, and
+    // a key given in the window serves for this run only.
     static QString ConfigFilePath();
 
     // One line for each thing about these settings that the person starting the program should

@@ -8,7 +8,14 @@ set -euo pipefail
 build_dir=${1:-build}
 brisora="$build_dir/Brisora"
 sample_service="$build_dir/tools/sample-service/sample-service"
-config_file="${XDG_CONFIG_HOME:-$HOME/.config}/Brisora/brisora.ini"
+# The configuration file where Brisora looks for it: only an absolute XDG_CONFIG_HOME or HOME
+# counts; with neither there is none.
+config_base=
+case "${XDG_CONFIG_HOME:-}" in
+  /*) config_base=$XDG_CONFIG_HOME ;;
+  *) case "${HOME:-}" in /*) config_base=$HOME/.config ;; esac ;;
+esac
+config_file=${config_base:+$config_base/Brisora/brisora.ini}
 
 if [ ! -x "$brisora" ]; then
   echo "error: $brisora not found; build first (./run.sh does)." >&2
@@ -24,7 +31,7 @@ fi
 
 # True when the configuration file holds a non-empty ServiceKey (the value itself is never shown).
 config_has_key() {
-  [ -r "$config_file" ] || return 1
+  [ -n "$config_file" ] && [ -r "$config_file" ] || return 1
   local value
   value=$(sed -n -E 's/^[[:space:]]*ServiceKey[[:space:]]*=[[:space:]]*(.*)$/\1/p' "$config_file" | tail -n 1)
   value=${value%$'\r'}

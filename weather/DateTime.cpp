@@ -157,8 +157,8 @@ TDateTime UnixToLocalDateTime(int64_t seconds)
         }
     }
     if (!found)
-        throw EConvertError(QStringLiteral("The local time %1 does not exist in this computer's time zone")
-                                .arg(QString::number(seconds)));
+        throw ENoLocalTime(QStringLiteral("The local time %1 does not exist in this computer's time zone")
+                               .arg(QString::number(seconds)));
     const long wholeMinutes = chosen / 60 * 60;
     return DateTimeFromSeconds(seconds + wholeMinutes);
 }

@@ -26,7 +26,7 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 int DayOfWeek(TDateTime value);
 
 // Seconds since 1970-01-01 UTC shown as the computer's local clock reading (TZ honoured);
-// the standard offset in the repeated hour. Throws EConvertError in the skipped hour.
+// the standard offset in the repeated hour. Throws ENoLocalTime in the skipped hour.
 TDateTime UnixToLocalDateTime(int64_t seconds);
 // Date-time of a forecast step from the fixed positions of "dt_txt"; throws EConvertError when
 // the pieces make no valid date and time.

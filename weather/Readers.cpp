@@ -87,6 +87,8 @@ bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QStri
         return steps(*root);
     } catch (const EMissingValue &) {
         return false;
+    } catch (const ENoLocalTime &) {
+        return false; // nothing wrong with the answer for a box to tell
     } catch (const EBrisoraError &error) {
         if (unreadable)
             unreadable(error.Message());

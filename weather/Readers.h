@@ -10,7 +10,8 @@ class TJsonValue;
 using TWarningBox = std::function<void(const QString &text)>;
 // Told why a read ended at a value that is there but cannot be converted (a word for a number, a
 // number beyond its range, an impossible date): the answer is not what it should be. A member
-// that is missing or of no object ends the read without it: that data is just not there.
+// that is missing or of no object ends the read without it: that data is just not there. So does
+// a sunrise or sunset in the hour the computer's zone skips, which no local time can show.
 using TUnreadableAnswer = std::function<void(const QString &message)>;
 
 // Each reader returns true when every step was done, and marks the record complete then (a

@@ -9,6 +9,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowUnderTest.h"
 
@@ -335,6 +336,8 @@ private slots:
     void keyGivenInTheDialogServesAllFiveCommandsAndARefusedKeyIsReplaced();
     void cancelSendsNothingAndTheDialogStaysAway();
     void keyFromTheEnvironmentIsNeverWritten();
+    void withoutAConfigurationFolderTheKeyServesThisRun_data();
+    void withoutAConfigurationFolderTheKeyServesThisRun();
     void fileThatCannotTakeTheKey_data();
     void fileThatCannotTakeTheKey();
     void enterHeldFromTheCityBoxIsNoGuardar();
@@ -620,6 +623,54 @@ void TestServiceKey::keyFromTheEnvironmentIsNeverWritten()
                           QStringLiteral("hours 16")}));
     QCOMPARE(FLive->DataRequestLines(), (QList<QByteArray>{NextHours(WrongKey), CitySearch(RightKey), NextHours(RightKey)}));
     QVERIFY(!QFileInfo::exists(ConfigFolder()));
+}
+
+void TestServiceKey::withoutAConfigurationFolderTheKeyServesThisRun_data()
+{
+    const QByteArray unset = TScopedEnvironment::Unset;
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("relative XDG_CONFIG_HOME, no HOME") << QByteArray(".config") << unset;
+    QTest::newRow("neither XDG_CONFIG_HOME nor HOME") << unset << unset;
+    QTest::newRow("relative HOME") << unset << QByteArray("casa");
+}
+
+// With no configuration folder by the XDG rules, the dialog says that the key serves this run
+// only; Guardar takes it for the rest of the run, and nothing is written, least of all into the
+// folder the program was started from.
+void TestServiceKey::withoutAConfigurationFolderTheKeyServesThisRun()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, home);
+    const QString startedFrom = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FHome->path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedFrom); });
+    const TScopedEnvironment environment({{"XDG_CONFIG_HOME", configHome}, {"HOME", home}});
+    OpenWindow();
+    QWidget &window = *FForm;
+    const QStringList findings = AsUser([&](TUser &user) {
+        SearchCities(user);
+        const TModal dialog = user.WaitForModal(QStringLiteral("key dialog"));
+        NoteDialog(user, dialog);
+        GiveKey(user, dialog, RightKey);
+        user.CloseBoxesUntilDone();
+        user.Note(QStringLiteral("after Guardar: modal %1 | cities %2").arg(OnGui(ModalNow).kind).arg(OnGui([&] {
+            return Control<QListWidget>(window, "lbCiudades")->count();
+        })));
+        user.Command([&] { user.Click(Find("btnProxHoras")); });
+        user.Note(QStringLiteral("hours %1").arg(OnGui([&] { return HourFrames(window).size(); })));
+    });
+
+    QVERIFY(SameFindings(findings,
+                         {QStringLiteral("dialog: Brisora a\u00FAn no tiene ninguna clave. | No hay carpeta de "
+                                         "configuraci\u00F3n (ni HOME ni XDG_CONFIG_HOME dan una ruta absoluta): la "
+                                         "clave que escriba aqu\u00ED servir\u00E1 solo hasta que cierre Brisora y no "
+                                         "se guardar\u00E1 en ning\u00FAn archivo. | masked yes | requests 0"),
+                          QStringLiteral("after Guardar: modal none | cities 1"), QStringLiteral("hours 16")}));
+    QCOMPARE(FLive->DataRequestLines(), (QList<QByteArray>{CitySearch(RightKey), NextHours(RightKey)}));
+    // Only the icon folder the test gave the window.
+    QCOMPARE(QDir(FHome->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Temporal")});
 }
 
 void TestServiceKey::fileThatCannotTakeTheKey_data()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -171,16 +172,23 @@ void TestServiceKeyPrompt::givingUpEndsTheCommandAndTheAsking()
 void TestServiceKeyPrompt::keyGivenIsKeptWhereItBelongs_data()
 {
     QTest::addColumn<bool>("keyFromEnvironment");
-    QTest::newRow("key from the file") << false;
-    QTest::newRow("key from the environment") << true;
+    QTest::addColumn<bool>("withConfigFile"); // false: the user has no configuration folder
+    QTest::newRow("key from the file") << false << true;
+    QTest::newRow("key from the environment") << true << true;
+    QTest::newRow("no configuration file: for this run only") << false << false;
 }
 
 void TestServiceKeyPrompt::keyGivenIsKeptWhereItBelongs()
 {
     QFETCH(bool, keyFromEnvironment);
+    QFETCH(bool, withConfigFile);
     FSettings.serviceKey = Key;
     FSettings.keyFromEnvironment = keyFromEnvironment;
-    TServiceKeyPrompt prompt(FSettings, FDialogs, FConfigFile);
+    // Started from the test's folder, where a relative path would land.
+    const QString startedFrom = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FFolder->path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(startedFrom); });
+    TServiceKeyPrompt prompt(FSettings, FDialogs, withConfigFile ? FConfigFile : QString());
     FDialogs.keyAnswers = {GivenKey};
     prompt.CommandStarted();
     prompt.AfterRequest(AddressWith(Live, QStringLiteral("Madrid"), Key), 401);
@@ -188,8 +196,11 @@ void TestServiceKeyPrompt::keyGivenIsKeptWhereItBelongs()
     QVERIFY(Asked(prompt));
 
     QCOMPARE(FSettings.serviceKey, GivenKey);
-    QCOMPARE(QFile::exists(FConfigFile), !keyFromEnvironment);
-    if (!keyFromEnvironment) {
+    const bool written = !keyFromEnvironment && withConfigFile;
+    QCOMPARE(QFile::exists(FConfigFile), written);
+    if (!withConfigFile) // nothing anywhere, the current folder included
+        QCOMPARE(QDir(FFolder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    if (written) {
         QFile file(FConfigFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "ServiceKey=" + GivenKey.toLatin1() + '\n');

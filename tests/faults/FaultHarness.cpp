@@ -133,6 +133,8 @@ TFaultWindow::TFaultWindow(const TOptions &options)
     settings.stallTimeoutMs = options.stallLimitMs;
     settings.transferTimeoutMs = options.transferLimitMs;
     settings.maxAnswerBytes = options.maxAnswerBytes;
+    settings.caFile = options.caFile;
+    settings.connectTo = options.connectTo;
 
     // The platform's own look: the skins play no part in how failures are handled.
     FStyles = std::make_unique<TStyleManager>(QStringLiteral(":/skins"),

@@ -66,6 +66,9 @@ public:
         int stallLimitMs = StallLimitMs;
         int transferLimitMs = TransferLimitMs;
         qint64 maxAnswerBytes = AnswerLimitBytes;
+        // The settings for tests that reach an HTTPS double at the live addresses.
+        QString caFile = {};
+        QStringList connectTo = {};
     };
 
     TFaultWindow();

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -258,6 +259,8 @@ private slots:
 
     void currentWeatherAnswer_data();
     void currentWeatherAnswer();
+    void sunInTheSkippedHour_data();
+    void sunInTheSkippedHour();
     void forecastAnswer_data();
     void forecastAnswer();
     void citySearchAnswer_data();
@@ -493,6 +496,49 @@ void TestFaultsAnswers::currentWeatherAnswer()
     QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
 
     ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsAnswers::sunInTheSkippedHour_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QByteArray>("body");
+
+    // 2025-03-30, 02:30 as a clock reading: Madrid's clocks go from 02:00 straight to 03:00.
+    const QByteArray weather = WeatherAnswer();
+    const QByteArray sunrise = Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1743301800");
+    const QByteArray sunset = Replaced(weather, "\"sunset\": 1761412868", "\"sunset\": 1743301800");
+    for (const QByteArray &zone : {QByteArray("Europe/Madrid"), QByteArray("CET-1CEST,M3.5.0,M10.5.0/3")}) {
+        const char *tag = zone.startsWith("Europe") ? "Madrid" : "Madrid's rules";
+        QTest::addRow("sunrise in the hour skipped in spring, %s", tag) << zone << sunrise;
+        QTest::addRow("sunset in the hour skipped in spring, %s", tag) << zone << sunset;
+    }
+}
+
+// A sunrise or sunset that has no local time in the computer's zone ends the read without a
+// box: the panel says it has no data and the memo shows the answer.
+void TestFaultsAnswers::sunInTheSkippedHour()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, body);
+    if (!zone.contains(',') && !QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+        QSKIP("no zone database on this computer");
+    TFaultWindow &window = *FWindow;
+    const TWindowView before = window.View();
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zoneBefore);
+        else
+            qunsetenv("TZ");
+    });
+    qputenv("TZ", zone);
+
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    window.Click("Button3");
+
+    QCOMPARE(window.Boxes(), QStringList());
+    QCOMPARE(window.View(), before.WithNoDataPanel().WithMemo(MemoTextOf(body)));
 }
 
 // ---- Forecast: the hour page -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "app/UMain.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/LiveServiceDouble.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +88,8 @@ private slots:
     void unreachableServiceFromTheStart();
     void redirectToAnotherHost_data();
     void redirectToAnotherHost();
+    void redirectFromTheLiveServiceStaysEncrypted_data();
+    void redirectFromTheLiveServiceStaysEncrypted();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -418,6 +421,72 @@ void TestFaultsTransport::redirectToAnotherHost()
     QCOMPARE(second[0].contains(FakeKey.toLatin1()), locationCarriesTheKey);
 
     ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsTransport::redirectFromTheLiveServiceStaysEncrypted_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location"); // "{plain}" stands for the plain listener's port
+    QTest::addColumn<QString>("box");
+
+    const QByteArray query = "?&q=Toledo&type=like&APPID=" + FakeKey.toLatin1();
+    const QString refused = QStringLiteral("Se rechaza la redirecci\u00F3n de https a %1: la petici\u00F3n ir\u00EDa sin cifrar.");
+    QTest::newRow("301 to the live host over http")
+        << 301 << "http://api.openweathermap.org/data/2.5/find" + query
+        << ErrorBox(refused.arg(QStringLiteral("http://api.openweathermap.org/data/2.5/find")));
+    QTest::newRow("307 to the live host over http")
+        << 307 << "http://api.openweathermap.org/data/2.5/find" + query
+        << ErrorBox(refused.arg(QStringLiteral("http://api.openweathermap.org/data/2.5/find")));
+    QTest::newRow("308 to another host over http")
+        << 308 << "http://127.0.0.1:{plain}/data/2.5/find" + query
+        << ErrorBox(refused.arg(QStringLiteral("http://127.0.0.1:{plain}/data/2.5/find")));
+    QTest::newRow("302 to another host over https") << 302 << "https://openweathermap.org/data/2.5/find" + query << QString();
+}
+
+// The live service's redirect to plain HTTP ends the search with one box that names the address
+// without its query, and the list keeps the earlier result; the plain listener hears nothing. A
+// redirect to another HTTPS host is followed as always.
+void TestFaultsTransport::redirectFromTheLiveServiceStaysEncrypted()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, box);
+    TLiveServiceDouble live(FakeKey);
+    QVERIFY2(live.Failure().isEmpty(), qPrintable(live.Failure()));
+    TScriptedHttpServer plain;
+    plain.Route("/", TScriptedResponse::Json(CityFound));
+    const QString port = QString::number(plain.Port());
+    location.replace("{plain}", port.toLatin1());
+    box.replace(QStringLiteral("{plain}"), port);
+    live.Route("/data/2.5/find?&q=Valencia&", CitiesAnswer());
+    live.Route("/data/2.5/find?&q=Toledo&", CityFound);
+    live.Redirect("/data/2.5/find?&q=Sevilla&", status, location);
+
+    FWindow.reset();
+    TFaultWindow::TOptions options;
+    options.serviceBaseAddress = QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress);
+    options.caFile = live.CaFile();
+    options.connectTo = live.ConnectTo() << QStringLiteral("api.openweathermap.org:80:127.0.0.1:%1").arg(port);
+    TFaultWindow window(options);
+    window.Widget<QLineEdit>("edtCiudad")->setText(QStringLiteral("Valencia"));
+    window.Click("btnBuscarCiudad");
+    QCOMPARE(window.View().cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
+    const TWindowView before = window.View();
+
+    window.Widget<QLineEdit>("edtCiudad")->setText(QStringLiteral("Sevilla"));
+    window.Click("btnBuscarCiudad");
+
+    QCOMPARE(window.Boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    if (box.isEmpty()) {
+        QCOMPARE(window.View().cities, QStringList{QStringLiteral("Toledo, ES")});
+        QCOMPARE(live.DataRequestLines().size(), 3);
+    } else {
+        QCOMPARE(window.View().cities, before.cities);
+        QCOMPARE(window.View().memo, before.memo);
+        QVERIFY2(!box.contains(FakeKey), qPrintable(box));
+        QCOMPARE(live.DataRequestLines().size(), 2);
+    }
+    QCOMPARE(plain.RequestCount(), 0);
 }
 
 QTEST_MAIN(TestFaultsTransport)

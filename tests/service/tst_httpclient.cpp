@@ -121,6 +121,8 @@ private slots:
     void certificatesAreVerified();
     void freshClientResumesTheTlsSession();
     void liveAddressReachedThroughTheTestSettings();
+    void redirectFromHttpsStaysEncrypted_data();
+    void redirectFromHttpsStaysEncrypted();
 
 private:
     std::unique_ptr<TScriptedHttpServer> FServer;
@@ -888,6 +890,67 @@ void TestHttpClient::liveAddressReachedThroughTheTestSettings()
     THttpClient untrusting(THttpClientOptions::ForRequests(settings));
     QCOMPARE(FailureOf(untrusting, weather + FakeKey),
              QStringLiteral("No se pudo verificar el certificado del servidor: no lo firma ninguna autoridad de confianza."));
+}
+
+void TestHttpClient::redirectFromHttpsStaysEncrypted_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location"); // "{plain}" stands for the plain listener's port
+    QTest::addColumn<QString>("refused");     // the address the message names; empty when followed
+
+    const QByteArray query = "?&q=Madrid&type=like&APPID=" + FakeKey.toLatin1();
+    const QString sameHost = QStringLiteral("http://api.openweathermap.org/data/2.5/find");
+    QTest::newRow("301 to the same host over http") << 301 << "http://api.openweathermap.org/data/2.5/find" + query << sameHost;
+    QTest::newRow("302 to the same host over http") << 302 << "http://api.openweathermap.org/data/2.5/find" + query << sameHost;
+    QTest::newRow("307 to the same host over http") << 307 << "http://api.openweathermap.org/data/2.5/find" + query << sameHost;
+    QTest::newRow("308 to the same host over http") << 308 << "http://api.openweathermap.org/data/2.5/find" + query << sameHost;
+    QTest::newRow("scheme and host in capitals")
+        << 302 << "HTTP://API.OpenWeatherMap.ORG/data/2.5/find" + query << sameHost;
+    QTest::newRow("credentials and a fragment in the Location")
+        << 302 << "http://usuario:secreto@api.openweathermap.org/data/2.5/find" + query + "#arriba" << sameHost;
+    QTest::newRow("another host over http")
+        << 302 << "http://127.0.0.1:{plain}/data/2.5/find" + query << QStringLiteral("http://127.0.0.1:{plain}/data/2.5/find");
+    QTest::newRow("another host over https") << 302 << "https://openweathermap.org/data/2.5/find" + query << QString();
+    QTest::newRow("the same host over https, another query")
+        << 301 << "https://api.openweathermap.org/data/2.5/find" + query + "&lang=es" << QString();
+}
+
+// A redirect from an encrypted address is followed only to another encrypted one: the key in its
+// query, and whatever else went encrypted, never reaches a plain-HTTP listener.
+void TestHttpClient::redirectFromHttpsStaysEncrypted()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, refused);
+    TLiveServiceDouble live(FakeKey);
+    QVERIFY2(live.Failure().isEmpty(), qPrintable(live.Failure()));
+    TScriptedHttpServer plain;
+    plain.Route("/", TScriptedResponse::Json(R"({"cod":"200","count":0,"list":[]})"));
+    const QByteArray port = QByteArray::number(plain.Port());
+    location.replace("{plain}", port);
+    refused.replace(QStringLiteral("{plain}"), QString::fromLatin1(port));
+    live.Redirect("/data/2.5/find?&q=Toledo&", status, location);
+    live.Route("/data/2.5/find?&q=Madrid&", ReadFixture(QStringLiteral("find_madrid_es.json")));
+
+    TServiceSettings settings = SettingsFor(QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress));
+    settings.caFile = live.CaFile();
+    // The live host's plain-HTTP port leads to the listener too, which a faulty client would reach.
+    settings.connectTo = live.ConnectTo() << QStringLiteral("api.openweathermap.org:80:127.0.0.1:%1").arg(plain.Port());
+    THttpClient client(THttpClientOptions::ForRequests(settings));
+    const QString address = settings.serviceBaseAddress + "/data/2.5/find?&q=Toledo&type=like&APPID=" + FakeKey;
+
+    if (refused.isEmpty()) {
+        QCOMPARE(client.Get(address).toUtf8(), ReadFixture(QStringLiteral("find_madrid_es.json")));
+        QCOMPARE(live.DataRequestLines().size(), 2);
+    } else {
+        const QString message = FailureOf(client, address);
+        QCOMPARE(message, QStringLiteral("Se rechaza la redirecci\u00F3n de https a %1: la petici\u00F3n ir\u00EDa sin cifrar.")
+                              .arg(refused));
+        QVERIFY2(!message.contains(FakeKey) && !message.contains(u'?') && !message.contains(QStringLiteral("secreto")),
+                 qPrintable(message));
+        QCOMPARE(live.DataRequestLines().size(), 1);
+    }
+    QCOMPARE(plain.RequestCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

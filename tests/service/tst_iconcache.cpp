@@ -1,13 +1,16 @@
 #include "service/IconCache.h"
 #include "tests/service/ServiceTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -170,6 +173,8 @@ private slots:
     void folderBesideTheProgramOrInTheUsersCache();
     void systemFolderSendsIconsToTheUsersCache_data();
     void systemFolderSendsIconsToTheUsersCache();
+    void installedProgramsFolderFollowsTheXdgRules_data();
+    void installedProgramsFolderFollowsTheXdgRules();
 
 private:
     QString Folder() const { return FTemp->filePath(QStringLiteral("Temporal")); }
@@ -628,6 +633,52 @@ void TestIconCache::systemFolderSendsIconsToTheUsersCache()
 
     QCOMPARE(TIconCache::ChooseFolder(programFolder, cache), cache + QStringLiteral("/Temporal"));
     QCOMPARE(QFileInfo::exists(programFolder + QStringLiteral("/Temporal")), hadTemporal);
+}
+
+void TestIconCache::installedProgramsFolderFollowsTheXdgRules_data()
+{
+    const QByteArray unset = TScopedEnvironment::Unset;
+    QTest::addColumn<QByteArray>("cacheHome"); // "{t}": a temporary folder
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected"); // "{app}": the program's name; empty: a folder of the run's own
+
+    QTest::newRow("absolute XDG_CACHE_HOME") << QByteArray("{t}/cache") << QByteArray("{t}/casa")
+                                             << "{t}/cache/{app}/Temporal";
+    QTest::newRow("relative XDG_CACHE_HOME: under HOME") << QByteArray("cache") << QByteArray("{t}/casa")
+                                                         << "{t}/casa/.cache/{app}/Temporal";
+    QTest::newRow("relative XDG_CACHE_HOME, no HOME") << QByteArray("cache") << unset << QString();
+    QTest::newRow("no XDG_CACHE_HOME, relative HOME") << unset << QByteArray("casa") << QString();
+    QTest::newRow("neither") << unset << unset << QString();
+}
+
+// The icons of a program installed in a system folder go into the user's cache folder by the XDG
+// rules; with none, into a folder of this run's own in the system's temporary folder. Never into
+// the folder the program was started from.
+void TestIconCache::installedProgramsFolderFollowsTheXdgRules()
+{
+    QFETCH(QByteArray, cacheHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    cacheHome.replace("{t}", QFile::encodeName(FTemp->path()));
+    home.replace("{t}", QFile::encodeName(FTemp->path()));
+    expected.replace(QStringLiteral("{t}"), FTemp->path()).replace(QStringLiteral("{app}"), QCoreApplication::applicationName());
+    QTemporaryDir startedIn;
+    QVERIFY(startedIn.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(startedIn.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const TScopedEnvironment environment({{"XDG_CACHE_HOME", cacheHome}, {"HOME", home}});
+
+    const QString folder = TIconCache::DefaultFolder(QStringLiteral("/usr/bin"));
+    if (expected.isEmpty()) {
+        const QString runFolders = QDir::tempPath() + QStringLiteral("/brisora-");
+        QVERIFY2(folder.startsWith(runFolders) && folder.endsWith(QStringLiteral("/Temporal")), qPrintable(folder));
+        QVERIFY2(QFileInfo(folder).dir().exists(), qPrintable(folder));
+    } else {
+        QCOMPARE(folder, expected);
+    }
+    QVERIFY(QFileInfo(folder).isAbsolute());
+    QCOMPARE(QDir(startedIn.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestIconCache)

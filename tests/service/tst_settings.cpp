@@ -1,7 +1,11 @@
 #include "service/HttpClient.h"
 #include "service/Settings.h"
+#include "service/UserFolders.h"
+#include "tests/support/ScopedEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +26,9 @@ private slots:
     void liveService();
     void startupWarnings_data();
     void startupWarnings();
+    void foldersFollowTheXdgRules_data();
+    void foldersFollowTheXdgRules();
+    void relativeConfigHomeReadsNothingFromTheCurrentFolder();
 
 private:
     void WriteConfigFile(const QString &serviceUrl, const QString &key, const QString &iconUrl);
@@ -264,6 +271,95 @@ void TestSettings::startupWarnings()
     for (const QString &warning : warnings)
         QVERIFY2(!warning.contains(QStringLiteral("0123456789abcdef")), qPrintable(warning));
     QFile::remove(path);
+}
+
+const QByteArray Unset = TScopedEnvironment::Unset;
+
+void TestSettings::foldersFollowTheXdgRules_data()
+{
+    QTest::addColumn<QByteArray>("configHome"); // "{t}": a temporary folder; "<unset>"
+    QTest::addColumn<QByteArray>("cacheHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("configFolder"); // the program's folders, "{app}" its name; empty: none
+    QTest::addColumn<QString>("cacheFolder");
+
+    QTest::newRow("absolute XDG values") << QByteArray("{t}/xdg-config") << QByteArray("{t}/xdg-cache")
+                                         << QByteArray("{t}/casa") << "{t}/xdg-config/{app}"
+                                         << "{t}/xdg-cache/{app}";
+    QTest::newRow("XDG unset: under HOME") << Unset << Unset << QByteArray("{t}/casa") << "{t}/casa/.config/{app}"
+                                           << "{t}/casa/.cache/{app}";
+    QTest::newRow("XDG empty: under HOME") << QByteArray() << QByteArray() << QByteArray("{t}/casa")
+                                           << "{t}/casa/.config/{app}"
+                                           << "{t}/casa/.cache/{app}";
+    QTest::newRow("relative XDG values count as unset") << QByteArray(".config") << QByteArray("cache")
+                                                        << QByteArray("{t}/casa") << "{t}/casa/.config/{app}"
+                                                        << "{t}/casa/.cache/{app}";
+    QTest::newRow("XDG values that only start like a folder") << QByteArray("./{t}") << QByteArray("~/cache")
+                                                              << QByteArray("{t}/casa") << "{t}/casa/.config/{app}"
+                                                              << "{t}/casa/.cache/{app}";
+    QTest::newRow("absolute XDG values, no HOME") << QByteArray("{t}/xdg-config") << QByteArray("{t}/xdg-cache") << Unset
+                                                  << "{t}/xdg-config/{app}"
+                                                  << "{t}/xdg-cache/{app}";
+    QTest::newRow("relative XDG values, no HOME") << QByteArray(".config") << QByteArray(".cache") << Unset << QString()
+                                                  << QString();
+    QTest::newRow("nothing at all") << Unset << Unset << Unset << QString() << QString();
+    QTest::newRow("empty HOME") << Unset << Unset << QByteArray() << QString() << QString();
+    QTest::newRow("relative HOME") << Unset << Unset << QByteArray("casa") << QString() << QString();
+    QTest::newRow("HOME is the root folder: no doubled slash") << Unset << Unset << QByteArray("/") << "/.config/{app}"
+                                                               << "/.cache/{app}";
+    QTest::newRow("trailing slashes and dots cleaned") << QByteArray("{t}/xdg-config/./") << Unset
+                                                       << QByteArray("{t}/casa//") << "{t}/xdg-config/{app}"
+                                                       << "{t}/casa/.cache/{app}";
+}
+
+void TestSettings::foldersFollowTheXdgRules()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, cacheHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, configFolder);
+    QFETCH(QString, cacheFolder);
+    const QByteArray t = QFile::encodeName(FConfigHome.path());
+    const QString app = QCoreApplication::applicationName();
+    for (QByteArray *value : {&configHome, &cacheHome, &home})
+        value->replace("{t}", t);
+    for (QString *folder : {&configFolder, &cacheFolder})
+        folder->replace(QStringLiteral("{t}"), FConfigHome.path()).replace(QStringLiteral("{app}"), app);
+    const TScopedEnvironment environment({{"XDG_CONFIG_HOME", configHome}, {"XDG_CACHE_HOME", cacheHome}, {"HOME", home}});
+
+    QCOMPARE(UserConfigFolder(), configFolder);
+    QCOMPARE(UserCacheFolder(), cacheFolder);
+    QCOMPARE(TServiceSettings::ConfigFilePath(),
+             configFolder.isEmpty() ? QString() : configFolder + QStringLiteral("/brisora.ini"));
+    // Without a file, the key asked for at the start serves this run only, and the terminal says so.
+    TServiceSettings settings;
+    settings.serviceBaseAddress = QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress);
+    const QStringList warnings = settings.StartupWarnings();
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0).contains(QStringLiteral("solo servir\u00E1 hasta que Brisora se cierre")), configFolder.isEmpty());
+}
+
+// A relative XDG_CONFIG_HOME with no HOME names no file: a brisora.ini that a relative path would
+// find in the current folder is never read.
+void TestSettings::relativeConfigHomeReadsNothingFromTheCurrentFolder()
+{
+    QTemporaryDir startedIn;
+    QVERIFY(startedIn.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(startedIn.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    const TScopedEnvironment environment({{"XDG_CONFIG_HOME", "config"}, {"HOME", Unset}});
+    const QString planted = startedIn.filePath(QStringLiteral("config/") + QCoreApplication::applicationName());
+    QVERIFY(QDir().mkpath(planted));
+    {
+        QSettings file(planted + QStringLiteral("/brisora.ini"), QSettings::IniFormat);
+        file.setValue("ServiceKey", "0123456789abcdef0123456789abcdef");
+        file.setValue("ServiceUrl", "http://127.0.0.1:9");
+    }
+
+    const TServiceSettings settings = TServiceSettings::Load();
+    QCOMPARE(settings.serviceKey, QString());
+    QCOMPARE(settings.serviceBaseAddress, QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

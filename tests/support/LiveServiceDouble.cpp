@@ -46,6 +46,11 @@ public:
         const std::lock_guard lock(FMutex);
         FRoutes.insert(prefix, body);
     }
+    void Redirect(const QByteArray &prefix, int status, const QByteArray &location)
+    {
+        const std::lock_guard lock(FMutex);
+        FRedirects.insert(prefix, {status, location});
+    }
     QList<QByteArray> RequestLines() const
     {
         const std::lock_guard lock(FMutex);
@@ -101,6 +106,10 @@ private:
         if (!CarriesTheKey(target, Key()))
             return Reply(401, "Unauthorized", "application/json; charset=utf-8", RefusedKeyAnswer);
         const std::lock_guard lock(FMutex);
+        for (auto redirect = FRedirects.constBegin(); redirect != FRedirects.constEnd(); ++redirect)
+            if (target.startsWith(redirect.key()))
+                return Reply(redirect->first, "Moved", "text/html", "<html><body>Moved</body></html>",
+                             "Location: " + redirect->second + "\r\n");
         for (auto route = FRoutes.constEnd(); route != FRoutes.constBegin();) {
             --route; // the longest prefix comes last among those that match
             if (target.startsWith(route.key()))
@@ -126,16 +135,18 @@ private:
         return false;
     }
 
-    static QByteArray Reply(int status, const QByteArray &reason, const QByteArray &contentType, const QByteArray &body)
+    static QByteArray Reply(int status, const QByteArray &reason, const QByteArray &contentType, const QByteArray &body,
+                            const QByteArray &moreHeaders = {})
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nServer: openresty\r\nContent-Type: "
-               + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
+        return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nServer: openresty\r\n" + moreHeaders
+               + "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
                + "\r\nConnection: keep-alive\r\n\r\n" + body;
     }
 
     mutable std::mutex FMutex;
     QString FKey;
     QMap<QByteArray, QByteArray> FRoutes;
+    QMap<QByteArray, QPair<int, QByteArray>> FRedirects;
     QList<QByteArray> FRequestLines;
     bool FHolding = false;
 };
@@ -347,6 +358,11 @@ void TLiveServiceDouble::ReleaseAnswers()
 void TLiveServiceDouble::Route(const QByteArray &prefix, const QByteArray &body)
 {
     FImpl->answers.Route(prefix, body);
+}
+
+void TLiveServiceDouble::Redirect(const QByteArray &prefix, int status, const QByteArray &location)
+{
+    FImpl->answers.Redirect(prefix, status, location);
 }
 
 QList<QByteArray> TLiveServiceDouble::RequestLines() const

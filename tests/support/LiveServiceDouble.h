@@ -15,7 +15,7 @@
 //
 // A GET under /data/2.5/ without the one key it takes in its APPID parameter, or with another,
 // gets the live service's 401 answer. With the key: the answer of the longest route its target
-// begins with (200), else the live service's 404 "city not found". A GET of /img/w/<code>.png
+// begins with (200) or its redirect, else the live service's 404 "city not found". A GET of /img/w/<code>.png
 // gets a drawn condition icon, key or none. Every request is recorded.
 class TLiveServiceDouble {
 public:
@@ -38,6 +38,9 @@ public:
     void ReleaseAnswers();
     // The JSON answer for GETs with the key whose target (path and query) starts with `prefix`.
     void Route(const QByteArray &prefix, const QByteArray &body);
+    // A redirect (`status`, "Location: <location>") for GETs with the key whose target starts
+    // with `prefix`; it comes before any route.
+    void Redirect(const QByteArray &prefix, int status, const QByteArray &location);
 
     QList<QByteArray> RequestLines() const; // "GET <target> HTTP/1.1", in order
     // The request lines of the service's own paths (/data/2.5/), the icons left out.
