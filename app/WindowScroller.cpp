@@ -111,7 +111,11 @@ void TWindowScroller::FitToScreen(bool resize)
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QMargins frame = FWindow->windowHandle() ? FWindow->windowHandle()->frameMargins() : QMargins();
+    QMargins frame = FWindow->windowHandle() ? FWindow->windowHandle()->frameMargins() : QMargins();
+    // Qt gives the free area and the frame in window pixels, each rounded from the screen's own:
+    // on a scaled screen, a pixel more on each side of the frame keeps the rounding on the screen.
+    if (!qFuzzyCompare(FWindow->devicePixelRatioF(), 1.0))
+        frame += QMargins(1, 1, 1, 1);
     FWindow->setMinimumSize(FittedMinimumSize(FDesigned, available.size(), frame));
     if (!resize)
         return;
