@@ -16,9 +16,8 @@
 int main(int, char *argv[])
 {
     // Without a display server, one line and a plain exit rather than Qt's abort.
-    const QString noSession =
-        MissingGraphicalSession(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
-                                qEnvironmentVariable("WAYLAND_DISPLAY"));
+    const QString noSession = MissingGraphicalSession(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                                                      qEnvironmentVariable("WAYLAND_DISPLAY"));
     if (!noSession.isEmpty()) {
         std::fprintf(stderr, "%s\n", noSession.toLocal8Bit().constData());
         return 1;

@@ -1,7 +1,7 @@
 #include "app/WindowRules.h"
 
-#include <QtGlobal>
 #include <Qt>
+#include <QtGlobal>
 
 bool IsEnterKey(int key)
 {

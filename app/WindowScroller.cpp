@@ -41,6 +41,7 @@ TWindowScroller::TWindowScroller(QWidget *window, QSize designed)
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setSingleStep(LineStep);
         connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollTo({FHorizontal->value(), FVertical->value()}); });
+        bar->installEventFilter(this);
     }
     FView = ScrolledView(window->size(), designed, 0);
     FitToScreen(false);
@@ -83,6 +84,9 @@ bool TWindowScroller::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    // A change of skin may make the bars thicker or thinner.
+    if ((watched == FHorizontal || watched == FVertical) && event->type() == QEvent::StyleChange)
+        Update();
     return QObject::eventFilter(watched, event);
 }
 
