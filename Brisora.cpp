@@ -2,6 +2,7 @@
 // and the command line is not read.
 #include "app/BrisoraApplication.h"
 #include "app/Dialogs.h"
+#include "app/GraphicalSession.h"
 #include "app/UMain.h"
 #include "app/WindowFonts.h"
 #include "app/styles/StyleManager.h"
@@ -14,6 +15,13 @@
 
 int main(int, char *argv[])
 {
+    // Without a display server, one line and a plain exit rather than Qt's abort.
+    const QString noSession = MissingGraphicalSession(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                                                      qEnvironmentVariable("WAYLAND_DISPLAY"));
+    if (!noSession.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noSession.toLocal8Bit().constData());
+        return 1;
+    }
     // Only the program's name reaches Qt: no option typed after it is read.
     int argumentCount = 1;
     char *arguments[] = {argv[0], nullptr};

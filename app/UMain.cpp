@@ -19,6 +19,7 @@
 #include "app/ViewTexts.h"
 #include "app/WindowFonts.h"
 #include "app/WindowRules.h"
+#include "app/WindowScroller.h"
 #include "app/styles/StyleManager.h"
 #include "weather/Json.h"
 #include "weather/Readers.h"
@@ -144,9 +145,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
     setFont(WindowFonts::Window());
     ui->setupUi(this);
-    // The layout's controls keep their places: below the designed size the pages would climb
-    // over the panel and the buttons, and the panels would be cut at the right.
-    setMinimumSize(size());
+    // The layout's controls keep their places: below the designed size (on a screen too small
+    // for it) they scroll, rather than the pages climbing over the panel and the buttons.
+    FScroller = new TWindowScroller(this, size());
     FSkinScope = std::make_unique<TSkinScope>(
         TSkinScope::THolders{this, ui->pcResult, ui->tsHoras, ui->sbHoras});
     // The panel and the chart are white with dark text in every skin: their own style sheets
@@ -564,11 +565,13 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    ui->lblVclStyle->move(RightAnchoredLeft(width(), FStyleLabelRightGap, ui->lblVclStyle->width()),
+    const int width = FScroller->ContentSize().width();
+    const QPoint offset = FScroller->Offset();
+    ui->lblVclStyle->move(RightAnchoredLeft(width, FStyleLabelRightGap, ui->lblVclStyle->width()) - offset.x(),
                           ui->lblVclStyle->y());
-    ui->cbxVclStyles->move(RightAnchoredLeft(width(), FStyleBoxRightGap, ui->cbxVclStyles->width()),
+    ui->cbxVclStyles->move(RightAnchoredLeft(width, FStyleBoxRightGap, ui->cbxVclStyles->width()) - offset.x(),
                            ui->cbxVclStyles->y());
-    ui->pcResult->setGeometry(ResultPagesGeometry(size()));
+    ui->pcResult->setGeometry(ResultPagesGeometry(FScroller->ContentSize()).translated(-offset));
 }
 
 void TForm1::FormCreate()

@@ -29,6 +29,7 @@ class TJsonDocument;
 class TSkinScope;
 class TStyleManager;
 class TTemperatureChart;
+class TWindowScroller;
 class TfrHoras;
 struct THourTexts;
 namespace Ui {
@@ -172,6 +173,8 @@ private:
 
     // The controls shown in the window's font (SetUpFonts).
     QList<QObject *> FWindowFontControls;
+    // Scrolls the controls below the designed size; owned by the window.
+    TWindowScroller *FScroller = nullptr;
     // Distances to the right edge of the controls anchored "top, right".
     int FStyleLabelRightGap = 0;
     int FStyleBoxRightGap = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -28,3 +30,25 @@ int RightGap(int windowWidth, const QRect &control);
 // The left edge of a control anchored "top, right", which keeps `rightGap` pixels between its
 // right edge and the window's.
 int RightAnchoredLeft(int windowWidth, int rightGap, int controlWidth);
+
+// The smallest size the window may take on a screen whose free area (without panels and docks) is
+// `available`, with the window manager's frame around it: its designed size, as far as that
+// leaves the frame on the screen.
+QSize FittedMinimumSize(QSize designed, QSize available, QMargins frame);
+
+// What shows of a window whose controls are laid out for `designed` when it is `window` large:
+// the scroll bars it needs along its bottom and right edges (each `barExtent` thick), the place
+// left for the controls, and the size they are laid out for (the place, at least the designed
+// size). At the designed size and above there are no scroll bars.
+struct TScrolledView {
+    bool horizontalBar = false;
+    bool verticalBar = false;
+    QSize viewport;
+    QSize content;
+};
+TScrolledView ScrolledView(QSize window, QSize designed, int barExtent);
+
+// How far to scroll a view `viewport` large, scrolled by `offset`, so that `target` (in the
+// scrolled content's coordinates) is in sight, moving as little as possible; a target larger
+// than the view shows its top left corner.
+QPoint OffsetShowing(const QRect &target, QSize viewport, QPoint offset);

@@ -22,7 +22,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -93,6 +95,7 @@ private slots:
     void enterOnEachFocusedButton_data();
     void enterOnEachFocusedButton();
     void shrinkingStopsAtTheMinimum();
+    void windowFitsTheScreen();
     void focusStandsOutInEveryLook_data();
     void focusStandsOutInEveryLook();
     void toolTipAndEditMenuInEveryLook_data();
@@ -229,6 +232,125 @@ void TestRealWindow::shrinkingStopsAtTheMinimum()
     QTRY_COMPARE(form.size(), QSize(700, 800));
     QCOMPARE(Widget("pcResult")->geometry(), QRect(0, 800 - 343, 700, 343));
     QCOMPARE(CutOrOverlapping(&form), QStringList());
+}
+
+// The window on its screen: its smallest size leaves the window manager's frame on the screen's
+// free area, and it opened within that area. On a screen with room (1600 x 1400 at once and twice
+// scaled) that is the designed size, with no scroll bar. On one without (1280 x 1024 three times
+// scaled, or with fonts at 200 dpi), the window opened as large as the area allows and scrolls: Tab brings each control
+// it reaches into sight, and the wheel scrolls down to the pages' bottom edge.
+void TestRealWindow::windowFitsTheScreen()
+{
+    TForm1 &form = FWindow->Form();
+    const QSize designed(546, 671);
+    // As the window manager sees them, in the screen's pixels: its free area, the window's frame,
+    // its smallest size and where the window lies.
+    const auto numbers = [](const QStringList &arguments, const QString &pattern) {
+        QProcess tool;
+        tool.start(arguments.first(), arguments.mid(1));
+        tool.waitForFinished(30000);
+        const QRegularExpressionMatch match = QRegularExpression(pattern).match(QString::fromUtf8(tool.readAllStandardOutput()));
+        QList<int> values;
+        for (int i = 1; i <= match.lastCapturedIndex(); ++i)
+            values.append(match.captured(i).toInt());
+        return values;
+    };
+    const QList<int> area = numbers({QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")},
+                                    QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+    QCOMPARE(area.size(), 4);
+    const QRect available(area[0], area[1], area[2], area[3]);
+    QList<int> extents;
+    QTRY_VERIFY((extents = numbers({QStringLiteral("xprop"), QStringLiteral("-id"), WindowId(), QStringLiteral("_NET_FRAME_EXTENTS")},
+                                   QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")))
+                    .size()
+                == 4);
+    const QMargins frame(extents[0], extents[2], extents[1], extents[3]);
+    const QList<int> minimum = numbers({QStringLiteral("xprop"), QStringLiteral("-id"), WindowId(), QStringLiteral("WM_NORMAL_HINTS")},
+                                       QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    QCOMPARE(minimum.size(), 2);
+    QVERIFY2(available.size().shrunkBy(frame).expandedTo(QSize(minimum[0], minimum[1])) == available.size().shrunkBy(frame),
+             qPrintable(QStringLiteral("smallest size %1x%2 with a frame of %3+%4, %5+%6 on a free area of %7x%8")
+                            .arg(minimum[0])
+                            .arg(minimum[1])
+                            .arg(frame.left())
+                            .arg(frame.right())
+                            .arg(frame.top())
+                            .arg(frame.bottom())
+                            .arg(available.width())
+                            .arg(available.height())));
+    const auto framed = [&] {
+        const QList<int> window = numbers({QStringLiteral("xwininfo"), QStringLiteral("-id"), WindowId()},
+                                          QStringLiteral("Absolute upper-left X: +(-?\\d+)\\s+Absolute upper-left Y: +(-?\\d+)"
+                                                         "[\\s\\S]*Width: (\\d+)\\s+Height: (\\d+)"));
+        return window.size() == 4 ? QRect(window[0], window[1], window[2], window[3]).marginsAdded(frame) : QRect();
+    };
+    QTRY_VERIFY2(available.contains(framed()), qPrintable(QStringLiteral("the framed window %1,%2 %3x%4")
+                                                              .arg(framed().x())
+                                                              .arg(framed().y())
+                                                              .arg(framed().width())
+                                                              .arg(framed().height())));
+
+    auto *horizontal = Widget<QScrollBar>("sbVentanaHorizontal");
+    auto *vertical = Widget<QScrollBar>("sbVentanaVertical");
+    const qreal scale = form.devicePixelRatioF();
+    if (available.size().shrunkBy(frame) == available.size().shrunkBy(frame).expandedTo(designed * scale)) {
+        QCOMPARE(form.minimumSize(), designed);
+        QCOMPARE(form.size(), designed);
+        QVERIFY(!horizontal->isVisible());
+        QVERIFY(!vertical->isVisible());
+        return;
+    }
+    // Opened as large as the free area allows, and no smaller than need be.
+    QTRY_COMPARE(form.size(), form.minimumSize());
+    QVERIFY(form.width() < designed.width() || form.height() < designed.height());
+    // What the bars leave of the window: a bar shows where that is less than the designed size.
+    const QRect view(0, 0, vertical->isVisible() ? vertical->x() : form.width(),
+                     horizontal->isVisible() ? horizontal->y() : form.height());
+    QCOMPARE(horizontal->isVisible(), view.width() < designed.width());
+    QCOMPARE(vertical->isVisible(), view.height() < designed.height());
+    const auto inSight = [&](const QWidget *control) {
+        const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+        // A control larger than the view shows from its top left corner.
+        const bool larger = place.width() >= view.width() || place.height() >= view.height();
+        return view.contains(place) || (larger && view.contains(place.topLeft()));
+    };
+
+    Widget("edtCiudad")->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 12; ++i) {
+        Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        QWidget *previous = reached.isEmpty() ? Widget("edtCiudad") : nullptr;
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != previous
+                    && !reached.endsWith(QApplication::focusWidget()->objectName()));
+        QWidget *focused = QApplication::focusWidget();
+        reached.append(focused->objectName());
+        QTRY_VERIFY2(inSight(focused), qPrintable(focused->objectName() + QStringLiteral(" is out of sight")));
+    }
+    // The tab order went round the window, to the pages' tab row below the first view and back up.
+    QVERIFY2(reached.contains(QStringLiteral("qt_tabwidget_tabbar")) && reached.contains(QStringLiteral("btnBuscarCiudad")),
+             qPrintable(reached.join(u' ')));
+
+    // A turn of the wheel over the window's left edge, where no control takes it, scrolls the
+    // window; the wheel over the bar scrolls it down to the end.
+    auto *pages = Widget<QTabWidget>("pcResult");
+    const int page = pages->currentIndex();
+    const auto wheelDown = [&](QPoint at) {
+        const QPoint pointer = form.mapToGlobal(at) * scale;
+        Xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+    };
+    vertical->setValue(0);
+    wheelDown(QPoint(2, 4));
+    QTRY_VERIFY(vertical->value() > 0);
+    for (int turn = 0; turn < 100 && vertical->value() < vertical->maximum(); ++turn) {
+        const int before = vertical->value();
+        wheelDown(vertical->geometry().center());
+        QTRY_VERIFY(vertical->value() > before);
+    }
+    QCOMPARE(vertical->value(), vertical->maximum());
+    QCOMPARE(pages->mapTo(&form, QPoint(0, pages->height())).y(), view.height());
+    QCOMPARE(pages->currentIndex(), page);
+    QCOMPARE(FWindow->Boxes(), QStringList());
 }
 
 void TestRealWindow::toolTipAndEditMenuInEveryLook_data()
@@ -383,7 +505,9 @@ void TestRealWindow::focusStandsOutInEveryLook()
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1600x1400x24"));
+    // The screen may be given (WINDOW_TEST_SCREEN, as Xvfb takes it): one too small for the window.
+    const QString screen = qEnvironmentVariable("WINDOW_TEST_SCREEN", QStringLiteral("1600x1400x24"));
+    TVirtualDisplay display(screen);
     if (display.Name().isEmpty()) {
         std::fprintf(stderr, "tst_realwindow: %s\n", qPrintable(display.Failure()));
         return 1;

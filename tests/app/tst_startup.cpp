@@ -21,6 +21,8 @@ private slots:
     void windowOpensAndClosingEndsTheProgram();
     void closingWhileAnAnswerIsAwaitedEndsTheProgram();
     void closingWhileABoxIsUpEndsTheCommand();
+    void noDisplayEndsWithOneLine_data();
+    void noDisplayEndsWithOneLine();
 
 private:
     // The program's environment against the service at `serviceUrl`.
@@ -163,6 +165,46 @@ void TestStartup::closingWhileABoxIsUpEndsTheCommand()
     QVERIFY2(!box.isEmpty() && main.contains(box), qPrintable(output));
     const QPoint offset = box.center() - main.center();
     QVERIFY2(qAbs(offset.x()) <= 10 && qAbs(offset.y()) <= 40, qPrintable(output));
+}
+
+void TestStartup::noDisplayEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("waylandDisplay");
+    // Each null value is left out of the environment; an empty one is set to nothing.
+    QTest::newRow("neither display, the default platform") << QString() << QString() << QString();
+    QTest::newRow("both displays set to nothing") << QString() << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("X11 asked for") << QStringLiteral("xcb") << QString() << QString();
+    QTest::newRow("Wayland, then X11 asked for") << QStringLiteral("wayland;xcb") << QString() << QString();
+}
+
+// Started outside a graphical session, the program says so in one line and ends with status 1,
+// not with Qt's abort.
+void TestStartup::noDisplayEndsWithOneLine()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+    QProcessEnvironment environment = ProgramEnvironment(FServiceUrl);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const auto set = [&](const char *name, const QString &value) {
+        if (!value.isNull())
+            environment.insert(QString::fromLatin1(name), value);
+    };
+    set("QT_QPA_PLATFORM", platform);
+    set("DISPLAY", display);
+    set("WAYLAND_DISPLAY", waylandDisplay);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(BRISORA_EXE), QStringList());
+    QVERIFY2(program.waitForFinished(60000), "the program did not end");
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+             QStringLiteral("Brisora necesita una sesi\u00F3n gr\u00E1fica (DISPLAY o WAYLAND_DISPLAY) y no encuentra ninguna.\n"));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
