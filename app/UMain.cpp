@@ -462,7 +462,6 @@ void TForm1::PutBack(TBeforeCommand &before)
         ui->lbCiudades->setCurrentRow(before.cityRow);
         before.citiesKept = false;
     }
-    FUnreadable.clear();
     SetActivePage(before.page);
     ShowActivePage();
 }
@@ -619,7 +618,6 @@ void TForm1::btnBuscarCiudadClick()
     RunWeatherRequest(TWeatherRequest::CitySearch, ui->edtCiudad->text());
     ReadCityList(cities);
     ShowCityList(cities);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::Button2Click()
@@ -630,7 +628,6 @@ void TForm1::Button2Click()
     ReadCityWeather(weather);
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
-    ReportUnreadableAnswer();
     btnProxHorasClick();
 }
 
@@ -640,7 +637,6 @@ void TForm1::Button1Click()
     TTiempoStruct weather;
     RunWeatherRequest(TWeatherRequest::CurrentByCoords, ui->edtLat->text(), ui->edtLon->text());
     ReadCurrentWeather(weather);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::Button3Click()
@@ -650,7 +646,6 @@ void TForm1::Button3Click()
     RunWeatherRequest(TWeatherRequest::CurrentByCity, ui->edtTiempoCiudad->text());
     ReadCurrentWeather(weather);
     ShowCurrentWeather(weather);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::btnProxHorasClick()
@@ -660,7 +655,6 @@ void TForm1::btnProxHorasClick()
     RunWeatherRequest(TWeatherRequest::NextHours, ui->edtCiudad->text());
     ReadNextHours(hours);
     ShowNextHours(hours);
-    ReportUnreadableAnswer();
 }
 
 // ---- Requests and readers -------------------------------------------------------------------
@@ -703,44 +697,26 @@ const TJsonValue *TForm1::ParsedRoot() const
     return objResp ? objResp->Root() : nullptr;
 }
 
-// The readers tell why a read ended at a value they could not convert; the command shows it once
-// the view shows what the read left.
-TUnreadableAnswer TForm1::NoteUnreadable()
-{
-    FUnreadable.clear();
-    return [this](const QString &message) { FUnreadable = message; };
-}
-
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
 {
-    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
+    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg);
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
     return ::ReadCityWeather(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        NoteUnreadable());
+        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
+    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg);
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
     return ::ReadNextHours(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        NoteUnreadable());
-}
-
-void TForm1::ReportUnreadableAnswer()
-{
-    if (FUnreadable.isEmpty())
-        return;
-    const QString message = std::exchange(FUnreadable, QString());
-    FDialogs.ShowFailure(ProgramTitle(), FailureBoxText(QStringLiteral("La respuesta no se pudo leer: ") + message));
+        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
 }
 
 // ---- Views ----------------------------------------------------------------------------------
@@ -765,7 +741,10 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
     // icon, rather than part of it beside the earlier reading's sentences.
     const auto nameIcon = qScopeGuard([&] { AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description); });
-    ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    if (texts.hasCondition)
+        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    else
+        ui->imgTiempo->clear();
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
@@ -856,17 +835,14 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
     SetLabelText(frame->lblHora, texts.hour);
     // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
     const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, texts); });
-    ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+    if (texts.hasData)
+        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+    else
+        frame->imgTiempo->clear();
 }
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
-    // Neither a missing condition nor an empty icon code has an icon to open or fetch; no old
-    // icon stays either.
-    if (code.isEmpty()) {
-        image->clear();
-        return;
-    }
     auto icon = FViewIcons.constFind(code);
     if (icon == FViewIcons.constEnd()) {
         QImage picture;

@@ -154,9 +154,6 @@ inline const QString NoDataHour = QStringLiteral("  \u2013 \u2013 \u2013 sin dat
 // The chart's name while it has no points.
 QString EmptyChartName();
 
-// The box of a read that ended at a value it could not convert.
-QString UnreadableBox(const QString &message);
-
 // The recorded answers the server gives by default.
 QByteArray WeatherAnswer();  // Madrid, icon "03d"
 QByteArray CitiesAnswer();   // Valencia ES, Valencia VE

@@ -393,16 +393,12 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
     emptyRecord("service error with a text cod", R"({"cod":"404","message":"city not found"})");
     emptyRecord("service error with a number cod", R"({"cod":401,"message":"Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})");
 
-    // Numbers the conversions cannot take: the reader stops there, the panel says it has no data
-    // and the box says why.
-    emptyRecord("humidity too large for an integer", Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10"),
-                UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")));
-    emptyRecord("dt beyond 32 bits", Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800"),
-                UnreadableBox(QStringLiteral("4102444800 is out of the 32-bit integer range.")));
-    emptyRecord("id of 1e300", Replaced(weather, "\"id\": 3117735", "\"id\": 1e300"),
-                UnreadableBox(QStringLiteral("1E300 is out of the 32-bit integer range.")));
-    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"),
-                UnreadableBox(QStringLiteral("1000000000000 is out of the 32-bit integer range.")));
+    // Numbers the conversions cannot take: the reader stops there with no box, and the panel says
+    // it has no data.
+    emptyRecord("humidity too large for an integer", Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10"));
+    emptyRecord("dt beyond 32 bits", Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800"));
+    emptyRecord("id of 1e300", Replaced(weather, "\"id\": 3117735", "\"id\": 1e300"));
+    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"));
     QTest::newRow("huge finite temperature") << WithTemperature("1e300") << Json << QString() << true << Madrid
                                              << QStringLiteral("1E300 \u00BA") << Clouds << true << MadridHumidity;
 
@@ -415,10 +411,8 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
                                                  << QStringLiteral("-1 \u00BA") << Clouds << true << MadridHumidity;
     QTest::newRow("number text where a number is read") << WithTemperature("\"16.42\"") << Json << QString() << true
                                                         << Madrid << MadridTemp << Clouds << true << MadridHumidity;
-    emptyRecord("word where a number is read", WithTemperature("\"templado\""),
-                UnreadableBox(QStringLiteral("'templado' is not a valid floating point value.")));
-    emptyRecord("fraction text where an integer is read", Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\""),
-                UnreadableBox(QStringLiteral("'63.5' is not a valid integer value.")));
+    emptyRecord("word where a number is read", WithTemperature("\"templado\""));
+    emptyRecord("fraction text where an integer is read", Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\""));
     QTest::newRow("number where a text is read") << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": 42") << Json
                                                  << QString() << true << QStringLiteral("42") << MadridTemp << Clouds
                                                  << true << MadridHumidity;
@@ -502,7 +496,7 @@ void TestFaultsAnswers::forecastAnswer_data()
     const QByteArray forecast = ForecastAnswer();
     // With no frame at all the hour list says it has no data. A read that stopped shows the
     // steps before it and then the step it stopped at without data; a value that cannot be
-    // converted says why in a box of its own.
+    // converted shows no box either.
     QTest::newRow("truncated") << forecast.left(forecast.size() / 3) << QString() << false << 0 << 0;
     QTest::newRow("100000 nested lists") << Nested(100000, "[", "1", "]") << QString() << false << 0 << 0;
     QTest::newRow("root is a list") << QByteArray("[]") << QString() << true << 0 << 0;
@@ -513,7 +507,7 @@ void TestFaultsAnswers::forecastAnswer_data()
         << QByteArray(R"({"cod":"404","message":"city not found"})") << QString() << true << 0 << 0;
     QTest::newRow("count too large for an integer")
         << Replaced(forecast, "\"cnt\":40", "\"count\":1e10")
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
+        << QString() << true << 0 << 0;
     QTest::newRow("count 0") << Replaced(forecast, "\"cnt\":40", "\"count\":0")
                              << QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo "
                                                "<nombre,pais>.")
@@ -539,16 +533,16 @@ void TestFaultsAnswers::forecastAnswer_data()
         << ForecastWithStep(3, QStringLiteral("weather"), QJsonArray(), false) << QString() << true << 4 << 3;
     QTest::newRow("impossible date in the fourth step")
         << ForecastWithStep(3, QStringLiteral("dt_txt"), QStringLiteral("2015-13-45 99:00:00"), false)
-        << UnreadableBox(QStringLiteral("Invalid date and time: 2015-13-45 99:0:0.0.")) << true << 4 << 3;
+        << QString() << true << 4 << 3;
     QTest::newRow("NaN text for the temperature of the fourth step")
         << ForecastWithStep(3, QStringLiteral("temp"), QStringLiteral("NaN"), true)
-        << UnreadableBox(QStringLiteral("'NaN' is not a valid floating point value.")) << true << 4 << 3;
+        << QString() << true << 4 << 3;
     QTest::newRow("humidity too large in the first step")
         << ForecastWithStep(0, QStringLiteral("humidity"), 1e10, true)
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
+        << QString() << true << 0 << 0;
     QTest::newRow("text where a number is read in the second step")
         << ForecastWithStep(1, QStringLiteral("temp"), QStringLiteral("fresco"), true)
-        << UnreadableBox(QStringLiteral("'fresco' is not a valid floating point value.")) << true << 2 << 1;
+        << QString() << true << 2 << 1;
 }
 
 void TestFaultsAnswers::forecastAnswer()
@@ -609,9 +603,9 @@ void TestFaultsAnswers::citySearchAnswer_data()
     QTest::newRow("root is a string") << QByteArray("\"Valencia\"") << QString() << QStringList() << 3;
     QTest::newRow("count too large for an integer")
         << Replaced(cities, "\"count\": 2", "\"count\": 1e10")
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << QStringList() << 3;
+        << QString() << QStringList() << 3;
     QTest::newRow("count a word") << Replaced(cities, "\"count\": 2", "\"count\": \"dos\"")
-                                  << UnreadableBox(QStringLiteral("'dos' is not a valid integer value.")) << QStringList()
+                                  << QString() << QStringList()
                                   << 3;
     QTest::newRow("count larger than the list") << Replaced(cities, "\"count\": 2", "\"count\": 5") << QString() << both
                                                 << 3;
