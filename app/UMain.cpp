@@ -672,6 +672,8 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
+    if (result.outOfMemory)
+        FDialogs.ShowFailure(ProgramTitle(), *result.outOfMemory);
     FResponse = std::move(result.answer);
     objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
@@ -687,9 +689,15 @@ THttpClient &TForm1::IdHTTP()
 }
 
 // The readable text of the latest answer, read from its parse rather than parsed again.
-QString TForm1::MemoText() const
+QString TForm1::MemoText()
 {
-    return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+    try {
+        return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+    } catch (const std::bad_alloc &) {
+        // The memo stays empty; it asks for its text once.
+        FDialogs.ShowFailure(ProgramTitle(), ReadableTextOutOfMemoryText(FResponse.size()));
+        return {};
+    }
 }
 
 const TJsonValue *TForm1::ParsedRoot() const
@@ -697,26 +705,44 @@ const TJsonValue *TForm1::ParsedRoot() const
     return objResp ? objResp->Root() : nullptr;
 }
 
+// A read that runs out of memory leaves the record as a fresh one, so that the view shows that it
+// has no data, and says why.
+template <class TRecord, class TRead>
+bool TForm1::ReadingInMemory(TRecord &record, const TRead &read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        record = TRecord();
+        FDialogs.ShowFailure(ProgramTitle(), ReadingOutOfMemoryText(FResponse.size()));
+        return false;
+    }
+}
+
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
 {
-    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg);
+    return ReadingInMemory(record, [&] { return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg); });
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
-    return ::ReadCityWeather(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    return ReadingInMemory(record, [&] {
+        return ::ReadCityWeather(
+            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    });
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg);
+    return ReadingInMemory(record, [&] { return ::ReadCityList(ParsedRoot(), record, errCode, errMsg); });
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
-    return ::ReadNextHours(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    return ReadingInMemory(record, [&] {
+        return ::ReadNextHours(
+            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    });
 }
 
 // ---- Views ----------------------------------------------------------------------------------

@@ -72,12 +72,14 @@ private:
     // Requests and readers.
     void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
     THttpClient &IdHTTP();
-    QString MemoText() const;
+    QString MemoText();
     const TJsonValue *ParsedRoot() const;
     bool ReadCurrentWeather(TTiempoStruct &record);
     bool ReadCityWeather(TTiempoStruct &record);
     bool ReadCityList(TListaCiudades &record);
     bool ReadNextHours(TTiempoProxHoras &record);
+    template <class TRecord, class TRead>
+    bool ReadingInMemory(TRecord &record, const TRead &read);
 
     // Views.
     void ShowCurrentWeather(const TTiempoStruct &weather);

@@ -301,6 +301,11 @@ qint64 ResidentKiB()
     return StatusKiB("VmRSS");
 }
 
+qint64 AddressSpaceKiB()
+{
+    return StatusKiB("VmSize");
+}
+
 void CapAddressSpace()
 {
     if (UnderAddressSanitizer())

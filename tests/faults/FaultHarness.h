@@ -134,6 +134,8 @@ int RunAsChild(const std::function<QStringList()> &scenario);
 // Peak and current resident memory of this process in KiB (VmHWM and VmRSS), -1 when unknown.
 qint64 PeakResidentKiB();
 qint64 ResidentKiB();
+// The address space this process has taken, in KiB (VmSize), -1 when unknown.
+qint64 AddressSpaceKiB();
 // Starts the peak anew from the memory resident now (Linux 4.0 and later).
 void ResetPeakResident();
 // Caps this process's address space far beyond what a case may cost, so that a case that goes

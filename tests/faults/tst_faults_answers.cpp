@@ -6,6 +6,7 @@
 #include "app/FrameHoras.h"
 #include "app/UMain.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/FailingAllocations.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -17,6 +18,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace Faults;
 
@@ -201,6 +203,44 @@ QStringList RepeatedLargeForecastsScenario()
     return findings;
 }
 
+// A valid current weather answer of 30 MB, shown while the address space leaves the window
+// `headroomMiB` more than it holds (as `ulimit -v` does), then again with the whole address space
+// back, then a good request.
+QStringList OutOfAddressSpaceScenario(int headroomMiB)
+{
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = TServiceSettings().maxAnswerBytes;
+    TFaultWindow window(options);
+    const QByteArray weather = WeatherAnswer();
+    const TScriptedResponse large = TScriptedResponse::Json(
+        weather.left(weather.lastIndexOf('}')) + ",\"relleno\":\"" + QByteArray(30 * 1000 * 1000, 'x') + "\"}");
+    // The client and its library are made and loaded before the address space is cut short.
+    window.Click("Button3");
+    window.Server().Route("/data/2.5/weather", large);
+    QStringList findings;
+    const auto look = [&](const QString &name) {
+        const TWindowView view = window.View();
+        findings << name + QStringLiteral(": boxes=") + window.Boxes().join(QStringLiteral(" // "))
+                 << name + QStringLiteral(": city=") + view.city << name + QStringLiteral(": temp=") + view.temp
+                 << name + QStringLiteral(": description=") + view.description;
+    };
+    rlimit whole{};
+    getrlimit(RLIMIT_AS, &whole);
+    rlimit tight = whole;
+    tight.rlim_cur = rlim_t(AddressSpaceKiB() + qint64(headroomMiB) * 1024) * 1024;
+    if (setrlimit(RLIMIT_AS, &tight) != 0)
+        return {QStringLiteral("no limit: ") + qt_error_string(errno)};
+    window.Click("Button3");
+    setrlimit(RLIMIT_AS, &whole);
+    look(QStringLiteral("tight"));
+    window.Click("Button3");
+    look(QStringLiteral("whole"));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3")));
+    window.Click("Button3");
+    look(QStringLiteral("then"));
+    return findings;
+}
+
 // `text` as the city's name and its description in the current weather (Button3), as every
 // step's description in the next hours, and as the first city's name in the city search.
 void ShowTextEverywhere(TFaultWindow &window, const QString &text)
@@ -240,6 +280,8 @@ QString Finding(const QStringList &findings, const QString &key)
 int RunChild()
 {
     CapAddressSpace();
+    if (ChildScenario().startsWith(QLatin1String("address space ")))
+        return RunAsChild([] { return OutOfAddressSpaceScenario(ChildScenario().section(u' ', 2).toInt()); });
     if (ChildScenario() == QLatin1String("long descriptions"))
         return RunAsChild(LongDescriptionsScenario);
     if (ChildScenario() == QLatin1String("repeated large forecasts"))
@@ -262,6 +304,11 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void outOfMemoryWhileReading_data();
+    void outOfMemoryWhileReading();
+    void outOfMemoryForTheAnswerText();
+    void outOfAddressSpace_data();
+    void outOfAddressSpace();
     void cityDataWithoutData_data();
     void cityDataWithoutData();
     void temperatureBeyondTheWholeNumbers();
@@ -650,6 +697,117 @@ void TestFaultsAnswers::citySearchAnswer()
 }
 
 // ---- City data that finds nothing -----------------------------------------------------------
+
+void TestFaultsAnswers::outOfMemoryWhileReading_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("page"); // in front afterwards; -1: the one in front before
+
+    // Answers of about 800 kB whose documents need blocks of more than 1 MiB, which are refused.
+    const QByteArray padding = ",\"relleno\":[0" + QByteArray(",0").repeated(400000) + "]";
+    const QByteArray weather = WeatherAnswer();
+    const QByteArray forecast = ForecastAnswer();
+    const QByteArray cities = CitiesAnswer();
+    QTest::newRow("current weather by city") << QByteArray("Button3") << weather.left(weather.lastIndexOf('}')) + padding + '}' << -1;
+    QTest::newRow("next hours") << QByteArray("btnProxHoras") << forecast.left(forecast.lastIndexOf('}')) + padding + '}' << 1;
+    QTest::newRow("city search") << QByteArray("btnBuscarCiudad") << cities.left(cities.lastIndexOf('}')) + padding + '}' << 3;
+}
+
+// Memory that runs out while an answer is read is said in one box, with the answer's size; the
+// view then shows that it has no data, and what follows works.
+void TestFaultsAnswers::outOfMemoryWhileReading()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, body);
+    QFETCH(int, page);
+    TFaultWindow &window = *FWindow;
+    const TWindowView before = window.View();
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    {
+        const TFailingAllocations failing(1024 * 1024);
+        window.Click(button.constData());
+        QVERIFY(TFailingAllocations::Refused() > 0);
+    }
+
+    QCOMPARE(window.Boxes(), QStringList{FailureBox(QStringLiteral("No hay memoria suficiente para leer la respuesta (1 MB)."))});
+    QCOMPARE(window.Form().LastResponse(), QString());
+    QVERIFY(!window.Form().ParsedAnswer());
+    TWindowView expected = before.WithMemo(QString());
+    if (button == "Button3")
+        expected = expected.WithNoDataPanel();
+    else if (button == "btnProxHoras")
+        expected = expected.WithNoHours();
+    else
+        expected.cities.clear();
+    if (page >= 0)
+        expected.page = page;
+    QCOMPARE(window.View(), expected);
+
+    // With the memory back, the same answer is read whole.
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    window.Click(button.constData());
+    QCOMPARE(window.Boxes().size(), 1);
+    QVERIFY(window.Form().ParsedAnswer());
+    ExpectGoodRequestWorks(window);
+}
+
+// An answer with no document (its last quote and brace missing) whose readable text is made from
+// the text itself when the memo is first looked at, with no memory for it then: one box, an empty
+// memo, and the panel's no-data state from the answer that could not be read.
+void TestFaultsAnswers::outOfMemoryForTheAnswerText()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(TScriptedResponse::Json("{\"nombre\":\"" + QByteArray(900 * 1000, 'x')));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList());
+    QVERIFY(!window.Form().ParsedAnswer());
+
+    TWindowView view;
+    {
+        const TFailingAllocations failing(512 * 1024);
+        view = window.View();
+        QVERIFY(TFailingAllocations::Refused() > 0);
+    }
+    const QStringList box{FailureBox(QStringLiteral("No hay memoria suficiente para mostrar la respuesta (1 MB)."))};
+    QCOMPARE(window.Boxes(), box);
+    QCOMPARE(view.memo, QString());
+    QCOMPARE(view.temp, NoValue);
+    // The memo asked for its text once: looked at again, it stays empty and says nothing more.
+    QCOMPARE(window.View().memo, QString());
+    QCOMPARE(window.Boxes(), box);
+    ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsAnswers::outOfAddressSpace_data()
+{
+    QTest::addColumn<int>("headroomMiB");
+    // With 20 MiB the body does not come in whole; with more it comes, and its text or its
+    // document cannot be made.
+    QTest::newRow("20 MiB to spare") << 20;
+    QTest::newRow("100 MiB to spare") << 100;
+    QTest::newRow("250 MiB to spare") << 250;
+}
+
+// The same, as a user meets it: a valid 30 MB answer in a child process whose address space is
+// cut short. Wherever memory runs out, one box says so and the panel has no data.
+void TestFaultsAnswers::outOfAddressSpace()
+{
+    QFETCH(int, headroomMiB);
+    if (UnderAddressSanitizer())
+        QSKIP("AddressSanitizer's shadow memory needs the whole address space");
+    const QStringList findings = RunChildScenario(QStringLiteral("address space %1").arg(headroomMiB), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString box = Finding(findings, QStringLiteral("tight: boxes"));
+    QCOMPARE(box, FailureBox(QStringLiteral("No hay memoria suficiente para leer la respuesta (30 MB).")));
+    QCOMPARE(Finding(findings, QStringLiteral("tight: city")), QString());
+    QCOMPARE(Finding(findings, QStringLiteral("tight: temp")), NoValue);
+    QCOMPARE(Finding(findings, QStringLiteral("tight: description")), NoData);
+    QCOMPARE(Finding(findings, QStringLiteral("whole: boxes")), box);
+    QCOMPARE(Finding(findings, QStringLiteral("whole: city")), QStringLiteral("Madrid"));
+    QCOMPARE(Finding(findings, QStringLiteral("then: boxes")), box);
+    QCOMPARE(Finding(findings, QStringLiteral("then: city")), QStringLiteral("Toledo"));
+}
 
 void TestFaultsAnswers::cityDataWithoutData_data()
 {
