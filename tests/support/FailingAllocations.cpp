@@ -39,8 +39,9 @@ int TFailingAllocations::Refused()
     return RefusedCount.load();
 }
 
-// The program's own allocation functions while this file is linked in (the nothrow forms of the
-// standard library call these).
+// The program's own allocation functions while this file is linked in: every form that pairs with
+// the plain delete, so that no other allocator's blocks reach it (the aligned forms stay as they
+// are, with their own delete).
 void *operator new(std::size_t size)
 {
     return Allocate(size);
@@ -49,6 +50,24 @@ void *operator new(std::size_t size)
 void *operator new[](std::size_t size)
 {
     return Allocate(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
 
 void operator delete(void *memory) noexcept
@@ -67,6 +86,16 @@ void operator delete(void *memory, std::size_t) noexcept
 }
 
 void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
 {
     std::free(memory);
 }
