@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <exception>
+#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -24,6 +25,11 @@ QString FailureBoxText(const QString &message)
     return message + QLatin1Char('.');
 }
 
+QString OutOfMemoryText()
+{
+    return QStringLiteral("No hay memoria suficiente para terminar la orden.");
+}
+
 namespace {
 
 // Runs `handler`; a failure it lets out is shown in the standard failure box. False then.
@@ -36,6 +42,8 @@ bool ReportingFailures(IDialogs &dialogs, const Handler &handler)
         return true;
     } catch (const EBrisoraError &error) {
         message = error.Message();
+    } catch (const std::bad_alloc &) {
+        message = OutOfMemoryText();
     } catch (const std::exception &error) {
         message = QString::fromUtf8(error.what());
     }

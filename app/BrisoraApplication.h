@@ -11,6 +11,9 @@ QString ProgramTitle();
 // The failure's message with a full stop added, unless it is empty or already ends in "." or a
 // character of lower code.
 QString FailureBoxText(const QString &message);
+// The standard failure box's text when memory ran out where nothing more particular can be said
+// (what a command's answer costs says so itself).
+QString OutOfMemoryText();
 
 // Runs `handler`; a failure that escapes it is shown once in the standard failure box and goes
 // no further. Returns false when it caught one.

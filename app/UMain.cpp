@@ -467,7 +467,6 @@ void TForm1::PutBack(TBeforeCommand &before)
         ui->lbCiudades->ShowNotice(before.noCities);
         before.citiesKept = false;
     }
-    FUnreadable.clear();
     SetActivePage(before.page);
     ShowActivePage();
 }
@@ -626,7 +625,6 @@ void TForm1::btnBuscarCiudadClick()
     RunWeatherRequest(TWeatherRequest::CitySearch, ui->edtCiudad->text());
     ReadCityList(cities);
     ShowCityList(cities);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::Button2Click()
@@ -637,7 +635,6 @@ void TForm1::Button2Click()
     ReadCityWeather(weather);
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
-    ReportUnreadableAnswer();
     btnProxHorasClick();
 }
 
@@ -647,7 +644,6 @@ void TForm1::Button1Click()
     TTiempoStruct weather;
     RunWeatherRequest(TWeatherRequest::CurrentByCoords, ui->edtLat->text(), ui->edtLon->text());
     ReadCurrentWeather(weather);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::Button3Click()
@@ -657,7 +653,6 @@ void TForm1::Button3Click()
     RunWeatherRequest(TWeatherRequest::CurrentByCity, ui->edtTiempoCiudad->text());
     ReadCurrentWeather(weather);
     ShowCurrentWeather(weather);
-    ReportUnreadableAnswer();
 }
 
 void TForm1::btnProxHorasClick()
@@ -667,7 +662,6 @@ void TForm1::btnProxHorasClick()
     RunWeatherRequest(TWeatherRequest::NextHours, ui->edtCiudad->text());
     ReadNextHours(hours);
     ShowNextHours(hours);
-    ReportUnreadableAnswer();
 }
 
 // ---- Requests and readers -------------------------------------------------------------------
@@ -685,6 +679,8 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
+    if (result.outOfMemory)
+        FDialogs.ShowFailure(ProgramTitle(), *result.outOfMemory);
     FResponse = std::move(result.answer);
     objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
@@ -700,9 +696,15 @@ THttpClient &TForm1::IdHTTP()
 }
 
 // The readable text of the latest answer, read from its parse rather than parsed again.
-QString TForm1::MemoText() const
+QString TForm1::MemoText()
 {
-    return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+    try {
+        return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+    } catch (const std::bad_alloc &) {
+        // The memo stays empty; it asks for its text once.
+        FDialogs.ShowFailure(ProgramTitle(), ReadableTextOutOfMemoryText(FResponse.size()));
+        return {};
+    }
 }
 
 const TJsonValue *TForm1::ParsedRoot() const
@@ -710,44 +712,44 @@ const TJsonValue *TForm1::ParsedRoot() const
     return objResp ? objResp->Root() : nullptr;
 }
 
-// The readers tell why a read ended at a value they could not convert; the command shows it once
-// the view shows what the read left.
-TUnreadableAnswer TForm1::NoteUnreadable()
+// A read that runs out of memory leaves the record as a fresh one, so that the view shows that it
+// has no data, and says why.
+template <class TRecord, class TRead>
+bool TForm1::ReadingInMemory(TRecord &record, const TRead &read)
 {
-    FUnreadable.clear();
-    return [this](const QString &message) { FUnreadable = message; };
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        record = TRecord();
+        FDialogs.ShowFailure(ProgramTitle(), ReadingOutOfMemoryText(FResponse.size()));
+        return false;
+    }
 }
 
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
 {
-    return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
+    return ReadingInMemory(record, [&] { return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg); });
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
-    return ::ReadCityWeather(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        NoteUnreadable());
+    return ReadingInMemory(record, [&] {
+        return ::ReadCityWeather(
+            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    });
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    return ::ReadCityList(ParsedRoot(), record, errCode, errMsg, NoteUnreadable());
+    return ReadingInMemory(record, [&] { return ::ReadCityList(ParsedRoot(), record, errCode, errMsg); });
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
-    return ::ReadNextHours(
-        ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); },
-        NoteUnreadable());
-}
-
-void TForm1::ReportUnreadableAnswer()
-{
-    if (FUnreadable.isEmpty())
-        return;
-    const QString message = std::exchange(FUnreadable, QString());
-    FDialogs.ShowFailure(ProgramTitle(), FailureBoxText(QStringLiteral("La respuesta no se pudo leer: ") + message));
+    return ReadingInMemory(record, [&] {
+        return ::ReadNextHours(
+            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+    });
 }
 
 // ---- Views ----------------------------------------------------------------------------------
@@ -772,7 +774,10 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
     // icon, rather than part of it beside the earlier reading's sentences.
     const auto nameIcon = qScopeGuard([&] { AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description); });
-    ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    if (texts.hasCondition)
+        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
+    else
+        ui->imgTiempo->clear();
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
@@ -866,17 +871,14 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
     SetLabelText(frame->lblHora, texts.hour);
     // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
     const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, frame->imgTiempo, texts); });
-    ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+    if (texts.hasData)
+        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
+    else
+        frame->imgTiempo->clear();
 }
 
 void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
-    // Neither a missing condition nor an empty icon code has an icon to open or fetch; no old
-    // icon stays either.
-    if (code.isEmpty()) {
-        image->clear();
-        return;
-    }
     auto icon = FViewIcons.constFind(code);
     if (icon == FViewIcons.constEnd()) {
         QImage picture;

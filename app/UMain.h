@@ -73,14 +73,14 @@ private:
     // Requests and readers.
     void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
     THttpClient &IdHTTP();
-    QString MemoText() const;
+    QString MemoText();
     const TJsonValue *ParsedRoot() const;
     bool ReadCurrentWeather(TTiempoStruct &record);
     bool ReadCityWeather(TTiempoStruct &record);
     bool ReadCityList(TListaCiudades &record);
     bool ReadNextHours(TTiempoProxHoras &record);
-    // Forgets the last unreadable value; the readers' callback that notes the next one.
-    TUnreadableAnswer NoteUnreadable();
+    template <class TRecord, class TRead>
+    bool ReadingInMemory(TRecord &record, const TRead &read);
 
     // Views.
     void ShowCurrentWeather(const TTiempoStruct &weather);
@@ -94,8 +94,6 @@ private:
     // `maxWidth`, the whole text then the label's accessible name.
     void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
     void ShowNoHoursNotice(bool shown);
-    // The box of a read that ended at a value it could not convert, once the view shows it.
-    void ReportUnreadableAnswer();
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
@@ -164,8 +162,6 @@ private:
     TBeforeCommand *FBefore = nullptr;
     // A large answer came or went during the running command.
     bool FLargeAnswerSeen = false;
-    // Why the latest read ended at a value it could not convert, until its box is shown.
-    QString FUnreadable;
     // "Sin datos de las próximas horas" in the hour list, made when first needed.
     QLabel *FNoHoursNotice = nullptr;
 

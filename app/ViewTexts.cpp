@@ -65,6 +65,7 @@ TCurrentWeatherTexts CurrentWeatherTexts(const TTiempoStruct &weather, const QLo
     texts.minimum = FormatTemperature(weather.Main.tempmin, locale) + TemperatureSuffix();
     texts.maximum = FormatTemperature(weather.Main.tempmax, locale) + TemperatureSuffix();
     if (!weather.Weather.isEmpty()) {
+        texts.hasCondition = true;
         texts.description = OneLineText(weather.Weather.first().desc);
         texts.iconCode = weather.Weather.first().icon;
     }

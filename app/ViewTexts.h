@@ -26,7 +26,9 @@ struct TCurrentWeatherTexts {
     bool hasData = false;
     QString city;
     QString temperature, minimum, maximum; // two significant digits and " º"
-    // Of the first condition; an answer without conditions shows neither a description nor an icon.
+    // Of the first condition; an answer without conditions (`hasCondition` false) shows neither a
+    // description nor an icon.
+    bool hasCondition = false;
     QString description, iconCode;
     QString humidity, pressure, wind;
 };

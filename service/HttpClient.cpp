@@ -194,6 +194,7 @@ struct THttpClient::TImpl {
         bool connected = false;
         TClock::time_point lastActivity;
         bool tooLarge = false;
+        bool outOfMemory = false; // the body could not be held
         bool headerTooLarge = false;
         bool stalled = false;
         int interimAnswers = 0;
@@ -286,9 +287,16 @@ struct THttpClient::TImpl {
             t.tooLarge = true;
             return 0;
         }
-        // The body of an answer that is no result is read and dropped.
-        if (self.KeepsBody())
-            t.body.append(data, static_cast<qsizetype>(length));
+        // The body of an answer that is no result is read and dropped. No exception may pass
+        // through libcurl: running out of memory ends the transfer, and Perform says why.
+        if (self.KeepsBody()) {
+            try {
+                t.body.append(data, static_cast<qsizetype>(length));
+            } catch (const std::bad_alloc &) {
+                t.outOfMemory = true;
+                return 0;
+            }
+        }
         return length;
     }
 
@@ -436,6 +444,11 @@ struct THttpClient::TImpl {
         transfer.lastActivity = TClock::now();
         libcurl->easySetopt(curl.Get(), CURLOPT_URL, url.constData());
         const CURLcode code = RunTransfer();
+        if (transfer.outOfMemory) {
+            const qint64 bytes = transfer.contentLength >= 0 ? transfer.contentLength : transfer.bodyBytes;
+            transfer.body = QByteArray();
+            throw EAnswerOutOfMemory(bytes);
+        }
         if (code != CURLE_OK)
             ThrowTransferFailure(code);
         long status = 0;
@@ -597,6 +610,12 @@ THttpAnswer THttpClient::GetAnswer(const QString &address)
 
 QString THttpClient::Get(const QString &address)
 {
-    const THttpAnswer answer = GetAnswer(address);
-    return DecodeAnswerBody(answer.body, answer.contentType);
+    THttpAnswer answer = GetAnswer(address);
+    try {
+        return DecodeAnswerBody(answer.body, answer.contentType);
+    } catch (const std::bad_alloc &) {
+        const qint64 bytes = answer.body.size();
+        answer.body = QByteArray();
+        throw EAnswerOutOfMemory(bytes);
+    }
 }

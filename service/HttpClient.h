@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <new>
 
 // A failed fetch; the message is what the error box shows after "Error:".
 class EHttpError : public EBrisoraError {
@@ -25,6 +26,17 @@ private:
 class ETransferCancelled : public EHttpError {
 public:
     ETransferCancelled();
+};
+
+// Memory ran out while an answer was taken in or decoded; its body has `Bytes()` bytes (as declared,
+// or as many as had come when it was not).
+class EAnswerOutOfMemory : public std::bad_alloc {
+public:
+    explicit EAnswerOutOfMemory(qint64 bytes) noexcept : FBytes(bytes) {}
+    qint64 Bytes() const noexcept { return FBytes; }
+
+private:
+    qint64 FBytes = 0;
 };
 
 struct THttpClientOptions : TTransferLimits {
@@ -77,9 +89,10 @@ public:
 
     // GET of the address; the answer of a 2xx or 304 (after redirects), or an empty answer at the
     // redirect past the limit. Throws EHttpError for every other status, every network failure and
-    // a request given up by the thread's transfer wait, EBrisoraError while libcurl cannot be loaded.
+    // a request given up by the thread's transfer wait, EBrisoraError while libcurl cannot be loaded,
+    // EAnswerOutOfMemory when the body cannot be held.
     THttpAnswer GetAnswer(const QString &address);
-    // GetAnswer, its body decoded to text.
+    // GetAnswer, its body decoded to text (EAnswerOutOfMemory too when there is no memory for that).
     QString Get(const QString &address);
 
 private:

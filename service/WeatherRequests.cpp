@@ -2,6 +2,8 @@
 
 #include "weather/Json.h"
 
+#include <algorithm>
+
 namespace {
 
 QString WithBlanksEncoded(QString text)
@@ -77,19 +79,56 @@ QString TRequestResult::ReadableText() const
     return ReadableTextOf(answer, document.get());
 }
 
+namespace {
+
+QString OutOfMemoryText(const char *toDo, qint64 bytes)
+{
+    const qint64 megabytes = std::max<qint64>(1, (bytes + 500000) / 1000000);
+    return QStringLiteral("No hay memoria suficiente para %1 la respuesta (%2 MB).").arg(QLatin1StringView(toDo)).arg(megabytes);
+}
+
+} // namespace
+
+QString ReadingOutOfMemoryText(qint64 bytes)
+{
+    return OutOfMemoryText("leer", bytes);
+}
+
+QString ReadableTextOutOfMemoryText(qint64 bytes)
+{
+    return OutOfMemoryText("mostrar", bytes);
+}
+
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
 {
     TRequestResult result;
+    qint64 answerBytes = 0;
+    bool outOfMemory = false;
     try {
-        result.answer = client.Get(address);
-    } catch (const ETransferCancelled &) {
-        throw; // given up on purpose: the command ends, it does not go on with the earlier answer
-    } catch (const EBrisoraError &error) {
-        result.answer = earlierAnswer;
-        result.failure = error.Message();
-        if (const auto *httpError = dynamic_cast<const EHttpError *>(&error))
-            result.failedStatus = httpError->Status();
+        try {
+            result.answer = client.Get(address);
+        } catch (const ETransferCancelled &) {
+            throw; // given up on purpose: the command ends, it does not go on with the earlier answer
+        } catch (const EBrisoraError &error) {
+            result.answer = earlierAnswer;
+            result.failure = error.Message();
+            if (const auto *httpError = dynamic_cast<const EHttpError *>(&error))
+                result.failedStatus = httpError->Status();
+        }
+        answerBytes = result.answer.size();
+        result.document = TJsonDocument::Parse(result.answer);
+    } catch (const EAnswerOutOfMemory &failure) {
+        outOfMemory = true;
+        answerBytes = failure.Bytes();
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;
     }
-    result.document = TJsonDocument::Parse(result.answer);
+    if (!outOfMemory)
+        return result;
+    // What the parse had made is freed by now; the answer goes too, so that what comes next has
+    // the memory, and the views show that they have no data.
+    result.answer = QString();
+    result.document.reset();
+    result.outOfMemory = ReadingOutOfMemoryText(answerBytes);
     return result;
 }

@@ -44,6 +44,9 @@ struct TRequestResult {
     std::optional<QString> failure;
     // The HTTP status of the answer that failed the fetch; 0 when it succeeded or no answer came.
     int failedStatus = 0;
+    // Why there is neither answer nor document when memory ran out while the answer was taken
+    // in, decoded or parsed (the earlier answer is not read again then); the box shows it whole.
+    std::optional<QString> outOfMemory;
 
     // The readable text of the answer, as GetReadableJSON gives it, from the document when there
     // is one: made when asked for, since the memo shows it only when it is looked at.
@@ -54,7 +57,14 @@ struct TRequestResult {
 // when there is one; from the text itself when it has no document.
 QString ReadableTextOf(const QString &answer, const TJsonDocument *document);
 
+// The box's text when there is not memory enough to read an answer of `bytes` bytes, or to make
+// the readable text of one: "No hay memoria suficiente para leer la respuesta (30 MB)." (whole
+// megabytes, at least 1).
+QString ReadingOutOfMemoryText(qint64 bytes);
+QString ReadableTextOutOfMemoryText(qint64 bytes);
+
 // Fetches the address and parses the answer, or, when the fetch fails, the earlier answer again.
+// When memory runs out on the way, the result holds no answer and no document, and says so.
 // A fetch given up by the thread's wait (ETransferCancelled) and failures other than the fetch's
 // are not caught.
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);

@@ -477,8 +477,8 @@ private:
 namespace {
 
 // Feeds the first JSON value of a text to a SAX handler, as Parse reads a text; true when the
-// value is complete and the handler took all of it. Running out of memory on the way is a failure
-// like any other.
+// value is complete and the handler took all of it. Running out of memory on the way is not a
+// text that holds no value: std::bad_alloc goes on to the caller.
 template <class THandler>
 bool ParseFirstValue(const QString &text, THandler &handler)
 {
@@ -498,6 +498,8 @@ bool ParseFirstValue(const QString &text, THandler &handler)
         const QByteArray utf8 = rest.toUtf8();
         ok = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &handler,
                                        nlohmann::json::input_format_t::json, /*strict=*/false);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &) {
         ok = false;
     }
@@ -509,13 +511,9 @@ bool ParseFirstValue(const QString &text, THandler &handler)
 std::unique_ptr<TJsonDocument> TJsonDocument::Parse(const QString &text)
 {
     std::unique_ptr<TJsonDocument> document(new TJsonDocument);
-    try {
-        TJsonBuilder builder(*document->FStorage);
-        if (!ParseFirstValue(text, builder))
-            return nullptr;
-    } catch (const std::bad_alloc &) {
+    TJsonBuilder builder(*document->FStorage);
+    if (!ParseFirstValue(text, builder))
         return nullptr;
-    }
     return document;
 }
 

@@ -91,7 +91,7 @@ public:
 
     // nullptr for an empty text, a text that does not begin with a JSON value (after characters
     // up to code 32 and a leading "ï»¿"), or any failure inside it. Text after the first value
-    // is ignored.
+    // is ignored. Running out of memory is no such failure: std::bad_alloc reaches the caller.
     static std::unique_ptr<TJsonDocument> Parse(const QString &text);
 
     const TJsonValue *Root() const;

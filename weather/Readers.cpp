@@ -73,10 +73,9 @@ bool CountIsZero(const TJsonValue &root)
 
 // The frame every reader shares: no document or a service error reads nothing; otherwise the
 // status goes into the record and the reader's own steps run, any failure of theirs giving false.
-// A failure of the status check itself reaches the caller.
+// A failure of the status check itself reaches the caller, as does running out of memory.
 template <class TSteps>
-bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QString &errMsg,
-                const TUnreadableAnswer &unreadable, const TSteps &steps)
+bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QString &errMsg, const TSteps &steps)
 {
     if (!root)
         return false;
@@ -85,13 +84,7 @@ bool ReadFramed(const TJsonValue *root, int32_t &status, int32_t &errCode, QStri
     try {
         status = errCode;
         return steps(*root);
-    } catch (const EMissingValue &) {
-        return false;
-    } catch (const ENoLocalTime &) {
-        return false; // nothing wrong with the answer for a box to tell
-    } catch (const EBrisoraError &error) {
-        if (unreadable)
-            unreadable(error.Message());
+    } catch (const EBrisoraError &) {
         return false;
     }
 }
@@ -108,10 +101,9 @@ bool WarnedOfNoCity(const TJsonValue &root, const TWarningBox &warning, const QS
 
 } // namespace
 
-bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
-                        const TUnreadableAnswer &unreadable)
+bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
         const TJsonValue &coord = RequiredObject(root, u"coord");
         record.Coord.Lat = RequiredDouble(coord, u"lat");
         record.Coord.Lon = RequiredDouble(coord, u"lon");
@@ -158,9 +150,9 @@ bool ReadCurrentWeather(const TJsonValue *rootValue, TTiempoStruct &record, int3
 }
 
 bool ReadCityWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t &errCode, QString &errMsg,
-                     const TWarningBox &warning, const TUnreadableAnswer &unreadable)
+                     const TWarningBox &warning)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
         if (WarnedOfNoCity(root, warning,
                            QStringLiteral("No hay ninguna ciudad que coincida con ese código [nombre,pais].")))
             return false;
@@ -189,10 +181,9 @@ bool ReadCityWeather(const TJsonValue *rootValue, TTiempoStruct &record, int32_t
     });
 }
 
-bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &errCode, QString &errMsg,
-                  const TUnreadableAnswer &unreadable)
+bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &errCode, QString &errMsg)
 {
-    return ReadFramed(rootValue, record.cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.cod, errCode, errMsg, [&](const TJsonValue &root) {
         record.cont = RequiredInteger(root, u"count");
 
         const TJsonValue &list = Required(root, u"list");
@@ -212,9 +203,9 @@ bool ReadCityList(const TJsonValue *rootValue, TListaCiudades &record, int32_t &
 }
 
 bool ReadNextHours(const TJsonValue *rootValue, TTiempoProxHoras &record, int32_t &errCode, QString &errMsg,
-                   const TWarningBox &warning, const TUnreadableAnswer &unreadable)
+                   const TWarningBox &warning)
 {
-    return ReadFramed(rootValue, record.Cod, errCode, errMsg, unreadable, [&](const TJsonValue &root) {
+    return ReadFramed(rootValue, record.Cod, errCode, errMsg, [&](const TJsonValue &root) {
         if (WarnedOfNoCity(root, warning,
                            QStringLiteral("No hay ninguna ciudad que coincida con ese código <nombre,pais>.")))
             return false;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -72,6 +73,10 @@ void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere_data()
     QTest::newRow("a standard exception")
         << std::function<void()>([] { throw std::runtime_error("bad_alloc en la lista"); }) << false
         << QStringList{FailureBox(QStringLiteral("bad_alloc en la lista."))};
+    // Not "std::bad_alloc.": the user learns in the window's language what ran out.
+    QTest::newRow("memory that ran out")
+        << std::function<void()>([] { throw std::bad_alloc(); }) << false
+        << QStringList{FailureBox(QStringLiteral("No hay memoria suficiente para terminar la orden."))};
 }
 
 void TestBrisoraApplication::failureOfAnEventIsShownAndStopsThere()

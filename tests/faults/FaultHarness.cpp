@@ -71,11 +71,6 @@ QString EmptyChartName()
     return QStringLiteral("Gr\u00E1fico de temperaturas de las pr\u00F3ximas horas: sin datos");
 }
 
-QString UnreadableBox(const QString &message)
-{
-    return FailureBox(QStringLiteral("La respuesta no se pudo leer: ") + message);
-}
-
 TWindowView TWindowView::WithMemo(const QString &text) const
 {
     TWindowView view = *this;
@@ -309,6 +304,11 @@ qint64 PeakResidentKiB()
 qint64 ResidentKiB()
 {
     return StatusKiB("VmRSS");
+}
+
+qint64 AddressSpaceKiB()
+{
+    return StatusKiB("VmSize");
 }
 
 void CapAddressSpace()

@@ -138,6 +138,8 @@ int RunAsChild(const std::function<QStringList()> &scenario);
 // Peak and current resident memory of this process in KiB (VmHWM and VmRSS), -1 when unknown.
 qint64 PeakResidentKiB();
 qint64 ResidentKiB();
+// The address space this process has taken, in KiB (VmSize), -1 when unknown.
+qint64 AddressSpaceKiB();
 // Starts the peak anew from the memory resident now (Linux 4.0 and later).
 void ResetPeakResident();
 // Caps this process's address space far beyond what a case may cost, so that a case that goes
@@ -157,9 +159,6 @@ inline const QString NoValue = QStringLiteral("\u2013");
 inline const QString NoDataHour = QStringLiteral("  \u2013 \u2013 \u2013 sin datos -");
 // The chart's name while it has no points.
 QString EmptyChartName();
-
-// The box of a read that ended at a value it could not convert.
-QString UnreadableBox(const QString &message);
 
 // The recorded answers the server gives by default.
 QByteArray WeatherAnswer();  // Madrid, icon "03d"

@@ -6,6 +6,7 @@
 #include "app/FrameHoras.h"
 #include "app/UMain.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/FailingAllocations.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -18,6 +19,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace Faults;
 
@@ -202,6 +204,44 @@ QStringList RepeatedLargeForecastsScenario()
     return findings;
 }
 
+// A valid current weather answer of 30 MB, shown while the address space leaves the window
+// `headroomMiB` more than it holds (as `ulimit -v` does), then again with the whole address space
+// back, then a good request.
+QStringList OutOfAddressSpaceScenario(int headroomMiB)
+{
+    TFaultWindow::TOptions options;
+    options.maxAnswerBytes = TServiceSettings().maxAnswerBytes;
+    TFaultWindow window(options);
+    const QByteArray weather = WeatherAnswer();
+    const TScriptedResponse large = TScriptedResponse::Json(
+        weather.left(weather.lastIndexOf('}')) + ",\"relleno\":\"" + QByteArray(30 * 1000 * 1000, 'x') + "\"}");
+    // The client and its library are made and loaded before the address space is cut short.
+    window.Click("Button3");
+    window.Server().Route("/data/2.5/weather", large);
+    QStringList findings;
+    const auto look = [&](const QString &name) {
+        const TWindowView view = window.View();
+        findings << name + QStringLiteral(": boxes=") + window.Boxes().join(QStringLiteral(" // "))
+                 << name + QStringLiteral(": city=") + view.city << name + QStringLiteral(": temp=") + view.temp
+                 << name + QStringLiteral(": description=") + view.description;
+    };
+    rlimit whole{};
+    getrlimit(RLIMIT_AS, &whole);
+    rlimit tight = whole;
+    tight.rlim_cur = rlim_t(AddressSpaceKiB() + qint64(headroomMiB) * 1024) * 1024;
+    if (setrlimit(RLIMIT_AS, &tight) != 0)
+        return {QStringLiteral("no limit: ") + qt_error_string(errno)};
+    window.Click("Button3");
+    setrlimit(RLIMIT_AS, &whole);
+    look(QStringLiteral("tight"));
+    window.Click("Button3");
+    look(QStringLiteral("whole"));
+    window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherAnswerFor("Toledo", "21.3")));
+    window.Click("Button3");
+    look(QStringLiteral("then"));
+    return findings;
+}
+
 // `text` as the city's name and its description in the current weather (Button3), as every
 // step's description in the next hours, and as the first city's name in the city search.
 void ShowTextEverywhere(TFaultWindow &window, const QString &text)
@@ -241,6 +281,8 @@ QString Finding(const QStringList &findings, const QString &key)
 int RunChild()
 {
     CapAddressSpace();
+    if (ChildScenario().startsWith(QLatin1String("address space ")))
+        return RunAsChild([] { return OutOfAddressSpaceScenario(ChildScenario().section(u' ', 2).toInt()); });
     if (ChildScenario() == QLatin1String("long descriptions"))
         return RunAsChild(LongDescriptionsScenario);
     if (ChildScenario() == QLatin1String("repeated large forecasts"))
@@ -265,6 +307,11 @@ private slots:
     void forecastAnswer();
     void citySearchAnswer_data();
     void citySearchAnswer();
+    void outOfMemoryWhileReading_data();
+    void outOfMemoryWhileReading();
+    void outOfMemoryForTheAnswerText();
+    void outOfAddressSpace_data();
+    void outOfAddressSpace();
     void cityDataWithoutData_data();
     void cityDataWithoutData();
     void temperatureBeyondTheWholeNumbers();
@@ -396,16 +443,12 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
     emptyRecord("service error with a text cod", R"({"cod":"404","message":"city not found"})");
     emptyRecord("service error with a number cod", R"({"cod":401,"message":"Invalid API key. Please see https://openweathermap.org/faq#error401 for more info."})");
 
-    // Numbers the conversions cannot take: the reader stops there, the panel says it has no data
-    // and the box says why.
-    emptyRecord("humidity too large for an integer", Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10"),
-                UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")));
-    emptyRecord("dt beyond 32 bits", Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800"),
-                UnreadableBox(QStringLiteral("4102444800 is out of the 32-bit integer range.")));
-    emptyRecord("id of 1e300", Replaced(weather, "\"id\": 3117735", "\"id\": 1e300"),
-                UnreadableBox(QStringLiteral("1E300 is out of the 32-bit integer range.")));
-    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"),
-                UnreadableBox(QStringLiteral("1000000000000 is out of the 32-bit integer range.")));
+    // Numbers the conversions cannot take: the reader stops there with no box, and the panel says
+    // it has no data.
+    emptyRecord("humidity too large for an integer", Replaced(weather, "\"humidity\": 63", "\"humidity\": 1e10"));
+    emptyRecord("dt beyond 32 bits", Replaced(weather, "\"dt\": 1761388933", "\"dt\": 4102444800"));
+    emptyRecord("id of 1e300", Replaced(weather, "\"id\": 3117735", "\"id\": 1e300"));
+    emptyRecord("sunrise beyond 32 bits", Replaced(weather, "\"sunrise\": 1761374169", "\"sunrise\": 1e12"));
     QTest::newRow("huge finite temperature") << WithTemperature("1e300") << Json << QString() << true << Madrid
                                              << QStringLiteral("1E300 \u00BA") << Clouds << true << MadridHumidity;
 
@@ -418,10 +461,8 @@ void TestFaultsAnswers::currentWeatherAnswer_data()
                                                  << QStringLiteral("-1 \u00BA") << Clouds << true << MadridHumidity;
     QTest::newRow("number text where a number is read") << WithTemperature("\"16.42\"") << Json << QString() << true
                                                         << Madrid << MadridTemp << Clouds << true << MadridHumidity;
-    emptyRecord("word where a number is read", WithTemperature("\"templado\""),
-                UnreadableBox(QStringLiteral("'templado' is not a valid floating point value.")));
-    emptyRecord("fraction text where an integer is read", Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\""),
-                UnreadableBox(QStringLiteral("'63.5' is not a valid integer value.")));
+    emptyRecord("word where a number is read", WithTemperature("\"templado\""));
+    emptyRecord("fraction text where an integer is read", Replaced(weather, "\"humidity\": 63", "\"humidity\": \"63.5\""));
     QTest::newRow("number where a text is read") << Replaced(weather, "\"name\": \"Madrid\"", "\"name\": 42") << Json
                                                  << QString() << true << QStringLiteral("42") << MadridTemp << Clouds
                                                  << true << MadridHumidity;
@@ -554,7 +595,7 @@ void TestFaultsAnswers::forecastAnswer_data()
     const QByteArray forecast = ForecastAnswer();
     // With no frame at all the hour list says it has no data. A read that stopped shows the
     // steps before it and then the step it stopped at without data; a value that cannot be
-    // converted says why in a box of its own.
+    // converted shows no box either.
     QTest::newRow("truncated") << forecast.left(forecast.size() / 3) << QString() << false << 0 << 0;
     QTest::newRow("100000 nested lists") << Nested(100000, "[", "1", "]") << QString() << false << 0 << 0;
     QTest::newRow("root is a list") << QByteArray("[]") << QString() << true << 0 << 0;
@@ -565,7 +606,7 @@ void TestFaultsAnswers::forecastAnswer_data()
         << QByteArray(R"({"cod":"404","message":"city not found"})") << QString() << true << 0 << 0;
     QTest::newRow("count too large for an integer")
         << Replaced(forecast, "\"cnt\":40", "\"count\":1e10")
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
+        << QString() << true << 0 << 0;
     QTest::newRow("count 0") << Replaced(forecast, "\"cnt\":40", "\"count\":0")
                              << QStringLiteral("warning|Warning|No hay ninguna ciudad que coincida con ese c\u00F3digo "
                                                "<nombre,pais>.")
@@ -591,16 +632,16 @@ void TestFaultsAnswers::forecastAnswer_data()
         << ForecastWithStep(3, QStringLiteral("weather"), QJsonArray(), false) << QString() << true << 4 << 3;
     QTest::newRow("impossible date in the fourth step")
         << ForecastWithStep(3, QStringLiteral("dt_txt"), QStringLiteral("2015-13-45 99:00:00"), false)
-        << UnreadableBox(QStringLiteral("Invalid date and time: 2015-13-45 99:0:0.0.")) << true << 4 << 3;
+        << QString() << true << 4 << 3;
     QTest::newRow("NaN text for the temperature of the fourth step")
         << ForecastWithStep(3, QStringLiteral("temp"), QStringLiteral("NaN"), true)
-        << UnreadableBox(QStringLiteral("'NaN' is not a valid floating point value.")) << true << 4 << 3;
+        << QString() << true << 4 << 3;
     QTest::newRow("humidity too large in the first step")
         << ForecastWithStep(0, QStringLiteral("humidity"), 1e10, true)
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << true << 0 << 0;
+        << QString() << true << 0 << 0;
     QTest::newRow("text where a number is read in the second step")
         << ForecastWithStep(1, QStringLiteral("temp"), QStringLiteral("fresco"), true)
-        << UnreadableBox(QStringLiteral("'fresco' is not a valid floating point value.")) << true << 2 << 1;
+        << QString() << true << 2 << 1;
 }
 
 void TestFaultsAnswers::forecastAnswer()
@@ -661,9 +702,9 @@ void TestFaultsAnswers::citySearchAnswer_data()
     QTest::newRow("root is a string") << QByteArray("\"Valencia\"") << QString() << QStringList() << 3;
     QTest::newRow("count too large for an integer")
         << Replaced(cities, "\"count\": 2", "\"count\": 1e10")
-        << UnreadableBox(QStringLiteral("10000000000 is out of the 32-bit integer range.")) << QStringList() << 3;
+        << QString() << QStringList() << 3;
     QTest::newRow("count a word") << Replaced(cities, "\"count\": 2", "\"count\": \"dos\"")
-                                  << UnreadableBox(QStringLiteral("'dos' is not a valid integer value.")) << QStringList()
+                                  << QString() << QStringList()
                                   << 3;
     QTest::newRow("count larger than the list") << Replaced(cities, "\"count\": 2", "\"count\": 5") << QString() << both
                                                 << 3;
@@ -711,6 +752,119 @@ void TestFaultsAnswers::citySearchAnswer()
 }
 
 // ---- City data that finds nothing -----------------------------------------------------------
+
+void TestFaultsAnswers::outOfMemoryWhileReading_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("page"); // in front afterwards; -1: the one in front before
+
+    // Answers of about 800 kB whose documents need blocks of more than 1 MiB, which are refused.
+    const QByteArray padding = ",\"relleno\":[0" + QByteArray(",0").repeated(400000) + "]";
+    const QByteArray weather = WeatherAnswer();
+    const QByteArray forecast = ForecastAnswer();
+    const QByteArray cities = CitiesAnswer();
+    QTest::newRow("current weather by city") << QByteArray("Button3") << weather.left(weather.lastIndexOf('}')) + padding + '}' << -1;
+    QTest::newRow("next hours") << QByteArray("btnProxHoras") << forecast.left(forecast.lastIndexOf('}')) + padding + '}' << 1;
+    QTest::newRow("city search") << QByteArray("btnBuscarCiudad") << cities.left(cities.lastIndexOf('}')) + padding + '}' << 3;
+}
+
+// Memory that runs out while an answer is read is said in one box, with the answer's size; the
+// view then shows that it has no data, and what follows works.
+void TestFaultsAnswers::outOfMemoryWhileReading()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, body);
+    QFETCH(int, page);
+    TFaultWindow &window = *FWindow;
+    const TWindowView before = window.View();
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    {
+        const TFailingAllocations failing(1024 * 1024);
+        window.Click(button.constData());
+        QVERIFY(TFailingAllocations::Refused() > 0);
+    }
+
+    QCOMPARE(window.Boxes(), QStringList{FailureBox(QStringLiteral("No hay memoria suficiente para leer la respuesta (1 MB)."))});
+    QCOMPARE(window.Form().LastResponse(), QString());
+    QVERIFY(!window.Form().ParsedAnswer());
+    TWindowView expected = before.WithMemo(QString());
+    if (button == "Button3")
+        expected = expected.WithNoDataPanel();
+    else if (button == "btnProxHoras")
+        expected = expected.WithNoHours();
+    else {
+        expected.cities.clear();
+        expected.noCitiesNotice = true;
+    }
+    if (page >= 0)
+        expected.page = page;
+    QCOMPARE(window.View(), expected);
+
+    // With the memory back, the same answer is read whole.
+    window.Server().Enqueue(TScriptedResponse::Json(body));
+    window.Click(button.constData());
+    QCOMPARE(window.Boxes().size(), 1);
+    QVERIFY(window.Form().ParsedAnswer());
+    ExpectGoodRequestWorks(window);
+}
+
+// An answer with no document (its last quote and brace missing) whose readable text is made from
+// the text itself when the memo is first looked at, with no memory for it then: one box, an empty
+// memo, and the panel's no-data state from the answer that could not be read.
+void TestFaultsAnswers::outOfMemoryForTheAnswerText()
+{
+    TFaultWindow &window = *FWindow;
+    window.Server().Enqueue(TScriptedResponse::Json("{\"nombre\":\"" + QByteArray(900 * 1000, 'x')));
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), QStringList());
+    QVERIFY(!window.Form().ParsedAnswer());
+
+    TWindowView view;
+    {
+        const TFailingAllocations failing(512 * 1024);
+        view = window.View();
+        QVERIFY(TFailingAllocations::Refused() > 0);
+    }
+    const QStringList box{FailureBox(QStringLiteral("No hay memoria suficiente para mostrar la respuesta (1 MB)."))};
+    QCOMPARE(window.Boxes(), box);
+    QCOMPARE(view.memo, QString());
+    QCOMPARE(view.temp, NoValue);
+    // The memo asked for its text once: looked at again, it stays empty and says nothing more.
+    QCOMPARE(window.View().memo, QString());
+    QCOMPARE(window.Boxes(), box);
+    ExpectGoodRequestWorks(window);
+}
+
+void TestFaultsAnswers::outOfAddressSpace_data()
+{
+    QTest::addColumn<int>("headroomMiB");
+    // With 20 MiB the body does not come in whole; with more it comes, and its text or its
+    // document cannot be made.
+    QTest::newRow("20 MiB to spare") << 20;
+    QTest::newRow("100 MiB to spare") << 100;
+    QTest::newRow("250 MiB to spare") << 250;
+}
+
+// The same, as a user meets it: a valid 30 MB answer in a child process whose address space is
+// cut short. Wherever memory runs out, one box says so and the panel has no data.
+void TestFaultsAnswers::outOfAddressSpace()
+{
+    QFETCH(int, headroomMiB);
+    if (UnderAddressSanitizer())
+        QSKIP("AddressSanitizer's shadow memory needs the whole address space");
+    const QStringList findings = RunChildScenario(QStringLiteral("address space %1").arg(headroomMiB), QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(!findings.isEmpty(), "the child did not run");
+    const QString box = Finding(findings, QStringLiteral("tight: boxes"));
+    QCOMPARE(box, FailureBox(QStringLiteral("No hay memoria suficiente para leer la respuesta (30 MB).")));
+    QCOMPARE(Finding(findings, QStringLiteral("tight: city")), QString());
+    QCOMPARE(Finding(findings, QStringLiteral("tight: temp")), NoValue);
+    QCOMPARE(Finding(findings, QStringLiteral("tight: description")), NoData);
+    QCOMPARE(Finding(findings, QStringLiteral("whole: boxes")), box);
+    QCOMPARE(Finding(findings, QStringLiteral("whole: city")), QStringLiteral("Madrid"));
+    QCOMPARE(Finding(findings, QStringLiteral("then: boxes")), box);
+    QCOMPARE(Finding(findings, QStringLiteral("then: city")), QStringLiteral("Toledo"));
+}
 
 void TestFaultsAnswers::cityDataWithoutData_data()
 {

@@ -193,7 +193,7 @@ private slots:
 
     void iconCodeThatIsNoFileName_data();
     void iconCodeThatIsNoFileName();
-    void emptyIconCodeShowsNoIcon();
+    void emptyIconCodeFailsAsAMissingFile();
     void whatTheCacheHolds_data();
     void whatTheCacheHolds();
     void noFileAtTheIconPath_data();
@@ -239,6 +239,7 @@ void TestFaultsIcons::iconCodeThatIsNoFileName_data()
                                                      "d")
                                        << QStringLiteral("\uFF10\uFF13d");
     QTest::newRow("NUL character") << QByteArray("03d\\u0000") << QStringLiteral("03d") + QChar(0);
+    QTest::newRow("empty") << QByteArray() << QString();
 }
 
 void TestFaultsIcons::iconCodeThatIsNoFileName()
@@ -258,9 +259,10 @@ void TestFaultsIcons::iconCodeThatIsNoFileName()
     ExpectGoodRequestWorks(window);
 }
 
-// An empty icon code names no icon: the panel shows the whole reading without one, and nothing is
+// An empty icon code is not used either: in the panel and in every hour frame it names no file, so
+// each display fails as for a missing file and shows its reading without an icon, and nothing is
 // opened or fetched.
-void TestFaultsIcons::emptyIconCodeShowsNoIcon()
+void TestFaultsIcons::emptyIconCodeFailsAsAMissingFile()
 {
     TFaultWindow &window = *FWindow;
     window.Server().Route("/data/2.5/weather", TScriptedResponse::Json(WeatherWithIcon({})));
@@ -268,23 +270,31 @@ void TestFaultsIcons::emptyIconCodeShowsNoIcon()
     forecast.replace("\"icon\":\"", "\"icon\":\"\",\"x\":\"");
     window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
     window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesWithIcon({})));
+    const QString box = MissingIconBox(window.CachePath(QString()));
 
+    // The panel's display fails, which ends the command before its forecast.
     window.Click("Button2");
-    window.Click("Button3");
-
-    QCOMPARE(window.Boxes(), QStringList());
-    QCOMPARE(window.RequestsTo("/img/w/"), 0);
-    QCOMPARE(EntriesBelow(window.Root()), QStringList());
-    const TWindowView view = window.View();
-    QCOMPARE(view.city, QStringLiteral("Madrid"));
-    QCOMPARE(view.description, QStringLiteral("nubes dispersas"));
+    QCOMPARE(window.Boxes(), QStringList{box});
+    TWindowView view = window.View();
     QVERIFY(!view.iconShown);
     QCOMPARE(view.names.value(5), QStringLiteral("Sin icono del tiempo"));
-    QCOMPARE(view.humidity, QStringLiteral("Humedad del 63%"));
-    QCOMPARE(view.hours.size(), 16);
-    QCOMPARE(view.chartPoints, 16);
-    for (const QString &hour : view.hours)
-        QVERIFY2(hour.endsWith(QStringLiteral(" -")) && !hour.contains(QStringLiteral("...")), qPrintable(hour));
+
+    // The first hour frame's display fails, which ends the list there.
+    window.Click("btnProxHoras");
+    QCOMPARE(window.Boxes(), (QStringList{box, box}));
+    view = window.View();
+    QCOMPARE(view.hours.size(), 1);
+    QVERIFY2(view.hours.first().endsWith(QStringLiteral(" -")) && !view.hours.first().contains(QStringLiteral("...")),
+             qPrintable(view.hours.first()));
+    QVERIFY(!view.hours.first().startsWith(u' '));
+
+    window.Click("Button3");
+    QCOMPARE(window.Boxes(), (QStringList{box, box, box}));
+    QCOMPARE(window.RequestsTo("/img/w/"), 0);
+    QCOMPARE(EntriesBelow(window.Root()), QStringList());
+    view = window.View();
+    ExpectPanelWithoutTheIcon(view);
+    QCOMPARE(view.names.value(5), QStringLiteral("Sin icono del tiempo"));
     ExpectGoodRequestWorks(window);
 }
 

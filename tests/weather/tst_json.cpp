@@ -1,3 +1,4 @@
+#include "tests/support/FailingAllocations.h"
 #include "tests/weather/WeatherTestSupport.h"
 #include "weather/Json.h"
 
@@ -26,6 +27,8 @@ private slots:
     void valueLimit_data();
     void valueLimit();
     void largeAnswersHaveTheirDocument();
+    void outOfMemoryIsNoMissingDocument_data();
+    void outOfMemoryIsNoMissingDocument();
 
     void content_data();
     void content();
@@ -273,6 +276,44 @@ void TestJson::valueLimit()
 // Answers far larger than the service's usual ones have their document: 14 000 forecast steps
 // of 35 values each, and a member name of its own for each of 10 000 entries, more than the
 // names the parser shares.
+void TestJson::outOfMemoryIsNoMissingDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readableText"); // the readable text read straight from the text, else the document
+
+    QString numbers = QStringLiteral("[0");
+    numbers += QStringLiteral(",0").repeated(200000);
+    numbers += u']';
+    QString members = QStringLiteral("{\"m0\":1");
+    for (int i = 1; i < 100000; ++i)
+        members += QStringLiteral(",\"m%1\":1").arg(i);
+    members += u'}';
+    const QString longString = u'"' + QString(2 * 1024 * 1024, u'x') + u'"';
+    QTest::newRow("document of a list of 200000 numbers") << numbers << false;
+    QTest::newRow("document of an object of 100000 members") << members << false;
+    QTest::newRow("document of a string of 2 Mi characters") << longString << false;
+    QTest::newRow("readable text of a string of 2 Mi characters") << longString << true;
+}
+
+// Memory that runs out while a text is read is not a text that holds no JSON: the failure reaches
+// the caller, which can say why there is nothing to show.
+void TestJson::outOfMemoryIsNoMissingDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readableText);
+    const auto read = [&] {
+        if (readableText)
+            return !JsonReadableTextOf(text, 64).isEmpty();
+        return TJsonDocument::Parse(text) != nullptr;
+    };
+    {
+        const TFailingAllocations failing(1024 * 1024);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, read());
+        QVERIFY(TFailingAllocations::Refused() > 0);
+    }
+    QVERIFY(read());
+}
+
 void TestJson::largeAnswersHaveTheirDocument()
 {
     const QString step = QStringLiteral(

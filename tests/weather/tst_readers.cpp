@@ -125,8 +125,8 @@ private slots:
     void currentWeatherReadsAnOlderAnswer();
     void currentWeatherStopsAtTheFailingStep_data();
     void currentWeatherStopsAtTheFailingStep();
-    void currentWeatherTellsOnlyOfValuesItCannotConvert_data();
-    void currentWeatherTellsOnlyOfValuesItCannotConvert();
+    void currentWeatherEndsQuietlyAtValuesItCannotUse_data();
+    void currentWeatherEndsQuietlyAtValuesItCannotUse();
     void currentWeatherOptionalMembers_data();
     void currentWeatherOptionalMembers();
     void currentWeatherConditionListIsSizedFirst();
@@ -270,38 +270,39 @@ void TestReaders::currentWeatherStopsAtTheFailingStep()
     QCOMPARE(Describe(record), Describe(StoredThrough(FMadrid, storedThrough)));
 }
 
-void TestReaders::currentWeatherTellsOnlyOfValuesItCannotConvert_data()
+void TestReaders::currentWeatherEndsQuietlyAtValuesItCannotUse_data()
 {
     QTest::addColumn<QString>("json");
-    QTest::addColumn<QString>("told"); // what the reader tells of the failure; empty: nothing
 
     const QString madrid = QStringLiteral("weather_madrid_es.json");
-    const auto row = [&](const char *name, const std::function<void(QJsonObject &)> &change, const QString &told) {
-        QTest::newRow(name) << ChangedText(madrid, change) << told;
+    const auto row = [&](const char *name, const std::function<void(QJsonObject &)> &change) {
+        QTest::newRow(name) << ChangedText(madrid, change);
     };
-    row("sunrise in the hour skipped in spring", Inner("sys", Set("sunrise", 1743301800)), QString());
-    row("sunset in the hour skipped in spring", Inner("sys", Set("sunset", 1743301800)), QString());
-    row("no sunrise", Inner("sys", Remove("sunrise")), QString());
-    row("sunrise beyond 32 bits", Inner("sys", Set("sunrise", 4102444800.0)),
-        QStringLiteral("4102444800 is out of the 32-bit integer range"));
-    row("sunset a word", Inner("sys", Set("sunset", "tarde")), QStringLiteral("'tarde' is not a valid integer value"));
+    row("sunrise in the hour skipped in spring", Inner("sys", Set("sunrise", 1743301800)));
+    row("sunset in the hour skipped in spring", Inner("sys", Set("sunset", 1743301800)));
+    row("no sunrise", Inner("sys", Remove("sunrise")));
+    row("sunrise beyond 32 bits", Inner("sys", Set("sunrise", 4102444800.0)));
+    row("sunset a word", Inner("sys", Set("sunset", "tarde")));
 }
 
-// A value that cannot be converted is a fault of the answer, and the reader says why; an hour
-// that the computer's zone skips is none, and the read ends as quietly as for a missing member.
-void TestReaders::currentWeatherTellsOnlyOfValuesItCannotConvert()
+// A value that cannot be converted, a member that is missing and an hour that the computer's zone
+// skips all end the read with false, and nothing is raised out of the reader.
+void TestReaders::currentWeatherEndsQuietlyAtValuesItCannotUse()
 {
     QFETCH(QString, json);
-    QFETCH(QString, told);
     const auto document = TJsonDocument::Parse(json);
     QVERIFY(document);
     TTiempoStruct record;
     int32_t code = 0;
     QString message;
-    QStringList notes;
-    QVERIFY(!ReadCurrentWeather(document->Root(), record, code, message,
-                                [&](const QString &why) { notes << why; }));
-    QCOMPARE(notes, told.isEmpty() ? QStringList() : QStringList{told});
+    bool read = true;
+    try {
+        read = ReadCurrentWeather(document->Root(), record, code, message);
+    } catch (...) {
+        QFAIL("the reader raised");
+    }
+    QVERIFY(!read);
+    QCOMPARE(code, 200);
 }
 
 void TestReaders::currentWeatherOptionalMembers_data()
