@@ -1,11 +1,11 @@
 // Start-up of Brisora: the start skin, then the one window until it is closed. Nothing is saved
 // and the command line is not read.
-#include "app/BrisoraApplication.h"
-#include "app/Dialogs.h"
-#include "app/GraphicalSession.h"
-#include "app/UMain.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/GraphicalSession.h"
+#include "app/window/UMain.h"
 #include "common/BrisoraError.h"
 #include "service/IconCache.h"
 #include "service/Settings.h"

@@ -29,8 +29,8 @@
 #include "bench/support/LoopbackServer.h"
 #include "bench/support/PaintedWindow.h"
 
-#include "app/BrisoraApplication.h"
-#include "app/UMain.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "bench/citydata/WeatherWindowFloor.h"
 #include "service/Settings.h"
 #include "service/WeatherRequests.h"

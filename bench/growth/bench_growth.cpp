@@ -25,8 +25,8 @@
 #include "bench/support/LoopbackServer.h"
 #include "bench/support/PaintedWindow.h"
 
-#include "app/BrisoraApplication.h"
-#include "app/UMain.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "service/HttpClient.h"
 #include "service/Settings.h"
 #include "service/WeatherRequests.h"

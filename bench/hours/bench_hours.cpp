@@ -6,10 +6,10 @@
 //
 // Usage: bench_hours [repetitions]      (default 200, after 20 warm-up rebuilds)
 
-#include "app/BrisoraApplication.h"
-#include "app/UMain.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "bench/support/BenchStatistics.h"
 #include "service/Settings.h"
 #include "tests/support/FormReader.h"

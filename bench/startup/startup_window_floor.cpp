@@ -5,7 +5,7 @@
 // window icon, and a chart with its title and temperature axis. In the platform's own look: no
 // style sheet, no .ui file, none of the program's code but the looks' names, which come from the
 // style manager as the window's box has them.
-#include "app/styles/StyleManager.h"
+#include "app/looks/StyleManager.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,6 +1,6 @@
 // The application's last net: a failure that escapes the delivery of an event is shown in the
 // standard failure box, the event counts as not handled, and the program goes on.
-#include "app/BrisoraApplication.h"
+#include "app/window/BrisoraApplication.h"
 #include "common/BrisoraError.h"
 #include "tests/support/RecordingDialogs.h"
 

@@ -1,7 +1,7 @@
-#include "app/BrisoraApplication.h"
-#include "app/Dialogs.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>

@@ -1,5 +1,5 @@
-#include "app/BrisoraApplication.h"
-#include "app/Formats.h"
+#include "app/texts/Formats.h"
+#include "app/window/BrisoraApplication.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/GraphicalSession.h"
+#include "app/window/GraphicalSession.h"
 
 #include <QtTest>
 

@@ -3,10 +3,10 @@
 // (xdotool, XTEST) while the answer is held back, and answers each box that the command then shows
 // with a click on its button. Whatever boxes come, each input is carried out afterwards, in the
 // order it was given.
-#include "app/BrisoraApplication.h"
-#include "app/Dialogs.h"
-#include "app/UMain.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"

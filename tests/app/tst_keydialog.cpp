@@ -1,7 +1,7 @@
 // The real key dialog on an X server of the test's own, in every look, driven by key presses sent
 // through the X server to its window, and read back from what the screen shows.
-#include "app/KeyDialog.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/KeyDialog.h"
+#include "app/looks/StyleManager.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/FocusMark.h"
 #include "tests/support/UntilPainted.h"

@@ -1,4 +1,4 @@
-#include "app/LabelFitter.h"
+#include "app/window/LabelFitter.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,5 +1,5 @@
-#include "app/UMain.h"
-#include "app/styles/StyleManager.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/Contrast.h"
 

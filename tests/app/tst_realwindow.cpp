@@ -1,9 +1,9 @@
 // The real window on an X server of its own (Xvfb) with a window manager (openbox), driven as a
 // user drives it: xdotool sends keys, text and clicks through the X server (XTEST), and the window
 // manager resizes the window as a user's drag asks it to.
-#include "app/BrisoraApplication.h"
-#include "app/UMain.h"
-#include "app/styles/StyleManager.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FocusMark.h"
 #include "tests/support/FormReader.h"

@@ -1,9 +1,9 @@
 // The service key as a desktop user gives it: the real window, its real key dialog and boxes on
 // an X server of the test's own, driven through the window system (key presses and clicks sent
 // to the program's X windows), against the live service's double at the live service's address.
-#include "app/Dialogs.h"
-#include "app/UMain.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/UMain.h"
 #include "service/ServiceKeyFile.h"
 #include "service/Settings.h"
 #include "tests/support/Fixtures.h"

@@ -1,5 +1,5 @@
-#include "app/CommandGivenUp.h"
-#include "app/ServiceKeyPrompt.h"
+#include "app/commands/CommandGivenUp.h"
+#include "app/dialogs/ServiceKeyPrompt.h"
 #include "service/Settings.h"
 #include "tests/support/RecordingDialogs.h"
 

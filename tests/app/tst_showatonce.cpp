@@ -1,4 +1,4 @@
-#include "app/ShowAtOnce.h"
+#include "app/window/ShowAtOnce.h"
 #include "tests/support/UntilPainted.h"
 
 #include <QFrame>

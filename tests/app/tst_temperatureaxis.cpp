@@ -1,4 +1,4 @@
-#include "app/TemperatureAxis.h"
+#include "app/hours/TemperatureAxis.h"
 
 #include <QtTest>
 #include <cmath>

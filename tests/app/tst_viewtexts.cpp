@@ -1,4 +1,4 @@
-#include "app/ViewTexts.h"
+#include "app/texts/ViewTexts.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/WindowFonts.h"
+#include "app/looks/WindowFonts.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

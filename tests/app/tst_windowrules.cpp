@@ -1,4 +1,4 @@
-#include "app/WindowRules.h"
+#include "app/window/WindowRules.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "tests/faults/FaultHarness.h"
 
-#include "app/BrisoraApplication.h"
-#include "app/CityList.h"
-#include "app/FrameHoras.h"
-#include "app/UMain.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/hours/FrameHoras.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/CityList.h"
+#include "app/window/UMain.h"
 #include "service/WeatherRequests.h"
 
 #include <QBackingStore>

@@ -3,8 +3,8 @@
 // without a box and the view shows what it read; only a status code that is no number ends the
 // command, in the standard failure box, and the window goes on.
 
-#include "app/FrameHoras.h"
-#include "app/UMain.h"
+#include "app/hours/FrameHoras.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FailingAllocations.h"
 

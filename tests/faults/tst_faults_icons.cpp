@@ -2,8 +2,8 @@
 // the image server sends: nothing is written outside the folder, nothing half-written stays in
 // it, a display that cannot show its icon ends in the standard failure box, and the window goes on.
 
-#include "app/FrameHoras.h"
-#include "app/UMain.h"
+#include "app/hours/FrameHoras.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // (or none, when the answer counts as received), the earlier answer shown again after a failed
 // fetch, and a following good request shown as usual.
 
-#include "app/UMain.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/LiveServiceDouble.h"
 

@@ -1,7 +1,7 @@
 // Whatever the user types or pastes into the boxes that go into a request, the server receives
 // exactly one well-formed request line with the client's own headers, and the box keeps the text.
 
-#include "app/UMain.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // Input goes in at the window, as the platform delivers the user's.
 #include "tests/faults/FaultHarness.h"
 
-#include "app/FrameHoras.h"
-#include "app/UMain.h"
+#include "app/hours/FrameHoras.h"
+#include "app/window/UMain.h"
 
 #include <QDir>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "tests/styles/SkinFolder.h"
 
-#include "app/styles/Skin.h"
+#include "app/looks/Skin.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "app/FrameHoras.h"
-#include "app/UMain.h"
-#include "app/styles/Skin.h"
-#include "app/styles/StyleManager.h"
+#include "app/hours/FrameHoras.h"
+#include "app/looks/Skin.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/Contrast.h"
 

@@ -1,4 +1,4 @@
-#include "app/styles/Skin.h"
+#include "app/looks/Skin.h"
 #include "tests/styles/SkinFolder.h"
 
 #include <QApplication>

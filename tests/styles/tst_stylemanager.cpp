@@ -1,5 +1,5 @@
-#include "app/styles/Skin.h"
-#include "app/styles/StyleManager.h"
+#include "app/looks/Skin.h"
+#include "app/looks/StyleManager.h"
 #include "common/BrisoraError.h"
 #include "tests/styles/SkinFolder.h"
 

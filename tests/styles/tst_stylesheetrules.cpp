@@ -1,4 +1,4 @@
-#include "app/styles/StyleSheetRules.h"
+#include "app/looks/StyleSheetRules.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "tests/support/FormReader.h"
 
-#include "app/AnswerMemo.h"
-#include "app/FrameHoras.h"
+#include "app/hours/FrameHoras.h"
+#include "app/window/AnswerMemo.h"
 #include "service/WeatherRequests.h"
 
 #include <QChart>

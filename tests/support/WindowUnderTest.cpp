@@ -1,7 +1,7 @@
 #include "tests/support/WindowUnderTest.h"
 
-#include "app/BrisoraApplication.h"
-#include "app/WindowFonts.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
 #include "tests/support/Fixtures.h"
 
 #include <QCoreApplication>

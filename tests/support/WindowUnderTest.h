@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UMain.h"
-#include "app/styles/StyleManager.h"
+#include "app/looks/StyleManager.h"
+#include "app/window/UMain.h"
 #include "tests/support/RecordingDialogs.h"
 
 #include <QApplication>

@@ -5,11 +5,11 @@
 // (<look>-combo.png) and with an error box over it (<look>-box.png). The pictures are read from
 // the screen, popups and boxes included, so that two builds can be compared pixel by pixel.
 // Before the data, the empty hour list of every look is drawn on its own (<look>-hours-empty.png).
-#include "app/BrisoraApplication.h"
-#include "app/Dialogs.h"
-#include "app/UMain.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "service/Settings.h"
 
 #include <QApplication>

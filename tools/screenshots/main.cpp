@@ -4,11 +4,11 @@
 // Opens the window against the service, runs the city search and the city data command with the
 // service's answers, brings page N to the front and saves the window's picture. Any box the
 // window would show is printed instead and makes the tool fail.
-#include "app/BrisoraApplication.h"
-#include "app/Dialogs.h"
-#include "app/UMain.h"
-#include "app/WindowFonts.h"
-#include "app/styles/StyleManager.h"
+#include "app/dialogs/Dialogs.h"
+#include "app/looks/StyleManager.h"
+#include "app/looks/WindowFonts.h"
+#include "app/window/BrisoraApplication.h"
+#include "app/window/UMain.h"
 #include "service/Settings.h"
 
 #include <QApplication>

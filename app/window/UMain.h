@@ -1,0 +1,179 @@
+#pragma once
+
+#include "app/commands/CommandRunner.h"
+#include "app/dialogs/MutableDialogs.h"
+#include "app/dialogs/ServiceKeyPrompt.h"
+#include "app/window/LabelFitter.h"
+#include "service/HttpClient.h"
+#include "service/IconCache.h"
+#include "service/Settings.h"
+#include "service/WeatherRequests.h"
+#include "weather/Readers.h"
+#include "weather/UTWeatherClass.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class IDialogs;
+class TAnswerMemo;
+class TBlockedCloseWatch;
+class QLabel;
+class QLineSeries;
+class TJsonDocument;
+class TSkinScope;
+class TStyleManager;
+class TTemperatureChart;
+class TWindowScroller;
+class TfrHoras;
+struct THourTexts;
+namespace Ui {
+class Form1;
+}
+
+// The program's one window: five weather commands, the current conditions panel, the hour
+// frames with their chart, the raw answer and the city list, and the skin box.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
+           const QString &iconFolder, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The latest answer text and its parse, which no control shows as they are.
+    const QString &LastResponse() const { return FResponse; }
+    const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void btnBuscarCiudadClick();
+    void Button2Click();
+    void Button1Click();
+    void Button3Click();
+    void btnProxHorasClick();
+    void edtCiudadKeyDown(int key, Qt::KeyboardModifiers shift);
+    void pcResultChange();
+    void lbCiudadesKeyDown(int key, Qt::KeyboardModifiers shift);
+    void cbxVclStylesChange();
+
+    // Requests and readers.
+    void RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon = {});
+    THttpClient &IdHTTP();
+    QString MemoText();
+    const TJsonValue *ParsedRoot() const;
+    bool ReadCurrentWeather(TTiempoStruct &record);
+    bool ReadCityWeather(TTiempoStruct &record);
+    bool ReadCityList(TListaCiudades &record);
+    bool ReadNextHours(TTiempoProxHoras &record);
+    template <class TRecord, class TRead>
+    bool ReadingInMemory(TRecord &record, const TRead &read);
+
+    // Views.
+    void ShowCurrentWeather(const TTiempoStruct &weather);
+    void ShowCityList(const TListaCiudades &cities);
+    // Reachable through the meta-object system too: the benchmarks time the view on its own.
+    Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
+    void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
+    void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
+    void ShowWeatherIcon(const QString &code, QLabel *image);
+    // A name or description from the network: cut with "…" where it would be wider than
+    // `maxWidth`, the whole text then the label's accessible name.
+    void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
+    void ShowNoHoursNotice(bool shown);
+    // The icon cache's download: a fresh client of its own for the one GET, every failure
+    // silent; `notKept` (when given) receives why a body that came was not kept.
+    void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
+    void AdaptTemperatureAxis();
+
+    // Plumbing.
+    void SetUpFonts();
+    void FitLabelsToTexts();
+    void SetUpChart();
+    void SetUpAccessibleNames();
+    void BindEvents();
+    // The page made active by the program. While a command runs, it is brought to the front when
+    // the window next handles events, shows a box or ends the command: a command that shows one
+    // page and then another before anything is painted switches pages once, or not at all.
+    void SetActivePage(int index);
+    void ShowActivePage();
+    void RunHandler(const std::function<void()> &handler);
+    // What the running command changed, kept as it changes it, and put back when the command is
+    // given up (Esc during one of its transfers, a dialog's "Cancelar", the window closing).
+    struct TBeforeCommand;
+    void KeepPanel();
+    void KeepAnswer();
+    void KeepCityList();
+    // A command that is given up shows the hour frames and the chart again.
+    void KeepHours();
+    // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
+    void FreeHourFrames();
+    TfrHoras *AddHourFrame();
+    void PutBack(TBeforeCommand &before);
+    void Forget(TBeforeCommand &before);
+    void SetLabelText(QLabel *label, const QString &text);
+
+    std::unique_ptr<Ui::Form1> ui;
+    // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
+    std::unique_ptr<TSkinScope> FSkinScope;
+    TServiceSettings FSettings;
+    // One command at a time; the window paints while it waits for the network.
+    TCommandRunner FCommands;
+    TMutableDialogs FDialogs;
+    // A close asked for while a box is up, which Qt would drop: the window closes after the box.
+    std::unique_ptr<TBlockedCloseWatch> FCloseWatch;
+    // Asks for the service key before a request to the live service when one is due.
+    TServiceKeyPrompt FKeyPrompt;
+    TStyleManager &FStyles;
+    TIconCache FIconCache;
+    TLabelFitter FLabelFitter;
+    // The window's HTTP client, made at the first request (IdHTTP()): nothing of libcurl is set
+    // up while the window opens.
+    std::unique_ptr<THttpClient> FIdHTTP;
+    bool FFollowRedirects = true;
+
+    QString FResponse;
+    std::unique_ptr<TJsonDocument> objResp;
+    // The memo's text, made when it is looked at.
+    TAnswerMemo *FAnswerMemo = nullptr;
+    int32_t errCode = 0;
+    QString errMsg;
+    QList<QPair<QString, TfrHoras *>> FrameHorasList;
+    // The page SetActivePage made active and not yet brought to the front, or -1.
+    int FPendingPage = -1;
+
+    std::unique_ptr<TTemperatureChart> FTemperatureChart;
+    // The icons of the view being filled, each code decoded once and its picture shared.
+    QHash<QString, QPixmap> FViewIcons;
+    // What the running command will put back if it is given up; none outside a command.
+    TBeforeCommand *FBefore = nullptr;
+    // A large answer came or went during the running command.
+    bool FLargeAnswerSeen = false;
+    // "Sin datos de las próximas horas" in the hour list, made when first needed.
+    QLabel *FNoHoursNotice = nullptr;
+
+    QLineSeries *Series1 = nullptr;
+
+    // The controls shown in the window's font (SetUpFonts).
+    QList<QObject *> FWindowFontControls;
+    // Scrolls the controls below the designed size; owned by the window.
+    TWindowScroller *FScroller = nullptr;
+    // Distances to the right edge of the controls anchored "top, right".
+    int FStyleLabelRightGap = 0;
+    int FStyleBoxRightGap = 0;
+    // Set while the program itself changes the page or the skin box.
+    bool FProgramChange = false;
+};
