@@ -626,6 +626,17 @@ void TForm1::Button2Click()
 {
     const TBusyCursor busy;
     TTiempoStruct weather;
+    // Both requests go out at once, the forecast on a second connection; the window takes their
+    // answers up one after the other, as if the forecast were asked for after the find. Whatever
+    // ends the command first gives up the forecast not taken up.
+    const auto giveUp = qScopeGuard([this] {
+        if (FIdHTTP)
+            FIdHTTP->GiveUpStarted();
+    });
+    FKeyPrompt.BeforeRequest();
+    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings));
+    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings));
+    IdHTTP().SendStarted();
     RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
     ReadCityWeather(weather);
     ShowCurrentWeather(weather);
