@@ -133,10 +133,12 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
       FKeyPrompt(FSettings, FDialogs, TServiceSettings::ConfigFilePath()),
       FStyles(styles),
-      FIconCache(iconFolder, settings,
-                 [this](const QString &address, const QString &filePath, QString *notKept) {
-                     DownloadFile(address, filePath, notKept);
-                 }),
+      FIconCache(
+          iconFolder, settings,
+          [this](const QString &address, const QString &filePath, QString *notKept) {
+              DownloadFile(address, filePath, notKept);
+          },
+          [this](QList<TIconDownload> &downloads) { DownloadFiles(downloads); }),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
@@ -630,15 +632,36 @@ void TForm1::Button2Click()
     // answers up one after the other, as if the forecast were asked for after the find. Whatever
     // ends the command first gives up the forecast not taken up.
     const auto giveUp = qScopeGuard([this] {
+        FForecastAhead.reset();
+        FIconCache.ForgetFetchedAhead();
         if (FIdHTTP)
             FIdHTTP->GiveUpStarted();
     });
     FKeyPrompt.BeforeRequest();
+    const QString forecast = BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings);
     IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings));
-    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings));
+    IdHTTP().Start(forecast);
     IdHTTP().SendStarted();
     RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
     ReadCityWeather(weather);
+    // A forecast already in is taken in, nothing of it stored or shown yet: its icons and the
+    // panel's are fetched side by side before either view shows one. The result is the one the
+    // next-hours request would make of it: nothing before it changes FResponse. A forecast still
+    // on its way is waited for with the panel on screen, as the next-hours request does.
+    if (IdHTTP().Arrived(forecast)) {
+        FForecastAhead.emplace(forecast, RunRequest(IdHTTP(), forecast, FResponse));
+        TTiempoProxHoras hours;
+        int code = 0;
+        QString message;
+        try {
+            ::ReadNextHours(
+                FForecastAhead->second.document ? FForecastAhead->second.document->Root() : nullptr, hours,
+                code, message, [](const QString &) {}, [](const QString &) {});
+        } catch (...) {
+            // The next-hours command meets the failure again where it belongs.
+        }
+        FetchHourIconsAhead(hours, {CurrentWeatherTexts(weather).iconCode});
+    }
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
     ReportUnreadableAnswer();
@@ -681,7 +704,12 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FKeyPrompt.BeforeRequest();
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     const QString address = BuildRequestAddress(kind, text, lon, FSettings);
-    TRequestResult result = RunRequest(IdHTTP(), address, FResponse);
+    TRequestResult result;
+    if (FForecastAhead && FForecastAhead->first == address)
+        result = std::move(FForecastAhead->second);
+    else
+        result = RunRequest(IdHTTP(), address, FResponse);
+    FForecastAhead.reset();
     FKeyPrompt.AfterRequest(address, result.failedStatus);
     KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
@@ -819,6 +847,9 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     ShowActivePage();
     const qsizetype steps = ShownHourCount(hours);
     ShowNoHoursNotice(steps == 0);
+    // The icons the frames need come side by side; the frames then take them from the cache.
+    FetchHourIconsAhead(hours);
+    const auto forgetFetched = qScopeGuard([this] { FIconCache.ForgetFetchedAhead(); });
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         TfrHoras *frame = AddHourFrame();
@@ -897,6 +928,20 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)
 {
     ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings), notKept);
+}
+
+void TForm1::DownloadFiles(QList<TIconDownload> &downloads)
+{
+    ::DownloadFiles(downloads, THttpClientOptions::ForIconDownload(FSettings));
+}
+
+void TForm1::FetchHourIconsAhead(const TTiempoProxHoras &hours, QStringList codes)
+{
+    const qsizetype steps = ShownHourCount(hours);
+    for (qsizetype i = 0; i < steps; ++i)
+        if (HourHasData(hours, i))
+            codes.append(hours.TiempoHora[i].weather.icon);
+    FIconCache.FetchAhead(codes);
 }
 
 void TForm1::AdaptTemperatureAxis()

@@ -709,6 +709,18 @@ void THttpClient::SendStarted()
     FImpl->multi->Turn();
 }
 
+bool THttpClient::Arrived(const QString &address)
+{
+    if (!FImpl->multi)
+        return false;
+    const QByteArray url = EncodeAddressForWire(address);
+    FImpl->multi->Turn();
+    for (const TImpl *lane : FImpl->Lanes())
+        if (lane->started && lane->startedUrl == url)
+            return lane->multi->Ended(lane->curl.Get());
+    return false;
+}
+
 void THttpClient::GiveUpStarted()
 {
     for (TImpl *lane : FImpl->Lanes())

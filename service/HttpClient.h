@@ -91,6 +91,9 @@ public:
     // Runs the thread's transfers until every request begun by Start has gone out (or failed).
     // Throws ETransferCancelled when the thread's wait gives up.
     void SendStarted();
+    // Whether the transfer begun by Start for the address has ended, its answer (or failure)
+    // in; runs the thread's transfers once, without waiting.
+    bool Arrived(const QString &address);
     // Ends the transfers begun by Start and not yet taken up: no answer of them is read, their
     // connections are closed.
     void GiveUpStarted();
