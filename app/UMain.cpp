@@ -102,10 +102,9 @@ struct TForm1::TBeforeCommand {
     QList<TKeptFrame> frames;
     QList<QPointF> points;
     bool noHours = false;
-    // The answer, its parse and the status the readers left.
+    // The answer and the status the readers left.
     bool answerKept = false;
     QString response;
-    std::unique_ptr<TJsonDocument> document;
     int32_t errCode = 0;
     QString errMsg;
     // The city list.
@@ -351,8 +350,9 @@ void TForm1::KeepAnswer()
     if (!FBefore || FBefore->answerKept)
         return;
     FBefore->answerKept = true;
+    // The text only: its document goes before the next one is made, and a command given up
+    // parses it again.
     FBefore->response = FResponse;
-    FBefore->document = std::move(objResp);
     FBefore->errCode = errCode;
     FBefore->errMsg = errMsg;
     FAnswerMemo->Keep();
@@ -452,7 +452,7 @@ void TForm1::PutBack(TBeforeCommand &before)
     }
     if (before.answerKept) {
         FResponse = before.response;
-        objResp = std::move(before.document);
+        objResp = TJsonDocument::Parse(FResponse);
         errCode = before.errCode;
         errMsg = before.errMsg;
         FAnswerMemo->PutBack();
@@ -708,7 +708,7 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     if (FForecastAhead && FForecastAhead->first == address)
         result = std::move(FForecastAhead->second);
     else
-        result = RunRequest(IdHTTP(), address, FResponse);
+        result = FetchRequest(IdHTTP(), address, FResponse);
     FForecastAhead.reset();
     FKeyPrompt.AfterRequest(address, result.failedStatus);
     KeepAnswer();
@@ -718,6 +718,12 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
     FResponse = std::move(result.answer);
+    // The earlier document goes before the new one is made: a large answer's two never stand
+    // side by side.
+    if (!result.document) {
+        objResp.reset();
+        result.document = TJsonDocument::Parse(FResponse);
+    }
     objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
 }

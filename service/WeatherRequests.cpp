@@ -79,6 +79,13 @@ QString TRequestResult::ReadableText() const
 
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
 {
+    TRequestResult result = FetchRequest(client, address, earlierAnswer);
+    result.document = TJsonDocument::Parse(result.answer);
+    return result;
+}
+
+TRequestResult FetchRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
+{
     TRequestResult result;
     try {
         result.answer = client.Get(address);
@@ -90,6 +97,5 @@ TRequestResult RunRequest(THttpClient &client, const QString &address, const QSt
         if (const auto *httpError = dynamic_cast<const EHttpError *>(&error))
             result.failedStatus = httpError->Status();
     }
-    result.document = TJsonDocument::Parse(result.answer);
     return result;
 }

@@ -58,3 +58,6 @@ QString ReadableTextOf(const QString &answer, const TJsonDocument *document);
 // A fetch given up by the thread's wait (ETransferCancelled) and failures other than the fetch's
 // are not caught.
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);
+// RunRequest without the parse: `document` stays none, for the caller to make once it has let
+// the document it holds go.
+TRequestResult FetchRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);
