@@ -809,7 +809,7 @@ void TestFaultsIcons::failureAtTheThirdIconEndsTheList_data()
     QTest::addColumn<QString>("box");
     const TScriptedResponse notFound = TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "text/html"}}, "<h1>404</h1>");
     const TScriptedResponse page = TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>Portal</html>");
-    for (const QByteArray button : {QByteArray("btnProxHoras"), QByteArray("Button2")}) {
+    for (const QByteArray &button : {QByteArray("btnProxHoras"), QByteArray("Button2")}) {
         QTest::newRow(button + ", 404") << button << notFound << QStringLiteral("missing");
         QTest::newRow(button + ", no picture") << button << page << DecoderBox();
     }
