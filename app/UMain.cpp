@@ -104,7 +104,7 @@ struct TForm1::TBeforeCommand {
     bool noHours = false;
     // The answer and the status the readers left.
     bool answerKept = false;
-    QString response;
+    QByteArray response;
     int32_t errCode = 0;
     QString errMsg;
     // The city list.
@@ -452,7 +452,7 @@ void TForm1::PutBack(TBeforeCommand &before)
     }
     if (before.answerKept) {
         FResponse = before.response;
-        objResp = TJsonDocument::Parse(FResponse);
+        objResp = TJsonDocument::Parse(QString::fromUtf8(FResponse));
         errCode = before.errCode;
         errMsg = before.errMsg;
         FAnswerMemo->PutBack();
@@ -649,7 +649,7 @@ void TForm1::Button2Click()
     // next-hours request would make of it: nothing before it changes FResponse. A forecast still
     // on its way is waited for with the panel on screen, as the next-hours request does.
     if (IdHTTP().Arrived(forecast)) {
-        FForecastAhead.emplace(forecast, RunRequest(IdHTTP(), forecast, FResponse));
+        FForecastAhead.emplace(forecast, RunRequest(IdHTTP(), forecast, QString::fromUtf8(FResponse)));
         TTiempoProxHoras hours;
         int code = 0;
         QString message;
@@ -708,7 +708,7 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     if (FForecastAhead && FForecastAhead->first == address)
         result = std::move(FForecastAhead->second);
     else
-        result = FetchRequest(IdHTTP(), address, FResponse);
+        result = FetchRequest(IdHTTP(), address, {}); // a failed fetch leaves FResponse as it is
     FForecastAhead.reset();
     FKeyPrompt.AfterRequest(address, result.failedStatus);
     KeepAnswer();
@@ -717,13 +717,16 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
-    FResponse = std::move(result.answer);
+    QString answer = result.failure ? QString::fromUtf8(FResponse) : std::move(result.answer);
+    if (!result.failure)
+        FResponse = answer.toUtf8();
     // The earlier document goes before the new one is made: a large answer's two never stand
     // side by side.
     if (!result.document) {
         objResp.reset();
-        result.document = TJsonDocument::Parse(FResponse);
+        result.document = TJsonDocument::Parse(answer);
     }
+    answer.clear();
     objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
 }
@@ -740,7 +743,7 @@ THttpClient &TForm1::IdHTTP()
 // The readable text of the latest answer, read from its parse rather than parsed again.
 QString TForm1::MemoText() const
 {
-    return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+    return objResp ? ReadableTextOf({}, objResp.get()) : GetReadableJSON(QString::fromUtf8(FResponse));
 }
 
 const TJsonValue *TForm1::ParsedRoot() const

@@ -48,7 +48,7 @@ public:
     ~TForm1() override;
 
     // The latest answer text and its parse, which no control shows as they are.
-    const QString &LastResponse() const { return FResponse; }
+    QString LastResponse() const { return QString::fromUtf8(FResponse); }
     const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
 
 protected:
@@ -152,7 +152,9 @@ private:
     std::unique_ptr<THttpClient> FIdHTTP;
     bool FFollowRedirects = true;
 
-    QString FResponse;
+    // The answer text, kept as its UTF-8 bytes: half the room of the text itself for the answers
+    // the service sends.
+    QByteArray FResponse;
     std::unique_ptr<TJsonDocument> objResp;
     // The memo's text, made when it is looked at.
     TAnswerMemo *FAnswerMemo = nullptr;
