@@ -151,7 +151,11 @@ QStringList LargePicturesScenario()
     int step = 0;
     for (qsizetype at = forecast.indexOf("\"icon\":\""); at >= 0 && step < 16; at = forecast.indexOf("\"icon\":\"", at + 1))
         forecast.replace(at + 8, 3, QByteArray("g") + QByteArray::number(step++).rightJustified(2, '0'));
-    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesWithIcon("g16")));
+    // The city search answered after the forecast has come: the command then fetches all its
+    // icons together.
+    TScriptedResponse cities = TScriptedResponse::Json(CitiesWithIcon("g16"));
+    cities.delayMs = 200;
+    window.Server().Route("/data/2.5/find", cities);
     window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
     QByteArray picture = IconPng(QSize(5700, 5700));
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, picture));

@@ -129,11 +129,11 @@ void TestFaultsTransport::faultyFetchOfCurrentWeather_data()
         window.Server().Enqueue(silence);
     }) << ErrorBox(StallMessage) << int(EarlierAnswer)
                                                  << QString();
-    // A kept-alive connection that dies unanswered is tried once more on a new one, as HTTP
-    // clients do; that one is closed as well.
+    // A kept-alive connection that dies unanswered is tried again on another, as HTTP clients
+    // do (the icons fetched side by side from the same server leave several open); every one,
+    // a new one at the end, is closed as well.
     QTest::newRow("closed before answering") << TFaultScript([](TFaultWindow &window) {
-        window.Server().Enqueue(Raw({}, {}, true));
-        window.Server().Enqueue(Raw({}, {}, true));
+        window.Server().Route("/data/2.5/weather", Raw({}, {}, true));
     }) << ErrorBox(QStringLiteral("El servidor cerr\u00F3 la conexi\u00F3n sin responder."))
                                              << int(EarlierAnswer)
                                              << QString();
