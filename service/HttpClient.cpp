@@ -5,12 +5,14 @@
 
 #include <QFile>
 #include <QList>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <array>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,76 +111,122 @@ constexpr qint64 MaxHeaderBytes = 256 * 1024;
 constexpr int WaitTurnMs = 10;
 constexpr int PlainTurnMs = 1000;
 
-// The easy handle in the multi handle for one transfer, taken out again however the transfer
-// ends; libcurl closes the connection of a transfer taken out before its end.
+// The one multi handle of a thread, which drives every transfer of its clients together: while
+// one request is waited for, the others that were started go on as well. What ends before it is
+// waited for is kept for it.
+class TThreadMulti {
+public:
+    // Throws EHttpError when libcurl has no multi handle to give.
+    static TThreadMulti &ForThisThread(const TCurlLibrary &libcurl)
+    {
+        thread_local TThreadMulti multi(libcurl);
+        if (!multi.FMulti)
+            multi.FMulti = TCurlMulti(libcurl, libcurl.multiInit());
+        if (!multi.FMulti)
+            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+        return multi;
+    }
+
+    explicit TThreadMulti(const TCurlLibrary &libcurl) : FCurl(libcurl) {}
+    TThreadMulti(const TThreadMulti &) = delete;
+    TThreadMulti &operator=(const TThreadMulti &) = delete;
+
+    bool Add(CURL *curl) { return FCurl.multiAddHandle(FMulti.Get(), curl) == CURLM_OK; }
+    void Remove(CURL *curl)
+    {
+        FCurl.multiRemoveHandle(FMulti.Get(), curl);
+        FEnded.erase(curl);
+    }
+
+    // One turn for every transfer: what can be sent now is sent.
+    CURLMcode Turn()
+    {
+        int running = 0;
+        const CURLMcode result = FCurl.multiPerform(FMulti.Get(), &running);
+        int queued = 0;
+        while (const CURLMsg *message = FCurl.multiInfoRead(FMulti.Get(), &queued))
+            if (message->msg == CURLMSG_DONE)
+                FEnded[message->easy_handle] = message->data.result;
+        return result;
+    }
+
+    bool Ended(CURL *curl) const { return FEnded.count(curl) != 0; }
+
+    // Waits for the network for one turn at most.
+    CURLMcode Poll(ITransferWait *wait) { return FCurl.multiPoll(FMulti.Get(), nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr); }
+
+    // Runs the transfers until that of `curl` has ended, the thread's wait between the turns.
+    CURLcode RunUntilEnded(CURL *curl, ITransferWait *wait)
+    {
+        for (;;) {
+            if (wait && !wait->KeepWaiting())
+                throw ETransferCancelled();
+            CURLMcode result = Turn();
+            if (result == CURLM_OK) {
+                if (const auto ended = FEnded.find(curl); ended != FEnded.end()) {
+                    const CURLcode code = ended->second;
+                    FEnded.erase(ended);
+                    return code;
+                }
+                result = FCurl.multiPoll(FMulti.Get(), nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
+            }
+            // curl_easy_perform's verdict on a failure of the multi handle itself.
+            if (result != CURLM_OK)
+                return result == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+        }
+    }
+
+private:
+    const TCurlLibrary &FCurl;
+    TCurlMulti FMulti;
+    std::map<CURL *, CURLcode> FEnded;
+};
+
+// The easy handle in the thread's multi handle for one transfer, taken out again however the
+// transfer ends; libcurl closes the connection of a transfer taken out before its end.
 class TAttachedTransfer {
 public:
-    TAttachedTransfer(const TCurlLibrary &libcurl, CURLM *multi, CURL *curl)
-        : FCurl(libcurl), FMulti(multi), FEasy(curl)
+    TAttachedTransfer(TThreadMulti &multi, CURL *curl) : FMulti(multi), FEasy(curl)
     {
-        if (FCurl.multiAddHandle(FMulti, FEasy) != CURLM_OK)
+        if (!FMulti.Add(FEasy))
             throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
     }
-    ~TAttachedTransfer() { FCurl.multiRemoveHandle(FMulti, FEasy); }
+    ~TAttachedTransfer() { FMulti.Remove(FEasy); }
     TAttachedTransfer(const TAttachedTransfer &) = delete;
     TAttachedTransfer &operator=(const TAttachedTransfer &) = delete;
 
 private:
-    const TCurlLibrary &FCurl;
-    CURLM *FMulti;
+    TThreadMulti &FMulti;
     CURL *FEasy;
 };
 
-// Multi handles that clients of this thread have finished with, for the next clients to drive
-// their transfers with. A multi handle holds no state of a client's once its transfer is taken
-// out, and making one costs libcurl a socket pair of its own: a fresh client per icon download
-// thus takes up the one an earlier client left.
-class TIdleMultis {
-public:
-    static TIdleMultis &ForThisThread()
-    {
-        thread_local TIdleMultis idle;
-        return idle;
-    }
-
-    TCurlMulti Take()
-    {
-        if (FMultis.empty())
-            return {};
-        TCurlMulti multi = std::move(FMultis.back());
-        FMultis.pop_back();
-        return multi;
-    }
-
-    // Kept while fewer than a few wait: more are only made by clients alive at the same time.
-    void Give(TCurlMulti multi)
-    {
-        if (multi && FMultis.size() < MaxIdle)
-            FMultis.push_back(std::move(multi));
-    }
-
-private:
-    static constexpr std::size_t MaxIdle = 2;
-    std::vector<TCurlMulti> FMultis;
-};
+using TCookieList = TCurlHandle<curl_slist, &TCurlLibrary::slistFreeAll>;
 
 } // namespace
 
 struct THttpClient::TImpl {
-    // The easy handle is out of the multi handle after every transfer (TAttachedTransfer).
-    ~TImpl() { TIdleMultis::ForThisThread().Give(std::move(multi)); }
-
     THttpClientOptions options;
     // Set at the first request, with everything below: a client that never makes one loads nothing.
     const TCurlLibrary *libcurl = nullptr;
     // Declared in the order they must outlive one another: the share and the header list outlive
-    // the easy handle that uses them, the multi handle the easy handle it drives.
+    // the easy handle that uses them, which leaves the thread's multi handle before it goes.
     std::shared_ptr<TCurlShare> share;
     std::optional<TCurlHeaders> headers;
     std::optional<TCurlHeaders> connectTo; // the CURLOPT_CONNECT_TO entries, when there are any
-    TCurlMulti multi;                      // drives the transfers of `curl`, one at a time
+    TThreadMulti *multi = nullptr;         // drives the transfers of `curl`, one at a time
     TCurlEasy curl;
-    bool transferring = false;
+    std::optional<TAttachedTransfer> attached; // while a transfer of `curl` runs
+    bool transferring = false;                 // a request waits for its answer
+    // A transfer begun by Start and not waited for yet, and the address it was begun for.
+    bool started = false;
+    QByteArray startedUrl;
+    // Cookies that another connection of the client took while this one was busy: taken over
+    // when this one's transfer ends.
+    bool cookiesBehind = false;
+    // The client's further connections, each a TImpl of its own with the same options; only the
+    // first connection of a client holds them.
+    std::vector<std::unique_ptr<TImpl>> lanes;
+    TImpl *first = this;
     // When the fetch in progress began: its time limit covers the redirects it follows.
     TClock::time_point fetchStarted;
 
@@ -312,6 +360,11 @@ struct THttpClient::TImpl {
     {
         auto &self = *static_cast<TImpl *>(user);
         auto &t = self.transfer;
+        if (!self.transferring) {
+            // Begun ahead and not waited for yet: its limits count from when it is.
+            t.lastActivity = TClock::now();
+            return 0;
+        }
         if (self.FetchOverdue()) {
             t.overdue = true;
             return 1;
@@ -338,11 +391,7 @@ struct THttpClient::TImpl {
             libcurl = &loaded;
         }
         if (!multi)
-            multi = TIdleMultis::ForThisThread().Take();
-        if (!multi)
-            multi = TCurlMulti(*libcurl, libcurl->multiInit());
-        if (!multi)
-            throw EHttpError(QStringLiteral("No se pudo preparar el cliente HTTP."));
+            multi = &TThreadMulti::ForThisThread(*libcurl);
         // Kept only once configured: a handle that failed half-way is never used.
         TCurlEasy easy(*libcurl, libcurl->easyInit());
         if (!easy)
@@ -440,10 +489,14 @@ struct THttpClient::TImpl {
         if (transferring)
             throw EHttpError(QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
         const QScopedValueRollback inTransfer(transferring, true);
-        transfer = TTransfer{};
-        transfer.lastActivity = TClock::now();
-        libcurl->easySetopt(curl.Get(), CURLOPT_URL, url.constData());
+        if (started && startedUrl == url) {
+            started = false;
+            transfer.lastActivity = TClock::now();
+        } else {
+            Begin(url);
+        }
         const CURLcode code = RunTransfer();
+        TakeOverCookies();
         if (transfer.outOfMemory) {
             const qint64 bytes = transfer.contentLength >= 0 ? transfer.contentLength : transfer.bodyBytes;
             transfer.body = QByteArray();
@@ -456,28 +509,107 @@ struct THttpClient::TImpl {
         transfer.status = static_cast<int>(status);
     }
 
-    // What curl_easy_perform does, on the client's own multi handle so that the thread's wait
-    // runs between the turns and can give the transfer up.
+    // The transfer of `url` put into the thread's multi handle, to be driven with the others.
+    void Begin(const QByteArray &url)
+    {
+        GiveUpStarted();
+        transfer = TTransfer{};
+        transfer.lastActivity = TClock::now();
+        libcurl->easySetopt(curl.Get(), CURLOPT_URL, url.constData());
+        attached.emplace(*multi, curl.Get());
+    }
+
+    // A transfer begun and never waited for is taken out, its connection closed.
+    void GiveUpStarted()
+    {
+        started = false;
+        startedUrl.clear();
+        attached.reset();
+    }
+
+    // What curl_easy_perform does, on the thread's multi handle so that the thread's wait runs
+    // between the turns and can give the transfer up, and the other transfers begun go on.
     CURLcode RunTransfer()
     {
-        ITransferWait *wait = TransferWait();
-        const TAttachedTransfer attached(*libcurl, multi.Get(), curl.Get());
-        for (;;) {
-            if (wait && !wait->KeepWaiting())
-                throw ETransferCancelled();
-            int running = 0;
-            CURLMcode result = libcurl->multiPerform(multi.Get(), &running);
-            if (result == CURLM_OK) {
-                int queued = 0;
-                while (const CURLMsg *message = libcurl->multiInfoRead(multi.Get(), &queued))
-                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl.Get())
-                        return message->data.result;
-                result = libcurl->multiPoll(multi.Get(), nullptr, 0, wait ? WaitTurnMs : PlainTurnMs, nullptr);
-            }
-            // curl_easy_perform's verdict on a failure of the multi handle itself.
-            if (result != CURLM_OK)
-                return result == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+        const auto detach = qScopeGuard([this] { attached.reset(); });
+        return multi->RunUntilEnded(curl.Get(), TransferWait());
+    }
+
+    // The cookies that `from` holds, put into this connection's jar: replacing what it holds,
+    // or added to it.
+    void CopyCookiesFrom(const TImpl &from, bool replace)
+    {
+        if (!curl || !from.curl)
+            return;
+        curl_slist *list = nullptr;
+        if (libcurl->easyGetinfo(from.curl.Get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+            return;
+        const TCookieList cookies(*libcurl, list);
+        if (replace)
+            libcurl->easySetopt(curl.Get(), CURLOPT_COOKIELIST, "ALL");
+        for (const curl_slist *line = cookies.Get(); line; line = line->next)
+            libcurl->easySetopt(curl.Get(), CURLOPT_COOKIELIST, line->data);
+    }
+
+    // The client's connections, this one among them.
+    std::vector<TImpl *> Lanes() const
+    {
+        std::vector<TImpl *> all{first};
+        for (const auto &lane : first->lanes)
+            all.push_back(lane.get());
+        return all;
+    }
+
+    // Once a transfer has ended, the client's other connections send the cookies it left: one
+    // idle takes this jar as it is; one busy takes it when its own transfer ends.
+    void TakeOverCookies()
+    {
+        const std::vector<TImpl *> all = Lanes();
+        if (all.size() < 2)
+            return;
+        if (cookiesBehind) {
+            cookiesBehind = false;
+            for (TImpl *other : all)
+                if (other != this && !other->attached)
+                    CopyCookiesFrom(*other, false);
         }
+        for (TImpl *other : all) {
+            if (other == this)
+                continue;
+            if (other->attached)
+                other->cookiesBehind = true;
+            else
+                other->CopyCookiesFrom(*this, true);
+        }
+    }
+
+    // A connection with no transfer of its own: the first when it is free, else one more.
+    TImpl &IdleLane()
+    {
+        for (TImpl *lane : Lanes())
+            if (!lane->attached && !lane->transferring && !lane->started)
+                return *lane;
+        auto lane = std::make_unique<TImpl>();
+        lane->options = options;
+        lane->first = first;
+        lane->Open();
+        lane->CopyCookiesFrom(*first, true);
+        first->lanes.push_back(std::move(lane));
+        return *first->lanes.back();
+    }
+
+    // The connection that a GET of `url` runs on: the one that began it ahead, or an idle one.
+    TImpl &LaneFor(const QByteArray &url)
+    {
+        const std::vector<TImpl *> all = Lanes();
+        // One request at a time is waited for; the others only go on meanwhile.
+        for (const TImpl *lane : all)
+            if (lane->transferring)
+                throw EHttpError(QStringLiteral("El cliente HTTP ya tiene una petición en curso."));
+        for (TImpl *lane : all)
+            if (lane->started && lane->startedUrl == url)
+                return *lane;
+        return IdleLane();
     }
 };
 
@@ -564,6 +696,74 @@ THttpClient::~THttpClient() = default;
 void THttpClient::SetFollowRedirects(bool on)
 {
     FImpl->options.followRedirects = on;
+    for (const auto &lane : FImpl->lanes)
+        lane->options.followRedirects = on;
+}
+
+void THttpClient::Start(const QString &address)
+{
+    const QByteArray url = EncodeAddressForWire(address);
+    if (!IsHttpAddress(url))
+        return; // GetAnswer gives the failure
+    try {
+        FImpl->Open();
+        TImpl &lane = FImpl->IdleLane();
+        lane.Begin(url);
+        lane.started = true;
+        lane.startedUrl = url;
+        lane.fetchStarted = TClock::now();
+        lane.multi->Turn();
+    } catch (const ETransferCancelled &) {
+        throw;
+    } catch (const EBrisoraError &) {
+        // GetAnswer of the same address meets the failure again and gives it.
+    }
+}
+
+void THttpClient::SendStarted()
+{
+    const std::vector<TImpl *> lanes = FImpl->Lanes();
+    const auto unsent = [&lanes] {
+        for (const TImpl *lane : lanes)
+            if (lane->started && !lane->transfer.connected && !lane->multi->Ended(lane->curl.Get()))
+                return true;
+        return false;
+    };
+    if (!FImpl->multi)
+        return;
+    ITransferWait *wait = TransferWait();
+    while (unsent()) {
+        if (wait && !wait->KeepWaiting())
+            throw ETransferCancelled();
+        if (FImpl->multi->Poll(wait) != CURLM_OK || FImpl->multi->Turn() != CURLM_OK)
+            return;
+    }
+    // The requests go out in the turn that found their connections.
+    FImpl->multi->Turn();
+}
+
+bool THttpClient::Arrived(const QString &address)
+{
+    if (!FImpl->multi)
+        return false;
+    const QByteArray url = EncodeAddressForWire(address);
+    FImpl->multi->Turn();
+    for (const TImpl *lane : FImpl->Lanes())
+        if (lane->started && lane->startedUrl == url)
+            return lane->multi->Ended(lane->curl.Get());
+    return false;
+}
+
+void THttpClient::GiveUpStarted()
+{
+    for (TImpl *lane : FImpl->Lanes())
+        if (lane->started)
+            lane->GiveUpStarted();
+}
+
+int THttpClient::Connections() const
+{
+    return int(FImpl->lanes.size()) + 1;
 }
 
 bool THttpClient::FollowRedirects() const
@@ -573,11 +773,11 @@ bool THttpClient::FollowRedirects() const
 
 THttpAnswer THttpClient::GetAnswer(const QString &address)
 {
-    TImpl &impl = *FImpl;
     QByteArray url = EncodeAddressForWire(address);
     if (!IsHttpAddress(url))
         throw EHttpError(QStringLiteral("La dirección no usa http ni https."));
-    impl.Open();
+    FImpl->Open();
+    TImpl &impl = FImpl->LaneFor(url);
     impl.fetchStarted = TClock::now();
     int redirects = 0;
     for (;;) {

@@ -95,6 +95,24 @@ public:
     // GetAnswer, its body decoded to text (EAnswerOutOfMemory too when there is no memory for that).
     QString Get(const QString &address);
 
+    // Sends the GET of the address now, on a connection of the client's that no other request
+    // uses, and lets it go on while the thread waits for its other transfers. The next GetAnswer
+    // of the same address takes its answer up (and follows its redirects), however long after.
+    // Cookies that one connection's answers set go out on the client's other connections too;
+    // a request already sent goes without those of an answer that came after it.
+    void Start(const QString &address);
+    // Runs the thread's transfers until every request begun by Start has gone out (or failed).
+    // Throws ETransferCancelled when the thread's wait gives up.
+    void SendStarted();
+    // Whether the transfer begun by Start for the address has ended, its answer (or failure)
+    // in; runs the thread's transfers once, without waiting.
+    bool Arrived(const QString &address);
+    // Ends the transfers begun by Start and not yet taken up: no answer of them is read, their
+    // connections are closed.
+    void GiveUpStarted();
+    // The connections the client has used at once at most.
+    int Connections() const;
+
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;

@@ -321,12 +321,15 @@ QString NotStoredMessage(const QString &filePath, const QString &reason)
 
 } // namespace
 
-TIconCache::TIconCache(QString folder, TServiceSettings settings, TDownload download)
-    : FFolder(std::move(folder)), FSettings(std::move(settings)), FDownload(std::move(download))
+TIconCache::TIconCache(QString folder, TServiceSettings settings, TDownload download, TDownloadMany downloadMany)
+    : FFolder(std::move(folder)), FSettings(std::move(settings)), FDownload(std::move(download)),
+      FDownloadMany(std::move(downloadMany))
 {
+    const THttpClientOptions options = THttpClientOptions::ForIconDownload(FSettings);
+    if (!FDownload && !FDownloadMany)
+        FDownloadMany = [options](QList<TIconDownload> &downloads) { DownloadFiles(downloads, options); };
     if (!FDownload)
-        FDownload = [options = THttpClientOptions::ForIconDownload(FSettings)](
-                        const QString &address, const QString &filePath, QString *notKept) {
+        FDownload = [options](const QString &address, const QString &filePath, QString *notKept) {
             DownloadFile(address, filePath, options, notKept);
         };
 }
@@ -418,12 +421,11 @@ QImage TIconCache::Load(const QString &code) const
         // Nothing that is an icon stands there: a download takes its place. A body that came but
         // could not become the icon says why; otherwise the box says what was found.
         QString notKept;
-        if (!FStaleRemoved) {
-            // Downloads of a program that was killed while it fetched an icon.
-            RemoveStaleTemporaryFiles(FFolder, TPartFile::PartPrefix());
-            FStaleRemoved = true;
-        }
-        FDownload(IconAddress(code), path, &notKept);
+        RemoveStaleDownloadsOnce();
+        if (const auto ahead = FFetchedAhead.constFind(code); ahead != FFetchedAhead.constEnd())
+            notKept = *ahead; // fetched with the others of the command already: never twice
+        else
+            FDownload(IconAddress(code), path, &notKept);
         TIconFile downloaded = OpenIconFile(path);
         if (!downloaded.bytes && !downloaded.large)
             throw EIconLoadError(!notKept.isEmpty() ? notKept : read.failure);
@@ -455,6 +457,46 @@ QImage TIconCache::Load(const QString &code) const
     return picture;
 }
 
+void TIconCache::FetchAhead(const QStringList &codes) const
+{
+    QList<TIconDownload> downloads;
+    QStringList fetched;
+    for (const QString &code : codes) {
+        if (!IsValidIconCode(code) || FFetchedAhead.contains(code) || fetched.contains(code))
+            continue;
+        struct stat standing {};
+        const QByteArray path = QFile::encodeName(CachePath(code));
+        if (::stat(path.constData(), &standing) == 0 && S_ISREG(standing.st_mode))
+            continue; // Load takes the file there, whatever it holds
+        fetched.append(code);
+        downloads.append({IconAddress(code), CachePath(code), {}});
+    }
+    if (downloads.isEmpty())
+        return;
+    RemoveStaleDownloadsOnce();
+    if (FDownloadMany) {
+        FDownloadMany(downloads);
+    } else {
+        for (TIconDownload &download : downloads)
+            FDownload(download.address, download.filePath, &download.notKept);
+    }
+    for (qsizetype i = 0; i < fetched.size(); ++i)
+        FFetchedAhead.insert(fetched.at(i), downloads.at(i).notKept);
+}
+
+void TIconCache::RemoveStaleDownloadsOnce() const
+{
+    if (std::exchange(FStaleRemoved, true))
+        return;
+    // Downloads of a program that was killed while it fetched an icon.
+    RemoveStaleTemporaryFiles(FFolder, TPartFile::PartPrefix());
+}
+
+void TIconCache::ForgetFetchedAhead() const
+{
+    FFetchedAhead.clear();
+}
+
 void TIconCache::Forget(const QString &code) const
 {
     const auto known = FDecoded.find(code);
@@ -464,30 +506,39 @@ void TIconCache::Forget(const QString &code) const
     FDecoded.erase(known);
 }
 
-void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
-                  QString *notKept)
+namespace {
+
+// The part file a download of `filePath` is written to, or none when the cache cannot take the
+// file: then nothing is fetched.
+std::unique_ptr<TPartFile> PartFileFor(const QString &address, const QString &filePath, QString *notKept)
 {
     if (address.isEmpty())
-        return;
+        return nullptr;
     // No file can be made where a folder stands (a link is replaced): then nothing is fetched.
     std::error_code standing;
     if (std::filesystem::symlink_status(NativePath(filePath), standing).type() == std::filesystem::file_type::directory)
-        return;
+        return nullptr;
     const QString folder = QFileInfo(filePath).absolutePath();
 
     // The body goes to a file of its own first, so that the cache never holds a partial icon and a
     // link planted at the cache path is replaced, never written through.
-    TPartFile part(folder);
-    if (!part.IsOpen()) {
+    auto part = std::make_unique<TPartFile>(folder);
+    if (!part->IsOpen()) {
         // A folder closed to writing says so; other failures show as the file that is missing.
-        const int error = part.Error();
+        const int error = part->Error();
         if (notKept && (error == EACCES || error == EPERM || error == EROFS))
             *notKept = NotStoredMessage(filePath, qt_error_string(error));
-        return;
+        return nullptr;
     }
+    return part;
+}
+
+// The answer of the GET through `client` into the part file, and the part file into place.
+void FinishDownload(THttpClient &client, const QString &address, const QString &filePath, TPartFile &part,
+                    QString *notKept)
+{
     QByteArray body;
     try {
-        THttpClient client(options);
         const THttpAnswer answer = client.GetAnswer(TrimmedAddress(address));
         if (answer.status < 200 || answer.status >= 300)
             return;
@@ -512,6 +563,44 @@ void DownloadFile(const QString &address, const QString &filePath, const THttpCl
     if (!part.Write(body, writeError) || !part.RenameTo(filePath, writeError)) {
         if (notKept && !writeError.isEmpty())
             *notKept = NotStoredMessage(filePath, writeError);
+    }
+}
+
+} // namespace
+
+void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
+                  QString *notKept)
+{
+    const std::unique_ptr<TPartFile> part = PartFileFor(address, filePath, notKept);
+    if (!part)
+        return;
+    THttpClient client(options);
+    FinishDownload(client, address, filePath, *part, notKept);
+}
+
+void DownloadFiles(QList<TIconDownload> &downloads, const THttpClientOptions &options)
+{
+    for (qsizetype first = 0; first < downloads.size(); first += MaxDownloadsAtOnce) {
+        const qsizetype end = std::min(downloads.size(), first + MaxDownloadsAtOnce);
+        struct TRunning {
+            TIconDownload *download;
+            std::unique_ptr<TPartFile> part;
+            std::unique_ptr<THttpClient> client;
+        };
+        std::vector<TRunning> running;
+        for (qsizetype i = first; i < end; ++i) {
+            TIconDownload &download = downloads[i];
+            std::unique_ptr<TPartFile> part = PartFileFor(download.address, download.filePath, &download.notKept);
+            if (!part)
+                continue;
+            auto client = std::make_unique<THttpClient>(options);
+            client->Start(TrimmedAddress(download.address));
+            running.push_back({&download, std::move(part), std::move(client)});
+        }
+        // Each answer is waited for in turn while the others come in meanwhile.
+        for (TRunning &each : running)
+            FinishDownload(*each.client, each.download->address, each.download->filePath, *each.part,
+                           &each.download->notKept);
     }
 }
 

@@ -4,8 +4,11 @@
 #include "service/Settings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 
@@ -16,15 +19,28 @@ public:
     using EBrisoraError::EBrisoraError;
 };
 
+// One icon to download among others: where from, where to, and why a body that came was not kept.
+struct TIconDownload {
+    QString address;
+    QString filePath;
+    QString notKept;
+};
+
+// Downloads that run at once at most: a server sees no more connections of one command.
+constexpr qsizetype MaxDownloadsAtOnce = 6;
+
 // Icons downloaded once into a folder and loaded from there on every display.
 class TIconCache {
 public:
     // GET of the icon address into the cache file; `notKept` (never null here) receives why a
     // body that came was not kept.
     using TDownload = std::function<void(const QString &address, const QString &filePath, QString *notKept)>;
+    // Several such GETs side by side, each download's `notKept` filled in.
+    using TDownloadMany = std::function<void(QList<TIconDownload> &downloads)>;
 
-    // `download` defaults to DownloadFile with the settings' icon download client.
-    TIconCache(QString folder, TServiceSettings settings, TDownload download = {});
+    // `download` defaults to DownloadFile with the settings' icon download client; `downloadMany`
+    // to DownloadFiles with it when neither is given, else to `download` for each in turn.
+    TIconCache(QString folder, TServiceSettings settings, TDownload download = {}, TDownloadMany downloadMany = {});
 
     // ChooseFolder beside the running executable, with the user's cache folder (UserCacheFolder)
     // as the other place; without one, a folder of this run's own in the system's temporary
@@ -54,6 +70,12 @@ public:
     // bytes as when it was last decoded gives the same picture again without a decode.
     QImage Load(const QString &code) const;
 
+    // Downloads side by side the icons of `codes` that have no regular file in the folder, each
+    // code once; until ForgetFetchedAhead, Load fetches none of these codes again, and fails for
+    // one whose download did not give a file as it would have after its own download.
+    void FetchAhead(const QStringList &codes) const;
+    void ForgetFetchedAhead() const;
+
 private:
     struct TDecoded {
         QByteArray file;
@@ -63,7 +85,12 @@ private:
     QString FFolder;
     TServiceSettings FSettings;
     TDownload FDownload;
+    TDownloadMany FDownloadMany;
+    // The codes FetchAhead fetched, with why the body that came was not kept.
+    mutable QHash<QString, QString> FFetchedAhead;
     void Forget(const QString &code) const;
+    // Before the first download: removes what downloads of a killed program left in the folder.
+    void RemoveStaleDownloadsOnce() const;
 
     // The icons decoded so far, by code, and the bytes they and their files take.
     mutable std::map<QString, TDecoded> FDecoded;
@@ -80,6 +107,9 @@ private:
 // not be written), or the folder takes no files, `notKept` (when given) receives why.
 void DownloadFile(const QString &address, const QString &filePath, const THttpClientOptions &options,
                   QString *notKept = nullptr);
+
+// DownloadFile of each, MaxDownloadsAtOnce at a time side by side, each through a fresh client.
+void DownloadFiles(QList<TIconDownload> &downloads, const THttpClientOptions &options);
 
 // Decodes a PNG file with its transparency. Throws EIconLoadError when the file cannot be opened,
 // is no regular file, is no valid PNG, or holds a picture larger than any icon (512 x 512).

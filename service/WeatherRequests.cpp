@@ -101,9 +101,15 @@ QString ReadableTextOutOfMemoryText(qint64 bytes)
 
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
 {
+    TRequestResult result = FetchRequest(client, address, earlierAnswer);
+    if (!result.outOfMemory)
+        ParseRequestAnswer(result);
+    return result;
+}
+
+TRequestResult FetchRequest(THttpClient &client, const QString &address, const QString &earlierAnswer)
+{
     TRequestResult result;
-    qint64 answerBytes = 0;
-    bool outOfMemory = false;
     try {
         try {
             result.answer = client.Get(address);
@@ -115,20 +121,26 @@ TRequestResult RunRequest(THttpClient &client, const QString &address, const QSt
             if (const auto *httpError = dynamic_cast<const EHttpError *>(&error))
                 result.failedStatus = httpError->Status();
         }
-        answerBytes = result.answer.size();
-        result.document = TJsonDocument::Parse(result.answer);
     } catch (const EAnswerOutOfMemory &failure) {
-        outOfMemory = true;
-        answerBytes = failure.Bytes();
+        result.answer = QString();
+        result.outOfMemory = ReadingOutOfMemoryText(failure.Bytes());
     } catch (const std::bad_alloc &) {
-        outOfMemory = true;
+        result.answer = QString();
+        result.outOfMemory = ReadingOutOfMemoryText(0);
     }
-    if (!outOfMemory)
-        return result;
-    // What the parse had made is freed by now; the answer goes too, so that what comes next has
-    // the memory, and the views show that they have no data.
-    result.answer = QString();
-    result.document.reset();
-    result.outOfMemory = ReadingOutOfMemoryText(answerBytes);
     return result;
+}
+
+void ParseRequestAnswer(TRequestResult &result)
+{
+    const qint64 answerLength = result.answer.size();
+    try {
+        result.document = TJsonDocument::Parse(result.answer);
+    } catch (const std::bad_alloc &) {
+        // What the parse had made is freed by now; the answer goes too, so that what comes next
+        // has the memory, and the views show that they have no data.
+        result.answer = QString();
+        result.document.reset();
+        result.outOfMemory = ReadingOutOfMemoryText(answerLength);
+    }
 }

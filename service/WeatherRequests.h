@@ -68,3 +68,9 @@ QString ReadableTextOutOfMemoryText(qint64 bytes);
 // A fetch given up by the thread's wait (ETransferCancelled) and failures other than the fetch's
 // are not caught.
 TRequestResult RunRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);
+// RunRequest without the parse: `document` stays none, for the caller to make (ParseRequestAnswer)
+// once it has let the document it holds go.
+TRequestResult FetchRequest(THttpClient &client, const QString &address, const QString &earlierAnswer);
+// Parses `result.answer` into `result.document`; when memory runs out, the answer goes too and
+// `result.outOfMemory` says why.
+void ParseRequestAnswer(TRequestResult &result);

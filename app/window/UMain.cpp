@@ -104,10 +104,9 @@ struct TForm1::TBeforeCommand {
     QList<TKeptFrame> frames;
     QList<QPointF> points;
     bool noHours = false;
-    // The answer, its parse and the status the readers left.
+    // The answer and the status the readers left.
     bool answerKept = false;
-    QString response;
-    std::unique_ptr<TJsonDocument> document;
+    QByteArray response;
     int32_t errCode = 0;
     QString errMsg;
     // The city list.
@@ -136,10 +135,12 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
       FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
       FKeyPrompt(FSettings, FDialogs, TServiceSettings::ConfigFilePath()),
       FStyles(styles),
-      FIconCache(iconFolder, settings,
-                 [this](const QString &address, const QString &filePath, QString *notKept) {
-                     DownloadFile(address, filePath, notKept);
-                 }),
+      FIconCache(
+          iconFolder, settings,
+          [this](const QString &address, const QString &filePath, QString *notKept) {
+              DownloadFile(address, filePath, notKept);
+          },
+          [this](QList<TIconDownload> &downloads) { DownloadFiles(downloads); }),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
@@ -352,8 +353,9 @@ void TForm1::KeepAnswer()
     if (!FBefore || FBefore->answerKept)
         return;
     FBefore->answerKept = true;
+    // The text only: its document goes before the next one is made, and a command given up
+    // parses it again.
     FBefore->response = FResponse;
-    FBefore->document = std::move(objResp);
     FBefore->errCode = errCode;
     FBefore->errMsg = errMsg;
     FAnswerMemo->Keep();
@@ -454,7 +456,7 @@ void TForm1::PutBack(TBeforeCommand &before)
     }
     if (before.answerKept) {
         FResponse = before.response;
-        objResp = std::move(before.document);
+        objResp = TJsonDocument::Parse(QString::fromUtf8(FResponse));
         errCode = before.errCode;
         errMsg = before.errMsg;
         FAnswerMemo->PutBack();
@@ -631,8 +633,40 @@ void TForm1::Button2Click()
 {
     const TBusyCursor busy;
     TTiempoStruct weather;
+    // Both requests go out at once, the forecast on a second connection; the window takes their
+    // answers up one after the other, as if the forecast were asked for after the find. Whatever
+    // ends the command first gives up the forecast not taken up.
+    const auto giveUp = qScopeGuard([this] {
+        FForecastAhead.reset();
+        FIconCache.ForgetFetchedAhead();
+        if (FIdHTTP)
+            FIdHTTP->GiveUpStarted();
+    });
+    FKeyPrompt.BeforeRequest();
+    const QString forecast = BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings);
+    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings));
+    IdHTTP().Start(forecast);
+    IdHTTP().SendStarted();
     RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
     ReadCityWeather(weather);
+    // A forecast already in is taken in, nothing of it stored or shown yet: its icons and the
+    // panel's are fetched side by side before either view shows one. The result is the one the
+    // next-hours request would make of it: nothing before it changes FResponse. A forecast still
+    // on its way is waited for with the panel on screen, as the next-hours request does.
+    if (IdHTTP().Arrived(forecast)) {
+        FForecastAhead.emplace(forecast, RunRequest(IdHTTP(), forecast, QString::fromUtf8(FResponse)));
+        TTiempoProxHoras hours;
+        int code = 0;
+        QString message;
+        try {
+            ::ReadNextHours(
+                FForecastAhead->second.document ? FForecastAhead->second.document->Root() : nullptr, hours,
+                code, message, [](const QString &) {}, [](const QString &) {});
+        } catch (...) {
+            // The next-hours command meets the failure again where it belongs.
+        }
+        FetchHourIconsAhead(hours, {CurrentWeatherTexts(weather).iconCode});
+    }
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
     btnProxHorasClick();
@@ -671,7 +705,12 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FKeyPrompt.BeforeRequest();
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     const QString address = BuildRequestAddress(kind, text, lon, FSettings);
-    TRequestResult result = RunRequest(IdHTTP(), address, FResponse);
+    TRequestResult result;
+    if (FForecastAhead && FForecastAhead->first == address)
+        result = std::move(FForecastAhead->second);
+    else
+        result = FetchRequest(IdHTTP(), address, {}); // a failed fetch leaves FResponse as it is
+    FForecastAhead.reset();
     FKeyPrompt.AfterRequest(address, result.failedStatus);
     KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
@@ -679,9 +718,22 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
-    if (result.outOfMemory)
+    if (!result.outOfMemory && !result.document) {
+        // A failed fetch reads the earlier answer again.
+        if (result.failure)
+            result.answer = QString::fromUtf8(FResponse);
+        // The earlier document goes before the new one is made: a large answer's two never stand
+        // side by side.
+        objResp.reset();
+        ParseRequestAnswer(result);
+    }
+    if (result.outOfMemory) {
         FDialogs.ShowFailure(ProgramTitle(), *result.outOfMemory);
-    FResponse = std::move(result.answer);
+        FResponse.clear();
+    } else if (!result.failure) {
+        FResponse = result.answer.toUtf8();
+    }
+    result.answer.clear();
     objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
 }
@@ -699,7 +751,7 @@ THttpClient &TForm1::IdHTTP()
 QString TForm1::MemoText()
 {
     try {
-        return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+        return objResp ? ReadableTextOf({}, objResp.get()) : GetReadableJSON(QString::fromUtf8(FResponse));
     } catch (const std::bad_alloc &) {
         // The memo stays empty; it asks for its text once.
         FDialogs.ShowFailure(ProgramTitle(), ReadableTextOutOfMemoryText(FResponse.size()));
@@ -823,6 +875,9 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     ShowActivePage();
     const qsizetype steps = ShownHourCount(hours);
     ShowNoHoursNotice(steps == 0);
+    // The icons the frames need come side by side; the frames then take them from the cache.
+    FetchHourIconsAhead(hours);
+    const auto forgetFetched = qScopeGuard([this] { FIconCache.ForgetFetchedAhead(); });
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         TfrHoras *frame = AddHourFrame();
@@ -898,6 +953,20 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)
 {
     ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings), notKept);
+}
+
+void TForm1::DownloadFiles(QList<TIconDownload> &downloads)
+{
+    ::DownloadFiles(downloads, THttpClientOptions::ForIconDownload(FSettings));
+}
+
+void TForm1::FetchHourIconsAhead(const TTiempoProxHoras &hours, QStringList codes)
+{
+    const qsizetype steps = ShownHourCount(hours);
+    for (qsizetype i = 0; i < steps; ++i)
+        if (HourHasData(hours, i))
+            codes.append(hours.TiempoHora[i].weather.icon);
+    FIconCache.FetchAhead(codes);
 }
 
 void TForm1::AdaptTemperatureAxis()

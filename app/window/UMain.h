@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class IDialogs;
 class TAnswerMemo;
@@ -47,7 +49,7 @@ public:
     ~TForm1() override;
 
     // The latest answer text and its parse, which no control shows as they are.
-    const QString &LastResponse() const { return FResponse; }
+    QString LastResponse() const { return QString::fromUtf8(FResponse); }
     const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
 
 protected:
@@ -97,6 +99,10 @@ private:
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
+    // Several of them side by side, for the icons a view needs and the cache does not hold.
+    void DownloadFiles(QList<TIconDownload> &downloads);
+    // The icons of the hours that ShowNextHours shows, fetched side by side when not cached.
+    void FetchHourIconsAhead(const TTiempoProxHoras &hours, QStringList codes = {});
     void AdaptTemperatureAxis();
 
     // Plumbing.
@@ -145,7 +151,9 @@ private:
     std::unique_ptr<THttpClient> FIdHTTP;
     bool FFollowRedirects = true;
 
-    QString FResponse;
+    // The answer text, kept as its UTF-8 bytes: half the room of the text itself for the answers
+    // the service sends.
+    QByteArray FResponse;
     std::unique_ptr<TJsonDocument> objResp;
     // The memo's text, made when it is looked at.
     TAnswerMemo *FAnswerMemo = nullptr;
@@ -158,6 +166,9 @@ private:
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
     QHash<QString, QPixmap> FViewIcons;
+    // The forecast that the city data command fetched with its city search, for its next-hours
+    // request to take up: the address and what the request gave.
+    std::optional<std::pair<QString, TRequestResult>> FForecastAhead;
     // What the running command will put back if it is given up; none outside a command.
     TBeforeCommand *FBefore = nullptr;
     // A large answer came or went during the running command.

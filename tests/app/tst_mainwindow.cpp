@@ -516,7 +516,10 @@ void TestMainWindow::cityDataCommand()
 {
     QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
 
-    QCOMPARE(DataRequests(),
+    // The two requests go out together: the log in no order of their arrival.
+    QStringList requests = DataRequests();
+    requests.sort();
+    QCOMPARE(requests,
              QStringList({"GET /data/2.5/find?&q=Vallclara,ES&units=metric&lang=es&APPID=" + FakeKey + " HTTP/1.1",
                           "GET /data/2.5/forecast?&q=Vallclara,ES&units=metric&lang=es&APPID=" + FakeKey
                               + " HTTP/1.1"}));

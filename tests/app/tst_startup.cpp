@@ -130,8 +130,8 @@ void TestStartup::closingWhileAnAnswerIsAwaitedEndsTheProgram()
 }
 
 // "Obtener datos de una ciudad" for a city the service does not know: its first box is up when
-// the close request comes. Once the box is answered, the command gives up the rest (no forecast
-// request, no further box) and the program ends.
+// the close request comes. Once the box is answered, the command gives up the rest (the forecast
+// sent with the city search is not waited for, no further request or box) and the program ends.
 void TestStartup::closingWhileABoxIsUpEndsTheCommand()
 {
     TScriptedHttpServer server;
@@ -150,8 +150,9 @@ void TestStartup::closingWhileABoxIsUpEndsTheCommand()
     QCOMPARE(session.exitStatus(), QProcess::NormalExit);
     QVERIFY2(session.exitCode() == 0,
              qPrintable(QStringLiteral("exit code %1\n").arg(session.exitCode()) + output + errors));
-    QCOMPARE(server.RequestCount(), 1);
-    QVERIFY(server.RequestLines().value(0).startsWith("GET /data/2.5/find?"));
+    QCOMPARE(server.RequestCount(), 2);
+    QCOMPARE(server.RequestsTo("/data/2.5/find?"), 1);
+    QCOMPARE(server.RequestsTo("/data/2.5/forecast?"), 1);
     // The box stood in the middle of the window. With no window manager to tell the size of
     // window frames, Qt places it as if the box had a frame of 10 by 40 pixels.
     const QRegularExpression geometry(QStringLiteral("(mapped|box) (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));

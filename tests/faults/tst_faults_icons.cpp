@@ -155,7 +155,11 @@ QStringList LargePicturesScenario()
     int step = 0;
     for (qsizetype at = forecast.indexOf("\"icon\":\""); at >= 0 && step < 16; at = forecast.indexOf("\"icon\":\"", at + 1))
         forecast.replace(at + 8, 3, QByteArray("g") + QByteArray::number(step++).rightJustified(2, '0'));
-    window.Server().Route("/data/2.5/find", TScriptedResponse::Json(CitiesWithIcon("g16")));
+    // The city search answered after the forecast has come: the command then fetches all its
+    // icons together.
+    TScriptedResponse cities = TScriptedResponse::Json(CitiesWithIcon("g16"));
+    cities.delayMs = 200;
+    window.Server().Route("/data/2.5/find", cities);
     window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
     QByteArray picture = IconPng(QSize(5700, 5700));
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, picture));
@@ -209,6 +213,10 @@ private slots:
     void downloadsLeftByAKilledProgram();
     void iconsDecodedOncePerView();
     void largePicturesForEveryIcon();
+    void iconsOfACommandFetchedSideBySideOnce_data();
+    void iconsOfACommandFetchedSideBySideOnce();
+    void failureAtTheThirdIconEndsTheList_data();
+    void failureAtTheThirdIconEndsTheList();
 
 private:
     std::unique_ptr<TFaultWindow> FWindow;
@@ -824,14 +832,15 @@ void TestFaultsIcons::iconsDecodedOncePerView()
     }
 }
 
-// Seventeen legal but absurdly large pictures cost no memory: the first is refused before it is
-// unpacked and ends the command, and is not kept.
+// Seventeen legal but absurdly large pictures cost no memory: the icons of the command are fetched
+// side by side, each once, each refused before it is unpacked and not kept; the panel's ends the
+// command.
 void TestFaultsIcons::largePicturesForEveryIcon()
 {
     const QStringList findings = RunChildScenario(QStringLiteral("large pictures"), QCoreApplication::applicationFilePath(), {});
     QVERIFY2(!findings.isEmpty(), "the child did not run");
     QCOMPARE(findings.mid(0, 3), (QStringList{QStringLiteral("boxes=") + TooLargeBox(5700, 5700),
-                                              QStringLiteral("icon-requests=1"), QStringLiteral("entries=")}));
+                                              QStringLiteral("icon-requests=17"), QStringLiteral("entries=")}));
     const auto number = [&](const QString &key) {
         for (const QString &finding : findings)
             if (finding.startsWith(key + u'='))
@@ -844,6 +853,114 @@ void TestFaultsIcons::largePicturesForEveryIcon()
         QSKIP("resident memory under AddressSanitizer says nothing of the program's own");
     QVERIFY(number(QStringLiteral("before-kib")) > 0);
     QVERIFY(number(QStringLiteral("peak-kib")) - number(QStringLiteral("before-kib")) < 64 * 1024);
+}
+
+namespace {
+
+// The recorded forecast with the icons of its steps taken from `codes` in turn.
+QByteArray ForecastWithIcons(const QStringList &codes)
+{
+    QByteArray forecast = ForecastAnswer();
+    int step = 0;
+    for (qsizetype at = forecast.indexOf("\"icon\":\""); at >= 0; at = forecast.indexOf("\"icon\":\"", at + 1)) {
+        const qsizetype start = at + 8;
+        const qsizetype end = forecast.indexOf('"', start);
+        forecast.replace(start, end - start, codes.at(step++ % codes.size()).toLatin1());
+    }
+    return forecast;
+}
+
+TScriptedResponse Delayed(TScriptedResponse response, int delayMs)
+{
+    response.delayMs = delayMs;
+    return response;
+}
+
+} // namespace
+
+void TestFaultsIcons::iconsOfACommandFetchedSideBySideOnce_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("findDelayMs"); // the city search answered after the forecast came
+    QTest::newRow("next hours") << QByteArray("btnProxHoras") << 0;
+    QTest::newRow("city data, the forecast in before the city search") << QByteArray("Button2") << 200;
+}
+
+// The icons a command needs and the cache does not hold go out together, each once however many
+// frames show it (the panel's too); the frames then show them all.
+void TestFaultsIcons::iconsOfACommandFetchedSideBySideOnce()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, findDelayMs);
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(ForecastWithIcons({"01d", "02d", "04d"})));
+    window.Server().EnqueueFor("/data/2.5/find", Delayed(TScriptedResponse::Json(CitiesAnswer()), findDelayMs));
+    TScriptedResponse held = TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng());
+    held.untilReleased = true;
+    window.Server().Route("/img/w/", held);
+    // Released once all three are asked for: downloads one after the other would each wait for
+    // the one before and never get there.
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (window.RequestsTo("/img/w/") < 3)
+            return;
+        window.Server().Release();
+        release.stop();
+    });
+    release.start(1);
+
+    window.Click(button.constData());
+
+    QCOMPARE(window.Boxes(), QStringList());
+    for (const char *code : {"/img/w/01d.png", "/img/w/02d.png", "/img/w/04d.png"})
+        QCOMPARE(window.RequestsTo(code), 1);
+    const TWindowView view = window.View();
+    QCOMPARE(view.hours.size(), 16);
+    for (const QString &hour : view.hours)
+        QVERIFY2(hour.endsWith(QStringLiteral(" icon")), qPrintable(hour));
+    QCOMPARE(EntriesBelow(window.IconFolder()), (QStringList{"01d.png", "02d.png", "04d.png"}));
+}
+
+void TestFaultsIcons::failureAtTheThirdIconEndsTheList_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<TScriptedResponse>("answer");
+    QTest::addColumn<QString>("box");
+    const TScriptedResponse notFound = TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "text/html"}}, "<h1>404</h1>");
+    const TScriptedResponse page = TScriptedResponse::Make(200, "OK", {{"Content-Type", "text/html"}}, "<html>Portal</html>");
+    for (const QByteArray &button : {QByteArray("btnProxHoras"), QByteArray("Button2")}) {
+        QTest::newRow(button + ", 404") << button << notFound << QStringLiteral("missing");
+        QTest::newRow(button + ", no picture") << button << page << DecoderBox();
+    }
+}
+
+// The third frame's icon cannot be had while the others come with it: the list ends at that
+// frame, whole but without its icon, with the one box, two points on the chart, and no file.
+void TestFaultsIcons::failureAtTheThirdIconEndsTheList()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(TScriptedResponse, answer);
+    QFETCH(QString, box);
+    TFaultWindow &window = *FWindow;
+    window.Server().Route("/data/2.5/forecast",
+                          TScriptedResponse::Json(ForecastWithIcons({"01d", "02d", "50d", "04d", "01d"})));
+    window.Server().Route("/img/w/50d.png", answer);
+
+    window.Click(button.constData());
+
+    const QString expectedBox = box == QLatin1String("missing") ? MissingIconBox(window.CachePath(QStringLiteral("50d"))) : box;
+    QCOMPARE(window.Boxes(), QStringList{expectedBox});
+    const TWindowView view = window.View();
+    QCOMPARE(view.hours.size(), 3);
+    QVERIFY2(view.hours.at(0).endsWith(QStringLiteral(" icon")), qPrintable(view.hours.at(0)));
+    QVERIFY2(view.hours.at(1).endsWith(QStringLiteral(" icon")), qPrintable(view.hours.at(1)));
+    QVERIFY2(view.hours.at(2).endsWith(QStringLiteral(" -")), qPrintable(view.hours.at(2)));
+    QVERIFY(!view.hours.at(2).contains(QStringLiteral("lblNuves")));
+    QCOMPARE(view.chartPoints, 2);
+    QCOMPARE(window.RequestsTo("/img/w/50d.png"), 1);
+    QVERIFY(!QFileInfo::exists(window.CachePath(QStringLiteral("50d"))));
+    if (button == "Button2")
+        QVERIFY(view.iconShown);
 }
 
 int main(int argc, char *argv[])

@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -105,6 +106,13 @@ QList<QByteArray> DataRequestTargets(TScriptedHttpServer &server)
     for (const QByteArray &line : server.RequestLines())
         if (line.contains(" /data/"))
             targets.append(RequestTarget(line));
+    return targets;
+}
+
+// The requests that go out together, in no order of theirs.
+QList<QByteArray> Sorted(QList<QByteArray> targets)
+{
+    std::sort(targets.begin(), targets.end());
     return targets;
 }
 
@@ -257,10 +265,10 @@ void TestFaultsWaiting::commandAskedForDuringTheWaitRunsAfterTheFirst()
 {
     QFETCH(std::function<void(TFaultWindow &)>, askForTheSearch);
     TFaultWindow &window = *FWindow;
-    window.Server().Enqueue(HeldBack(TScriptedResponse::Json(CitiesAnswer())));
+    window.Server().EnqueueFor("/data/2.5/find", HeldBack(TScriptedResponse::Json(CitiesAnswer())));
 
     int requestsDuringTheWait = -1;
-    TDuringTheWait during(Requests(window, 1), [&] {
+    TDuringTheWait during(Requests(window, 2), [&] {
         askForTheSearch(window);
         requestsDuringTheWait = window.Server().RequestCount();
         window.Server().Release();
@@ -268,14 +276,16 @@ void TestFaultsWaiting::commandAskedForDuringTheWaitRunsAfterTheFirst()
     ClickAt(window, "Button2");
 
     QVERIFY(during.Done());
-    QCOMPARE(requestsDuringTheWait, 1);
-    // The city data command to its end, its next-hours request included, then the search.
+    // The city data command's two requests, sent together, and nothing of the search yet.
+    QCOMPARE(requestsDuringTheWait, 2);
+    // The city data command to its end, then the search.
     const QByteArray query = "?&q=Vallclara,ES";
     const QByteArray key = "&APPID=" + FakeKey.toLatin1();
-    const QList<QByteArray> expected{"/data/2.5/find" + query + "&units=metric&lang=es" + key,
-                                     "/data/2.5/forecast" + query + "&units=metric&lang=es" + key,
-                                     "/data/2.5/find" + query + "&type=like" + key};
-    QTRY_COMPARE(DataRequestTargets(window.Server()), expected);
+    const QList<QByteArray> together{"/data/2.5/find" + query + "&units=metric&lang=es" + key,
+                                     "/data/2.5/forecast" + query + "&units=metric&lang=es" + key};
+    QTRY_COMPARE(DataRequestTargets(window.Server()).size(), 3);
+    QCOMPARE(Sorted(DataRequestTargets(window.Server()).mid(0, 2)), together);
+    QCOMPARE(DataRequestTargets(window.Server()).at(2), "/data/2.5/find" + query + "&type=like" + key);
     QTRY_COMPARE(window.View().page, 3);
     const TWindowView view = window.View();
     QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
@@ -334,19 +344,20 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
 {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QByteArray>("held");         // the request that is never answered
-    QTest::addColumn<QList<QByteArray>>("asked"); // the data requests the command made, in order
+    QTest::addColumn<QList<QByteArray>>("asked"); // the data requests the command made, sorted
     QTest::addColumn<QString>("memo");            // "pending": its text still to be made; "edited": on screen, typed into
 
     const QList<QByteArray> findOnly{"/data/2.5/find"};
     const QList<QByteArray> findAndForecast{"/data/2.5/find", "/data/2.5/forecast"};
+    // The forecast goes out with the city search, and is given up with it.
     QTest::newRow("city data, during the city search") << QByteArray("Button2") << QByteArray("/data/2.5/find")
-                                                       << findOnly << QStringLiteral("pending");
+                                                       << findAndForecast << QStringLiteral("pending");
     QTest::newRow("city data, during the forecast") << QByteArray("Button2") << QByteArray("/data/2.5/forecast")
                                                     << findAndForecast << QStringLiteral("pending");
     QTest::newRow("city data, during the forecast, memo edited on screen")
         << QByteArray("Button2") << QByteArray("/data/2.5/forecast") << findAndForecast << QStringLiteral("edited");
     QTest::newRow("city data, during the panel's icon") << QByteArray("Button2") << QByteArray("/img/w/50n.png")
-                                                        << findOnly << QStringLiteral("pending");
+                                                        << findAndForecast << QStringLiteral("pending");
     QTest::newRow("city data, during an hour frame's icon") << QByteArray("Button2") << QByteArray("/img/w/50d.png")
                                                             << findAndForecast << QStringLiteral("pending");
     QTest::newRow("next hours, during an hour frame's icon")
@@ -410,7 +421,7 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
     QList<QByteArray> paths;
     for (const QByteArray &target : DataRequestTargets(window.Server()).mid(askedBefore.size()))
         paths.append(target.left(target.indexOf('?')));
-    QCOMPARE(paths, asked);
+    QCOMPARE(Sorted(paths), asked);
     // Icons downloaded whole before the Esc stay; nothing half-written does.
     for (const QString &file : QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden))
         QVERIFY2(icons.contains(file) || file == QLatin1String("50n.png"), qPrintable(file));
@@ -477,9 +488,9 @@ void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests()
 void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()
 {
     TFaultWindow &window = *FWindow;
-    window.Server().Enqueue(NeverAnswered());
+    window.Server().EnqueueFor("/data/2.5/find", NeverAnswered());
 
-    TDuringTheWait during(Requests(window, 1), [&] {
+    TDuringTheWait during(Requests(window, 2), [&] {
         // What a window manager's close button does.
         WindowOf(window)->close();
     });
@@ -487,10 +498,11 @@ void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()
 
     QVERIFY(during.Done());
     QVERIFY(!window.Form().isVisible());
-    // Neither the cancelled request nor anything after it shows a box, and nothing more is fetched:
-    // no icon, no forecast.
+    // Neither the cancelled request nor anything after it shows a box, and nothing more is fetched
+    // than the forecast that went out with the city search: no icon, no forecast again.
     QCOMPARE(window.Boxes(), QStringList());
-    QCOMPARE(window.Server().RequestCount(), 1);
+    QCOMPARE(window.Server().RequestCount(), 2);
+    QCOMPARE(window.RequestsTo("/data/2.5/forecast"), 1);
 }
 
 // Esc, then the window closed while the cancel's box is up: the window goes when the box is
@@ -498,17 +510,18 @@ void TestFaultsWaiting::closingDuringTheWaitEndsTheCommandQuietly()
 void TestFaultsWaiting::closingDuringTheCancelsBoxEndsTheCommandQuietly()
 {
     TFaultWindow &window = *FWindow;
-    window.Server().Enqueue(NeverAnswered());
+    window.Server().EnqueueFor("/data/2.5/find", NeverAnswered());
     window.Dialogs().onBox = [&](const TBox &) { window.Form().close(); };
 
-    TDuringTheWait during(Requests(window, 1), [&] { PressKey(window, Qt::Key_Escape); });
+    TDuringTheWait during(Requests(window, 2), [&] { PressKey(window, Qt::Key_Escape); });
     ClickAt(window, "Button2");
     window.Dialogs().onBox = nullptr;
 
     QVERIFY(during.Done());
     QVERIFY(!window.Form().isVisible());
     QCOMPARE(window.Boxes(), QStringList{CancelledBox});
-    QCOMPARE(window.Server().RequestCount(), 1);
+    QCOMPARE(window.Server().RequestCount(), 2);
+    QCOMPARE(window.RequestsTo("/data/2.5/forecast"), 1);
 }
 
 QTEST_MAIN(TestFaultsWaiting)

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -83,6 +84,10 @@ private slots:
     void refusedConnectionGivesSocketError();
     void eachFailureTellsItsOwnSystemError();
     void connectionKeptAliveAndCookiesSentBack();
+    void startedRequestsGoOutTogether_data();
+    void startedRequestsGoOutTogether();
+    void cookiesOfOneConnectionGoOutOnTheOther();
+    void requestGivenUpIsNotTakenUp();
     void connectionOutlivesTheClientForTheNextOne();
 
     void redirectChainOfFourteenIsFollowed();
@@ -325,6 +330,91 @@ void TestHttpClient::connectionKeptAliveAndCookiesSentBack()
     fresh.Get(FServer->BaseUrl() + "/img/w/01d.png");
     QVERIFY(!FServer->Requests().at(2).contains("Cookie:"));
     QCOMPARE(FServer->ConnectionCount(), 1);
+}
+
+void TestHttpClient::startedRequestsGoOutTogether_data()
+{
+    QTest::addColumn<bool>("inOrder");
+    QTest::newRow("answers taken up in the order begun") << true;
+    QTest::newRow("answers taken up the other way round") << false;
+}
+
+// Two GETs begun together both reach the server before either is answered, each with the head
+// of a lone GET, on two connections that the next two GETs take up again.
+void TestHttpClient::startedRequestsGoOutTogether()
+{
+    QFETCH(bool, inOrder);
+    THttpClient client(THttpClientOptions::ForRequests(SettingsFor(FServer->BaseUrl())));
+    const QByteArray find = "/data/2.5/find?&q=Madrid&units=metric&lang=es";
+    const QByteArray forecast = "/data/2.5/forecast?&q=Madrid&units=metric&lang=es";
+    for (int round = 0; round < 2; ++round) {
+        FServer->ClearRequests();
+        for (const QByteArray &path : {find, forecast}) {
+            TScriptedResponse held = TScriptedResponse::Json("{\"path\":\"" + path.left(path.indexOf('?')) + "\"}");
+            held.untilReleased = true;
+            FServer->EnqueueFor(path.left(path.indexOf('?')), held);
+        }
+        client.Start(FServer->BaseUrl() + find);
+        client.Start(FServer->BaseUrl() + forecast);
+        client.SendStarted();
+        QVERIFY(FServer->WaitForRequests(2));
+        FServer->Release();
+        const QList<QByteArray> order = inOrder ? QList<QByteArray>{find, forecast} : QList<QByteArray>{forecast, find};
+        for (const QByteArray &path : order)
+            QCOMPARE(client.GetAnswer(FServer->BaseUrl() + path).body,
+                     "{\"path\":\"" + path.left(path.indexOf('?')) + "\"}");
+        QList<QByteArray> heads = FServer->Requests();
+        std::sort(heads.begin(), heads.end());
+        QCOMPARE(heads, (QList<QByteArray>{ExpectedHead(find, FServer->Port(), "text/html, */*", true),
+                                           ExpectedHead(forecast, FServer->Port(), "text/html, */*", true)}));
+        QCOMPARE(FServer->ConnectionCount(), 2);
+    }
+    QCOMPARE(client.Connections(), 2);
+}
+
+// An answer's cookie goes out on the client's other connection as on its own.
+void TestHttpClient::cookiesOfOneConnectionGoOutOnTheOther()
+{
+    THttpClient client;
+    FServer->Route("/uno", TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "uno=1; Path=/"}}, "{}"));
+    FServer->Route("/dos", TScriptedResponse::Make(200, "OK", {{"Set-Cookie", "dos=2; Path=/"}}, "{}"));
+    FServer->Route("/tres", TScriptedResponse::Json("{}"));
+    client.Get(FServer->BaseUrl() + "/uno");
+    client.Start(FServer->BaseUrl() + "/tres");
+    client.Start(FServer->BaseUrl() + "/dos");
+    client.GetAnswer(FServer->BaseUrl() + "/tres");
+    client.GetAnswer(FServer->BaseUrl() + "/dos");
+    QCOMPARE(client.Connections(), 2);
+    // Both connections: the one that took "/tres" had the cookie of its own first answer, the
+    // other had it from that one.
+    for (const QByteArray &head : FServer->Requests().mid(1))
+        QVERIFY2(head.contains("\r\nCookie: uno=1\r\n"), head.constData());
+    client.Start(FServer->BaseUrl() + "/tres");
+    client.Start(FServer->BaseUrl() + "/tres?otra");
+    client.GetAnswer(FServer->BaseUrl() + "/tres");
+    client.GetAnswer(FServer->BaseUrl() + "/tres?otra");
+    for (const QByteArray &head : FServer->Requests().mid(3)) {
+        QVERIFY2(head.contains("uno=1"), head.constData());
+        QVERIFY2(head.contains("dos=2"), head.constData());
+    }
+}
+
+// A GET begun and given up is neither waited for nor taken up: the same address asked for
+// afterwards is a request of its own, and the client goes on with the next.
+void TestHttpClient::requestGivenUpIsNotTakenUp()
+{
+    THttpClient client;
+    TScriptedResponse silence;
+    silence.neverAnswer = true;
+    FServer->EnqueueFor("/data/2.5/forecast", silence);
+    FServer->Route("/data/2.5/", TScriptedResponse::Json("{\"cod\":200}"));
+    client.Start(FServer->BaseUrl() + "/data/2.5/forecast?q=a");
+    client.SendStarted();
+    QVERIFY(FServer->WaitForRequests(1));
+    client.GiveUpStarted();
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/weather?q=b"), QStringLiteral("{\"cod\":200}"));
+    QCOMPARE(client.Get(FServer->BaseUrl() + "/data/2.5/forecast?q=a"), QStringLiteral("{\"cod\":200}"));
+    QCOMPARE(FServer->RequestsTo("/data/2.5/forecast"), 2);
 }
 
 void TestHttpClient::connectionOutlivesTheClientForTheNextOne()

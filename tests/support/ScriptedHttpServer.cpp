@@ -121,6 +121,8 @@ struct TScriptedHttpServer::TImpl final : TLocalHttpServer {
     mutable std::mutex mutex;
     std::condition_variable requestArrived;
     std::deque<TScriptedResponse> queue;
+    // One-shot answers for the requests of one path prefix, whatever arrives in between.
+    std::vector<std::pair<QByteArray, std::deque<TScriptedResponse>>> pathQueues;
     std::vector<std::pair<QByteArray, TScriptedResponse>> routes;
     QList<QByteArray> requests;
     int connectionCount = 0;
@@ -163,6 +165,19 @@ TScriptedResponse TScriptedHttpServer::TImpl::Choose(const QByteArray &head)
         return response;
     }
     const QByteArray path = TargetPath(RequestLine(head));
+    std::deque<TScriptedResponse> *bestQueue = nullptr;
+    qsizetype bestQueueLength = -1;
+    for (auto &[prefix, answers] : pathQueues) {
+        if (!answers.empty() && path.startsWith(prefix) && prefix.size() > bestQueueLength) {
+            bestQueue = &answers;
+            bestQueueLength = prefix.size();
+        }
+    }
+    if (bestQueue) {
+        TScriptedResponse response = bestQueue->front();
+        bestQueue->pop_front();
+        return response;
+    }
     const TScriptedResponse *best = nullptr;
     qsizetype bestLength = -1;
     for (const auto &[prefix, response] : routes) {
@@ -287,6 +302,18 @@ void TScriptedHttpServer::Enqueue(const TScriptedResponse &response)
 {
     std::lock_guard lock(FImpl->mutex);
     FImpl->queue.push_back(response);
+}
+
+void TScriptedHttpServer::EnqueueFor(const QByteArray &pathPrefix, const TScriptedResponse &response)
+{
+    std::lock_guard lock(FImpl->mutex);
+    for (auto &[prefix, answers] : FImpl->pathQueues) {
+        if (prefix == pathPrefix) {
+            answers.push_back(response);
+            return;
+        }
+    }
+    FImpl->pathQueues.push_back({pathPrefix, {response}});
 }
 
 void TScriptedHttpServer::Route(const QByteArray &pathPrefix, const TScriptedResponse &response)

@@ -44,6 +44,10 @@ public:
     QString BaseUrl() const; // "http://127.0.0.1:<port>"
 
     void Enqueue(const TScriptedResponse &response);
+    // A one-shot answer for the next request whose path starts with `pathPrefix`, after the
+    // queue of Enqueue and before the routes: requests in flight together get their own answers
+    // in whatever order they arrive.
+    void EnqueueFor(const QByteArray &pathPrefix, const TScriptedResponse &response);
     void Route(const QByteArray &pathPrefix, const TScriptedResponse &response);
     void ClearRoutes();
     // Sends the answers held back (untilReleased) for the requests that have arrived so far.
