@@ -134,7 +134,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
                   close();
           }),
       FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
-      FKeyPrompt(FSettings, FDialogs, TServiceSettings::ConfigFilePath()),
+      FKeyPrompt(FDialogs, TServiceSettings::ConfigFilePath()),
       FStyles(styles),
       FIconCache(iconFolder, settings,
                  [this](const QString &address, const QString &filePath, QString *notKept) {
@@ -668,11 +668,12 @@ void TForm1::btnProxHorasClick()
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
-    FKeyPrompt.BeforeRequest();
+    if (std::optional<QString> key = FKeyPrompt.BeforeRequest(FSettings))
+        FSettings.serviceKey = std::move(*key);
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
-    const QString address = BuildRequestAddress(kind, text, lon, FSettings);
-    TRequestResult result = RunRequest(IdHTTP(), address, FResponse);
-    FKeyPrompt.AfterRequest(address, result.failedStatus);
+    const TRequestAddress request = BuildRequestAddress(kind, text, lon, FSettings);
+    TRequestResult result = RunRequest(IdHTTP(), request.address, FResponse);
+    FKeyPrompt.AfterRequest(request, result.failedStatus);
     KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
     // one it replaces freed.
