@@ -36,7 +36,7 @@ std::optional<QString> TServiceKeyPrompt::BeforeRequest(const TServiceSettings &
         return keyFromEnvironment || FConfigFile.isEmpty() ? QString() : WriteServiceKey(FConfigFile, key);
     };
     FRefusedInCommand = -1;
-    const std::optional<QString> key = FDialogs.AskServiceKey(question);
+    std::optional<QString> key = FDialogs.AskServiceKey(question);
     if (!key) {
         FGivenUp = true;
         throw ECommandGivenUp();
