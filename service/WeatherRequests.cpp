@@ -13,8 +13,8 @@ QString WithBlanksEncoded(QString text)
 
 } // namespace
 
-QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
-                            const TServiceSettings &settings)
+TRequestAddress BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
+                                    const TServiceSettings &settings)
 {
     const QString key = QStringLiteral("&APPID=") + settings.serviceKey;
     const QString query = WithBlanksEncoded(text);
@@ -38,7 +38,12 @@ QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QSt
         pathAndQuery = QStringLiteral("/data/2.5/forecast?&q=") + query + QStringLiteral("&units=metric&lang=es") + key;
         break;
     }
-    return settings.serviceBaseAddress + pathAndQuery;
+    TRequestAddress request;
+    request.address = settings.serviceBaseAddress + pathAndQuery;
+    // The key comes last, so any "#" before it ends the query on the wire (EncodeAddressForWire)
+    // and the key is never sent.
+    request.carriesKey = !settings.serviceKey.isEmpty() && !request.address.contains(u'#');
+    return request;
 }
 
 // Every value takes at least five characters of the readable text (a line break, an indent and

@@ -16,12 +16,19 @@ enum class TWeatherRequest {
     NextHours
 };
 
+// A request's address, and whether the service key goes to the server with it.
+struct TRequestAddress {
+    QString address;
+    // False when there is no key, or when a "#" cuts the query before it on the wire.
+    bool carriesKey = false;
+};
+
 // The request address: settings' base address, path template with the typed text (blanks as
 // "%20", except in the coordinates), and the appended parameters, the last of them "&APPID=" and
 // the key on every kind. For CurrentByCoords `text` is the latitude and `lon` the longitude; the
 // other kinds ignore `lon`.
-QString BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
-                            const TServiceSettings &settings);
+TRequestAddress BuildRequestAddress(TWeatherRequest kind, const QString &text, const QString &lon,
+                                    const TServiceSettings &settings);
 
 // The readable text that the memo shows of an answer is cut after this many characters: what the
 // memo and the text cost in memory stays within some tens of megabytes, whatever the answer.

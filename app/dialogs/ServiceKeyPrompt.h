@@ -1,8 +1,10 @@
 #pragma once
 
 #include "service/Settings.h"
+#include "service/WeatherRequests.h"
 
 #include <QString>
+#include <optional>
 
 class IDialogs;
 
@@ -14,22 +16,21 @@ class IDialogs;
 // come back in this run.
 class TServiceKeyPrompt {
 public:
-    // `settings`: the window's own, whose key the requests are built with; `configFile`: where a
-    // key given is kept, empty when there is no such file.
-    TServiceKeyPrompt(TServiceSettings &settings, IDialogs &dialogs, QString configFile);
+    // `configFile`: where a key given is kept, empty when there is no such file.
+    TServiceKeyPrompt(IDialogs &dialogs, QString configFile);
 
     // A command of the user's begins.
     void CommandStarted();
-    // Before a request is built: asks for the key when that is due. Throws ECommandGivenUp when
-    // the user gives up, so that the command ends before anything is sent.
-    void BeforeRequest();
-    // After the request to `address`: `failedStatus` is the HTTP status that failed it, 0 when none.
-    void AfterRequest(const QString &address, int failedStatus);
+    // Before a request is built with `settings`: asks for the key when that is due, and gives
+    // back the key the user gave, for the caller to build this request and the later ones with;
+    // none when nothing was asked. Throws ECommandGivenUp when the user gives up, so that the
+    // command ends before anything is sent.
+    [[nodiscard]] std::optional<QString> BeforeRequest(const TServiceSettings &settings);
+    // After the request built as `request`: `failedStatus` is the HTTP status that failed it, 0
+    // when none.
+    void AfterRequest(const TRequestAddress &request, int failedStatus);
 
 private:
-    bool KeySentTo(const QString &address) const;
-
-    TServiceSettings &FSettings;
     IDialogs &FDialogs;
     QString FConfigFile;
     int FCommand = 0;

@@ -133,7 +133,7 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
                   close();
           }),
       FCloseWatch(std::make_unique<TBlockedCloseWatch>(*this)),
-      FKeyPrompt(FSettings, FDialogs, TServiceSettings::ConfigFilePath()),
+      FKeyPrompt(FDialogs, TServiceSettings::ConfigFilePath()),
       FStyles(styles),
       FIconCache(
           iconFolder, settings,
@@ -642,9 +642,10 @@ void TForm1::Button2Click()
         if (FIdHTTP)
             FIdHTTP->GiveUpStarted();
     });
-    FKeyPrompt.BeforeRequest();
-    const QString forecast = BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings);
-    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings));
+    if (std::optional<QString> key = FKeyPrompt.BeforeRequest(FSettings))
+        FSettings.serviceKey = std::move(*key);
+    const QString forecast = BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings).address;
+    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings).address);
     IdHTTP().Start(forecast);
     IdHTTP().SendStarted();
     RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
@@ -702,16 +703,17 @@ void TForm1::btnProxHorasClick()
 
 void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const QString &lon)
 {
-    FKeyPrompt.BeforeRequest();
+    if (std::optional<QString> key = FKeyPrompt.BeforeRequest(FSettings))
+        FSettings.serviceKey = std::move(*key);
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
-    const QString address = BuildRequestAddress(kind, text, lon, FSettings);
+    const TRequestAddress request = BuildRequestAddress(kind, text, lon, FSettings);
     TRequestResult result;
-    if (FForecastAhead && FForecastAhead->first == address)
+    if (FForecastAhead && FForecastAhead->first == request.address)
         result = std::move(FForecastAhead->second);
     else
-        result = FetchRequest(IdHTTP(), address, {}); // a failed fetch leaves FResponse as it is
+        result = FetchRequest(IdHTTP(), request.address, {}); // a failed fetch leaves FResponse as it is
     FForecastAhead.reset();
-    FKeyPrompt.AfterRequest(address, result.failedStatus);
+    FKeyPrompt.AfterRequest(request, result.failedStatus);
     KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
     // one it replaces freed.

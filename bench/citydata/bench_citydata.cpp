@@ -182,8 +182,8 @@ int Run(int argc, char **argv)
 
     // The addresses the command fetches, as they go on the wire, and the icons it shows.
     const QString city = QStringLiteral("Vallclara,ES");
-    const std::string findUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings)).toStdString();
-    const std::string forecastUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings)).toStdString();
+    const std::string findUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::CityData, city, {}, settings).address).toStdString();
+    const std::string forecastUrl = EncodeAddressForWire(BuildRequestAddress(TWeatherRequest::NextHours, city, {}, settings).address).toStdString();
     std::set<std::string> iconCodes;
     iconCodes.insert(nlohmann::json::parse(findAnswer)["list"][0]["weather"][0]["icon"].get<std::string>());
     for (int i = 0; i < 16; ++i)

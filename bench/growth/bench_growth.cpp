@@ -299,7 +299,8 @@ int Run(int argc, char **argv)
         const int times = row.answer.size() >= 1000 * 1000 ? 3 : runs;
         std::vector<double> clicks, fetches;
         const QString address = BuildRequestAddress(row.forecast ? TWeatherRequest::NextHours : TWeatherRequest::CitySearch,
-                                                    row.city, {}, bench.window.settings);
+                                                    row.city, {}, bench.window.settings)
+                                    .address;
         // A first run unmeasured: the fonts, icons and connections of the row are in place.
         for (int run = -1; run < times; ++run) {
             const auto start = TBenchClock::now();

@@ -1495,7 +1495,8 @@ void TestMainWindow::iconFailureInPanel()
     QCOMPARE(FDialogs.boxes[0].kind, QStringLiteral("failure"));
     QCOMPARE(FDialogs.boxes[0].title, QStringLiteral("Brisora"));
     QVERIFY(!FDialogs.boxes[0].text.isEmpty());
-    QCOMPARE(FDialogs.boxes[0].text, FailureBoxText(FDialogs.boxes[0].text));
+    // Qt's decoder's reason for a file that is no PNG.
+    QCOMPARE(FDialogs.boxes[0].text, QStringLiteral("Unable to read image data."));
     QCOMPARE(Widget<QLabel>("lblCiudad")->text(), QStringLiteral("Toledo"));
     QCOMPARE(Widget<QLabel>("lblTempMax")->text(), QStringLiteral("18 \u00BA"));
     QCOMPARE(Widget<QLabel>("lblNuves")->text(), QStringLiteral("nubes dispersas"));

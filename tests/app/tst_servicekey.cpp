@@ -6,6 +6,7 @@
 #include "app/window/UMain.h"
 #include "service/ServiceKeyFile.h"
 #include "service/Settings.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
@@ -81,12 +82,6 @@ QByteArray ByCity(const QString &key)
 }
 
 const QString RefusedBox = QStringLiteral("box Error: Error:HTTP/1.1 401 Unauthorized");
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 int ModeOf(const QString &path)
 {

@@ -1,6 +1,7 @@
 #include "app/commands/CommandGivenUp.h"
 #include "app/dialogs/ServiceKeyPrompt.h"
 #include "service/Settings.h"
+#include "service/WeatherRequests.h"
 #include "tests/support/RecordingDialogs.h"
 
 #include <QDir>
@@ -17,12 +18,17 @@ const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString GivenKey = QStringLiteral("fedcba9876543210fedcba9876543210");
 const QString Live = QString::fromLatin1(TServiceSettings::DefaultServiceBaseAddress);
 
-QString AddressWith(const QString &base, const QString &typed, const QString &key)
+TRequestAddress RequestWith(const QString &base, const QString &typed, const QString &key)
 {
-    return base + QStringLiteral("/data/2.5/weather?q=") + typed + QStringLiteral("&units=metric&lang=es&APPID=") + key;
+    TServiceSettings settings;
+    settings.serviceBaseAddress = base;
+    settings.serviceKey = key;
+    return BuildRequestAddress(TWeatherRequest::CurrentByCity, typed, {}, settings);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TRequestAddress)
 
 // When the window asks for the key, step by step through the commands of a run, with the
 // dialog's answers scripted.
@@ -42,7 +48,8 @@ private slots:
     void fileProblemIsToldBeforeTyping();
 
 private:
-    // True when the request asked for the key; false when it went on without asking.
+    // True when the request asked for the key; false when it went on without asking. A key
+    // given is stored in FSettings, as the window does.
     bool Asked(TServiceKeyPrompt &prompt);
 
     // A fresh one for each test: a test may leave a folder where the file would go.
@@ -67,7 +74,8 @@ void TestServiceKeyPrompt::init()
 bool TestServiceKeyPrompt::Asked(TServiceKeyPrompt &prompt)
 {
     const qsizetype before = FDialogs.boxes.size();
-    prompt.BeforeRequest();
+    if (std::optional<QString> key = prompt.BeforeRequest(FSettings))
+        FSettings.serviceKey = std::move(*key);
     return FDialogs.boxes.size() > before;
 }
 
@@ -90,7 +98,7 @@ void TestServiceKeyPrompt::asksOnlyBeforeARequestToTheLiveService()
     QFETCH(bool, asks);
     FSettings.serviceBaseAddress = base;
     FSettings.serviceKey = key;
-    TServiceKeyPrompt prompt(FSettings, FDialogs, FConfigFile);
+    TServiceKeyPrompt prompt(FDialogs, FConfigFile);
     FDialogs.keyAnswers = {GivenKey};
 
     prompt.CommandStarted();
@@ -103,35 +111,35 @@ void TestServiceKeyPrompt::asksOnlyBeforeARequestToTheLiveService()
 
 void TestServiceKeyPrompt::refusalAsksInTheNextCommandOnly_data()
 {
-    QTest::addColumn<QString>("address"); // of the request that was answered
+    QTest::addColumn<TRequestAddress>("request"); // that was answered
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("keyFromEnvironment");
     QTest::addColumn<bool>("asksNext");
-    QTest::newRow("401 to the key") << AddressWith(Live, QStringLiteral("Madrid"), Key) << 401 << false << true;
-    QTest::newRow("401 to a key from the environment") << AddressWith(Live, QStringLiteral("Madrid"), Key) << 401 << true << true;
+    QTest::newRow("401 to the key") << RequestWith(Live, QStringLiteral("Madrid"), Key) << 401 << false << true;
+    QTest::newRow("401 to a key from the environment") << RequestWith(Live, QStringLiteral("Madrid"), Key) << 401 << true << true;
     QTest::newRow("401 to a query a # cut before the key")
-        << AddressWith(Live, QStringLiteral("Madrid#"), Key) << 401 << false << false;
-    QTest::newRow("401 to another key than the one in use")
-        << AddressWith(Live, QStringLiteral("Madrid"), GivenKey) << 401 << false << false;
-    QTest::newRow("404") << AddressWith(Live, QStringLiteral("Nada"), Key) << 404 << false << false;
-    QTest::newRow("429, too many requests") << AddressWith(Live, QStringLiteral("Madrid"), Key) << 429 << false << false;
-    QTest::newRow("no answer") << AddressWith(Live, QStringLiteral("Madrid"), Key) << 0 << false << false;
+        << RequestWith(Live, QStringLiteral("Madrid#"), Key) << 401 << false << false;
+    QTest::newRow("401 to a request built without a key")
+        << RequestWith(Live, QStringLiteral("Madrid"), QString()) << 401 << false << false;
+    QTest::newRow("404") << RequestWith(Live, QStringLiteral("Nada"), Key) << 404 << false << false;
+    QTest::newRow("429, too many requests") << RequestWith(Live, QStringLiteral("Madrid"), Key) << 429 << false << false;
+    QTest::newRow("no answer") << RequestWith(Live, QStringLiteral("Madrid"), Key) << 0 << false << false;
 }
 
 void TestServiceKeyPrompt::refusalAsksInTheNextCommandOnly()
 {
-    QFETCH(QString, address);
+    QFETCH(TRequestAddress, request);
     QFETCH(int, status);
     QFETCH(bool, keyFromEnvironment);
     QFETCH(bool, asksNext);
     FSettings.serviceKey = Key;
     FSettings.keyFromEnvironment = keyFromEnvironment;
-    TServiceKeyPrompt prompt(FSettings, FDialogs, FConfigFile);
+    TServiceKeyPrompt prompt(FDialogs, FConfigFile);
     FDialogs.keyAnswers = {GivenKey};
 
     prompt.CommandStarted();
     QCOMPARE(Asked(prompt), false);
-    prompt.AfterRequest(address, status);
+    prompt.AfterRequest(request, status);
     // The rest of that command goes on with the key it has.
     QCOMPARE(Asked(prompt), false);
     prompt.CommandStarted();
@@ -144,24 +152,24 @@ void TestServiceKeyPrompt::refusalAsksInTheNextCommandOnly()
 
 void TestServiceKeyPrompt::givingUpEndsTheCommandAndTheAsking()
 {
-    TServiceKeyPrompt prompt(FSettings, FDialogs, FConfigFile);
+    TServiceKeyPrompt prompt(FDialogs, FConfigFile);
     prompt.CommandStarted();
-    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, prompt.BeforeRequest());
+    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, (void)prompt.BeforeRequest(FSettings));
     // No more asking in this run: the requests go without a key, and their refusal asks nothing.
     prompt.CommandStarted();
     QCOMPARE(Asked(prompt), false);
-    prompt.AfterRequest(AddressWith(Live, QStringLiteral("Madrid"), QString()), 401);
+    prompt.AfterRequest(RequestWith(Live, QStringLiteral("Madrid"), QString()), 401);
     prompt.CommandStarted();
     QCOMPARE(Asked(prompt), false);
 
     // Given up after a refusal, the dialog stays away as well.
     FSettings.serviceKey = Key;
-    TServiceKeyPrompt refused(FSettings, FDialogs, FConfigFile);
+    TServiceKeyPrompt refused(FDialogs, FConfigFile);
     refused.CommandStarted();
-    refused.AfterRequest(AddressWith(Live, QStringLiteral("Madrid"), Key), 401);
+    refused.AfterRequest(RequestWith(Live, QStringLiteral("Madrid"), Key), 401);
     refused.CommandStarted();
-    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, refused.BeforeRequest());
-    refused.AfterRequest(AddressWith(Live, QStringLiteral("Madrid"), Key), 401);
+    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, (void)refused.BeforeRequest(FSettings));
+    refused.AfterRequest(RequestWith(Live, QStringLiteral("Madrid"), Key), 401);
     refused.CommandStarted();
     QCOMPARE(Asked(refused), false);
     QCOMPARE(FDialogs.Shown(), (QStringList{KeyDialogBox(TServiceKeyQuestion::TReason::NoKey),
@@ -188,10 +196,10 @@ void TestServiceKeyPrompt::keyGivenIsKeptWhereItBelongs()
     const QString startedFrom = QDir::currentPath();
     QVERIFY(QDir::setCurrent(FFolder->path()));
     const auto back = qScopeGuard([&] { QDir::setCurrent(startedFrom); });
-    TServiceKeyPrompt prompt(FSettings, FDialogs, withConfigFile ? FConfigFile : QString());
+    TServiceKeyPrompt prompt(FDialogs, withConfigFile ? FConfigFile : QString());
     FDialogs.keyAnswers = {GivenKey};
     prompt.CommandStarted();
-    prompt.AfterRequest(AddressWith(Live, QStringLiteral("Madrid"), Key), 401);
+    prompt.AfterRequest(RequestWith(Live, QStringLiteral("Madrid"), Key), 401);
     prompt.CommandStarted();
     QVERIFY(Asked(prompt));
 
@@ -226,9 +234,9 @@ void TestServiceKeyPrompt::fileProblemIsToldBeforeTyping()
             return std::nullopt;
         }
     } telling;
-    TServiceKeyPrompt asking(FSettings, telling, FConfigFile);
+    TServiceKeyPrompt asking(telling, FConfigFile);
     asking.CommandStarted();
-    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, asking.BeforeRequest());
+    QVERIFY_THROWS_EXCEPTION(ECommandGivenUp, (void)asking.BeforeRequest(FSettings));
     QCOMPARE(telling.problem, QStringLiteral("No se puede guardar la clave: %1 es una carpeta, no un archivo.")
                                   .arg(QDir::toNativeSeparators(FConfigFile)));
     QCOMPARE(telling.failure, telling.problem);

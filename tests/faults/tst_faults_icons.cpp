@@ -5,6 +5,7 @@
 #include "app/hours/FrameHoras.h"
 #include "app/window/UMain.h"
 #include "tests/faults/FaultHarness.h"
+#include "tests/support/FileContents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,19 +60,6 @@ QStringList EntriesBelow(const QString &folder)
         entries.append(QDir(folder).relativeFilePath(it.next()));
     entries.sort();
     return entries;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 QString DecoderBox()
@@ -202,10 +190,8 @@ private slots:
     void whatTheCacheHolds();
     void noFileAtTheIconPath_data();
     void noFileAtTheIconPath();
-    void imageServerFails_data();
-    void imageServerFails();
-    void imageServerSendsNoIcon_data();
-    void imageServerSendsNoIcon();
+    void imageServerGivesNoIcon_data();
+    void imageServerGivesNoIcon();
     void folderThatCannotBeWritten();
     void fullDisk();
     void overTheFileSizeLimit();
@@ -319,7 +305,7 @@ void TestFaultsIcons::whatTheCacheHolds_data()
     const auto cacheFile = [](const QByteArray &content) {
         return TCacheSetup([content](TFaultWindow &window) {
             QDir().mkpath(window.IconFolder());
-            WriteFile(window.CachePath(Icon), content);
+            QVERIFY(WriteBytes(window.CachePath(Icon), content));
         });
     };
     const QStringList cached{QStringLiteral("Temporal"), QStringLiteral("Temporal/03d.png")};
@@ -339,7 +325,7 @@ void TestFaultsIcons::whatTheCacheHolds_data()
     QTest::newRow("link to a file outside the folder") << TCacheSetup([](TFaultWindow &window) {
         QDir().mkpath(window.IconFolder());
         QDir().mkpath(window.Root() + QStringLiteral("/fuera"));
-        WriteFile(window.Root() + QStringLiteral("/fuera/secreto.txt"), "secreto");
+        QVERIFY(WriteBytes(window.Root() + QStringLiteral("/fuera/secreto.txt"), "secreto"));
         QVERIFY(QFile::link(window.Root() + QStringLiteral("/fuera/secreto.txt"), window.CachePath(Icon)));
     }) << QStringLiteral("<decoder>") << 0 << outside << QStringLiteral("fuera/secreto.txt")
                                                        << QByteArray("secreto") << TCacheSetup();
@@ -357,7 +343,7 @@ void TestFaultsIcons::whatTheCacheHolds_data()
                                                                         << QStringLiteral("fuera/03d.png") << QByteArray("<unreadable>") << TCacheSetup();
 
     QTest::newRow("a file where the cache folder should be") << TCacheSetup([](TFaultWindow &window) {
-        WriteFile(window.IconFolder(), "no soy una carpeta");
+        QVERIFY(WriteBytes(window.IconFolder(), "no soy una carpeta"));
     }) << QStringLiteral("<not a directory>") << 0 << QStringList{QStringLiteral("Temporal")}
                                                              << QStringLiteral("Temporal")
                                                              << QByteArray("no soy una carpeta")
@@ -384,7 +370,7 @@ void TestFaultsIcons::whatTheCacheHolds()
     if (QTest::currentTestFailed())
         return;
     const QString path = window.CachePath(Icon);
-    const QByteArray cachedBefore = QFileInfo(path).isFile() ? ReadAll(path) : QByteArray();
+    const QByteArray cachedBefore = QFileInfo(path).isFile() ? ReadBytes(path) : QByteArray();
     if (box == QLatin1String("<decoder>"))
         box = DecoderBox();
     else if (box == QLatin1String("<not a directory>"))
@@ -398,17 +384,17 @@ void TestFaultsIcons::whatTheCacheHolds()
     QCOMPARE(window.RequestsTo("/img/w/"), iconRequests);
     QCOMPARE(EntriesBelow(window.Root()), entries);
     if (!outsideFile.isEmpty())
-        QCOMPARE(ReadAll(window.Root() + u'/' + outsideFile), outsideContent);
+        QCOMPARE(ReadBytes(window.Root() + u'/' + outsideFile), outsideContent);
     if (box.isEmpty()) {
         // The link is gone; the icon is a file of its own.
         QVERIFY(!QFileInfo(path).isSymLink());
-        QCOMPARE(ReadAll(path), IconPng());
+        QCOMPARE(ReadBytes(path), IconPng());
         QVERIFY(window.View().iconShown);
         QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
     } else {
         ExpectPanelWithoutTheIcon(window.View());
         if (QFileInfo(path).isFile())
-            QCOMPARE(ReadAll(path), cachedBefore);
+            QCOMPARE(ReadBytes(path), cachedBefore);
         // The next display fails the same way; a file is not fetched again.
         window.Click("Button3");
         QCOMPARE(window.Boxes(), (QStringList{box, box}));
@@ -508,7 +494,7 @@ void TestFaultsIcons::noFileAtTheIconPath()
     QCOMPARE(window.Boxes(), QStringList{box});
     QCOMPARE(window.RequestsTo("/img/w/03d.png"), 2);
     QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(ReadAll(path), IconPng());
+    QCOMPARE(ReadBytes(path), IconPng());
     QVERIFY(window.View().iconShown);
     QCOMPARE(window.View().humidity, QStringLiteral("Humedad del 63%"));
     QCOMPARE(EntriesBelow(window.Root()), sorted);
@@ -517,33 +503,54 @@ void TestFaultsIcons::noFileAtTheIconPath()
     ExpectGoodRequestWorks(window, "04d");
 }
 
-void TestFaultsIcons::imageServerFails_data()
+void TestFaultsIcons::imageServerGivesNoIcon_data()
 {
     QTest::addColumn<TScriptedResponse>("answer");
-    QTest::newRow("404") << TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "text/html"}}, "<h1>404</h1>");
-    QTest::newRow("redirect, not followed") << TScriptedResponse::Redirect(302, "/img/w/03d@2x.png");
+    QTest::addColumn<QString>("box"); // "<missing>": the download failed, and the icon file is missing
+
+    const QString missing = QStringLiteral("<missing>");
+    QTest::newRow("404") << TScriptedResponse::Make(404, "Not Found", {{"Content-Type", "text/html"}}, "<h1>404</h1>")
+                         << missing;
+    QTest::newRow("redirect, not followed") << TScriptedResponse::Redirect(302, "/img/w/03d@2x.png") << missing;
     TScriptedResponse cut = TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng());
     cut.closeAfterBodyBytes = 30;
-    QTest::newRow("broken off in the middle of the body") << cut;
+    QTest::newRow("broken off in the middle of the body") << cut << missing;
     TScriptedResponse silence;
     silence.neverAnswer = true;
-    QTest::newRow("never answers") << silence;
+    QTest::newRow("never answers") << silence << missing;
     QTest::newRow("sends its icon one byte at a time")
-        << Trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2000\r\n\r\n", "p");
+        << Trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 2000\r\n\r\n", "p") << missing;
     QTest::newRow("body over the size limit")
-        << TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, QByteArray(AnswerLimitBytes + 1, 'p'));
+        << TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, QByteArray(AnswerLimitBytes + 1, 'p'))
+        << missing;
+
+    // A successful answer becomes the icon only when it is one: otherwise the display fails with
+    // the decoder's reason.
+    const auto success = [](const QByteArray &contentType, const QByteArray &body) {
+        return TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body);
+    };
+    QTest::newRow("a captive portal's page") << success("text/html", "<html>Portal cautivo</html>") << DecoderBox();
+    // One host for data and icons, and an answer the server sent unasked on a kept-alive
+    // connection: the next request gets the answer meant for the one before.
+    QTest::newRow("the weather answer") << success("application/json", WeatherAnswer()) << DecoderBox();
+    QTest::newRow("an empty body") << success("image/png", QByteArray()) << DecoderBox();
+    QTest::newRow("half a PNG") << success("image/png", IconPng().left(IconPng().size() / 2)) << DecoderBox();
+    QTest::newRow("a picture of 600 x 600") << success("image/png", IconPng(QSize(600, 600))) << TooLargeBox(600, 600);
 }
 
-// A download that fails leaves nothing behind, and the next display tries again.
-void TestFaultsIcons::imageServerFails()
+// An answer of the image server that gives no icon leaves nothing behind, and the next display
+// tries again.
+void TestFaultsIcons::imageServerGivesNoIcon()
 {
     QFETCH(TScriptedResponse, answer);
+    QFETCH(QString, box);
     TFaultWindow &window = *FWindow;
+    if (box == QLatin1String("<missing>"))
+        box = MissingIconBox(window.CachePath(Icon));
     window.Server().Route("/img/w/", answer);
 
     window.Click("Button3");
 
-    const QString box = MissingIconBox(window.CachePath(Icon));
     QCOMPARE(window.Boxes(), QStringList{box});
     QCOMPARE(window.RequestsTo("/img/w/03d.png"), 1);
     QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
@@ -557,46 +564,7 @@ void TestFaultsIcons::imageServerFails()
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
     ExpectGoodRequestWorks(window);
     QCOMPARE(window.RequestsTo("/img/w/03d.png"), 3);
-    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
-}
-
-void TestFaultsIcons::imageServerSendsNoIcon_data()
-{
-    QTest::addColumn<QByteArray>("contentType");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("a captive portal's page") << QByteArray("text/html") << QByteArray("<html>Portal cautivo</html>")
-                                             << DecoderBox();
-    // One host for data and icons, and an answer the server sent unasked on a kept-alive
-    // connection: the next request gets the answer meant for the one before.
-    QTest::newRow("the weather answer") << QByteArray("application/json") << WeatherAnswer() << DecoderBox();
-    QTest::newRow("an empty body") << QByteArray("image/png") << QByteArray() << DecoderBox();
-    QTest::newRow("half a PNG") << QByteArray("image/png") << IconPng().left(IconPng().size() / 2) << DecoderBox();
-    QTest::newRow("a picture of 600 x 600") << QByteArray("image/png") << IconPng(QSize(600, 600))
-                                            << TooLargeBox(600, 600);
-}
-
-// A successful answer becomes the icon only when it is one: otherwise the display fails with the
-// decoder's reason, nothing is stored, and the next display fetches it again.
-void TestFaultsIcons::imageServerSendsNoIcon()
-{
-    QFETCH(QByteArray, contentType);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, box);
-    TFaultWindow &window = *FWindow;
-    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", contentType}}, body));
-    window.Click("Button3");
-    ExpectPanelWithoutTheIcon(window.View());
-    window.Click("Button3");
-
-    QCOMPARE(window.Boxes(), (QStringList{box, box}));
-    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 2);
-    QCOMPARE(EntriesBelow(window.Root()), QStringList{QStringLiteral("Temporal")});
-
-    window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
-    ExpectGoodRequestWorks(window);
-    QCOMPARE(window.RequestsTo("/img/w/03d.png"), 3);
-    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
+    QCOMPARE(ReadBytes(window.CachePath(Icon)), IconPng());
 }
 
 // File modes do not stop root: then the folder is tried by an unprivileged user in a child
@@ -715,7 +683,7 @@ void TestFaultsIcons::overTheFileSizeLimit()
     QCOMPARE(view.cities, (QStringList{QStringLiteral("Valencia, ES"), QStringLiteral("Valencia, VE")}));
     QCOMPARE(EntriesBelow(window.IconFolder()), QStringList());
     ExpectGoodRequestWorks(window);
-    QCOMPARE(ReadAll(window.CachePath(Icon)), IconPng());
+    QCOMPARE(ReadBytes(window.CachePath(Icon)), IconPng());
 }
 
 void TestFaultsIcons::downloadsLeftByAKilledProgram_data()
@@ -757,7 +725,7 @@ void TestFaultsIcons::downloadsLeftByAKilledProgram()
     QVERIFY(QDir().mkdir(folder));
     const QString left = folder + u'/' + name;
     const QString outside = base.filePath(QStringLiteral("fuera.png"));
-    WriteFile(outside, IconPng().left(100));
+    QVERIFY(WriteBytes(outside, IconPng().left(100)));
     int held = -1;
     const auto release = qScopeGuard([&] {
         if (held >= 0)
@@ -768,7 +736,7 @@ void TestFaultsIcons::downloadsLeftByAKilledProgram()
     } else if (kind == u"folder") {
         QVERIFY(QDir().mkdir(left));
     } else {
-        WriteFile(left, IconPng().left(100));
+        QVERIFY(WriteBytes(left, IconPng().left(100)));
     }
     if (kind == u"held") {
         held = ::open(QFile::encodeName(left).constData(), O_RDONLY | O_CLOEXEC);
@@ -788,7 +756,7 @@ void TestFaultsIcons::downloadsLeftByAKilledProgram()
         expected << name;
     expected.sort();
     QCOMPARE(EntriesBelow(folder), expected);
-    QCOMPARE(ReadAll(outside), IconPng().left(100));
+    QCOMPARE(ReadBytes(outside), IconPng().left(100));
 }
 
 // Within one view each code is decoded once and its picture shared by the frames that show it;
@@ -818,7 +786,7 @@ void TestFaultsIcons::iconsDecodedOncePerView()
     QCOMPARE(window.Boxes(), QStringList());
 
     // A picture changed on disk shows in the next view.
-    WriteFile(window.CachePath(QStringLiteral("10n")), IconPng(QSize(30, 20)));
+    QVERIFY(WriteBytes(window.CachePath(QStringLiteral("10n")), IconPng(QSize(30, 20))));
     window.Click("btnProxHoras");
     const QMap<QString, QSet<qint64>> second = pictures();
     QCOMPARE(second.keys(), first.keys());

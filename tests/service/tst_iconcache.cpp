@@ -1,5 +1,6 @@
 #include "service/IconCache.h"
 #include "tests/service/ServiceTestSupport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QBuffer>
@@ -61,18 +62,6 @@ QImage Decoded(const QByteArray &png)
     if (image.hasAlphaChannel())
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 bool SetMode(const QString &path, mode_t mode)
@@ -209,7 +198,7 @@ void TestIconCache::firstDisplayDownloadsOnceThenOnlyTheFile()
              "GET /img/w/10d.png HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(FServer->Port())
                  + "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
                    "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
-    QCOMPARE(ReadFile(FCache->CachePath(QStringLiteral("10d"))), FPng);
+    QCOMPARE(ReadBytes(FCache->CachePath(QStringLiteral("10d"))), FPng);
     QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"10d.png"});
 
     FCache->Load(QStringLiteral("10d"));
@@ -247,14 +236,14 @@ void TestIconCache::existingFileThatIsNoPngFailsWithoutRequest()
     QFETCH(QByteArray, content);
     QVERIFY(QDir().mkpath(Folder()));
     const QString path = FCache->CachePath(QStringLiteral("04d"));
-    QVERIFY(WriteFile(path, content));
+    QVERIFY(WriteBytes(path, content));
 
     QImageReader decoder(path, "png");
     QVERIFY(decoder.read().isNull());
     for (int display = 0; display < 2; ++display)
         QCOMPARE(LoadFailure(*FCache, QStringLiteral("04d")), decoder.errorString());
     QCOMPARE(FServer->RequestCount(), 0);
-    QCOMPARE(ReadFile(path), content);
+    QCOMPARE(ReadBytes(path), content);
 }
 
 void TestIconCache::fileChangedSinceItsDisplayIsReadAgain_data()
@@ -279,7 +268,7 @@ void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
     const QString path = FCache->CachePath(code);
     QVERIFY(QDir().mkpath(Folder()));
     const QByteArray before = StoredPng(SampleIcon());
-    QVERIFY(WriteFile(path, before));
+    QVERIFY(WriteBytes(path, before));
     const QImage first = FCache->Load(code);
     QCOMPARE(first, Decoded(before));
     // An unchanged file gives the picture already decoded, not a new one.
@@ -289,7 +278,7 @@ void TestIconCache::fileChangedSinceItsDisplayIsReadAgain()
     if (written.isEmpty())
         QVERIFY(QFile::remove(path));
     else
-        QVERIFY(WriteFile(path, written));
+        QVERIFY(WriteBytes(path, written));
     const QImage expected = Decoded(written.isEmpty() ? FPng : written);
     if (expected.isNull()) {
         QImageReader decoder(path, "png");
@@ -312,7 +301,7 @@ void TestIconCache::picturesKeptBetweenViewsStayBounded()
     QStringList codes;
     for (int i = 0; i < 8; ++i) {
         codes.append(QStringLiteral("%1d").arg(i + 1, 2, 10, QLatin1Char('0')));
-        QVERIFY(WriteFile(FCache->CachePath(codes.last()), large));
+        QVERIFY(WriteBytes(FCache->CachePath(codes.last()), large));
     }
     const QImage first = FCache->Load(codes.first());
     QCOMPARE(FCache->Load(codes.first()).constBits(), first.constBits());
@@ -325,7 +314,7 @@ void TestIconCache::picturesKeptBetweenViewsStayBounded()
 void TestIconCache::decompressionBombFailsCleanly()
 {
     const QString path = FTemp->filePath(QStringLiteral("bomba.png"));
-    QVERIFY(WriteFile(path, DecompressionBombPng()));
+    QVERIFY(WriteBytes(path, DecompressionBombPng()));
     QImageReader probe(path, "png");
     QCOMPARE(probe.size(), QSize(60000, 60000)); // the file is a valid PNG header, not just junk
     QVERIFY_THROWS_EXCEPTION(EIconLoadError, LoadPngIntoBitmap(path));
@@ -345,7 +334,7 @@ void TestIconCache::pictureLargerThanAnIconIsRefused()
     QFETCH(QSize, size);
     QFETCH(bool, refused);
     const QString path = FTemp->filePath(QStringLiteral("grande.png"));
-    QVERIFY(WriteFile(path, PngBytes(QImage(size, QImage::Format_RGB32))));
+    QVERIFY(WriteBytes(path, PngBytes(QImage(size, QImage::Format_RGB32))));
     QString failure;
     try {
         QCOMPARE(LoadPngIntoBitmap(path).size(), size);
@@ -389,7 +378,7 @@ void TestIconCache::downloadKeepsOnlyAnIcon()
     QCOMPARE(FServer->RequestCount(), 1);
     if (notKept.isEmpty()) {
         QCOMPARE(why, QStringLiteral("<untouched>"));
-        QCOMPARE(ReadFile(path), body);
+        QCOMPARE(ReadBytes(path), body);
     } else {
         QCOMPARE(why, notKept);
         QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
@@ -447,7 +436,7 @@ void TestIconCache::pipeOfTheIconsNameIsReplacedWithoutWaiting()
     QCOMPARE(FCache->Load(QStringLiteral("09d")), Decoded(FPng));
     QCOMPARE(FServer->RequestCount(), 1);
     QVERIFY(QFileInfo(path).isFile());
-    QCOMPARE(ReadFile(path), FPng);
+    QCOMPARE(ReadBytes(path), FPng);
 }
 
 void TestIconCache::missingParentFoldersAreCreated()
@@ -484,7 +473,7 @@ void TestIconCache::failedDownloadLeavesNoFileAndIsRetried()
 
     QCOMPARE(FCache->Load(QStringLiteral("09d")).size(), QSize(50, 50));
     QCOMPARE(FServer->RequestCount(), 2);
-    QCOMPARE(ReadFile(path), FPng);
+    QCOMPARE(ReadBytes(path), FPng);
 }
 
 void TestIconCache::plantedLinkIsReplacedNotWrittenThrough_data()
@@ -500,7 +489,7 @@ void TestIconCache::plantedLinkIsReplacedNotWrittenThrough()
     QVERIFY(QDir().mkpath(Folder()));
     const QString victim = FTemp->filePath(QStringLiteral("victima.txt"));
     if (targetExists)
-        QVERIFY(WriteFile(victim, "original"));
+        QVERIFY(WriteBytes(victim, "original"));
     const QString path = FCache->CachePath(QStringLiteral("50d"));
     QVERIFY(QFile::link(victim, path));
 
@@ -512,9 +501,9 @@ void TestIconCache::plantedLinkIsReplacedNotWrittenThrough()
 
     QCOMPARE(FServer->RequestCount(), 1);
     QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(ReadFile(path), FPng);
+    QCOMPARE(ReadBytes(path), FPng);
     if (targetExists)
-        QCOMPARE(ReadFile(victim), QByteArray("original"));
+        QCOMPARE(ReadBytes(victim), QByteArray("original"));
     else
         QVERIFY(!QFileInfo::exists(victim));
 }
@@ -532,7 +521,7 @@ void TestIconCache::downloadFileTrimsTheAddress()
     DownloadFile(" \t" + FServer->BaseUrl() + "/img/w/03n.png \r\n", path,
                  THttpClientOptions::ForIconDownload(SettingsFor(FServer->BaseUrl())));
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET /img/w/03n.png HTTP/1.1"});
-    QCOMPARE(ReadFile(path), FPng);
+    QCOMPARE(ReadBytes(path), FPng);
 }
 
 void TestIconCache::missingFileMessage()
@@ -581,7 +570,7 @@ void TestIconCache::folderBesideTheProgramOrInTheUsersCache()
     if (present == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(icons));
     else if (present == QLatin1String("file"))
-        QVERIFY(WriteFile(icons, "no soy una carpeta"));
+        QVERIFY(WriteBytes(icons, "no soy una carpeta"));
     const QStringList before = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     QString chosen;

@@ -135,13 +135,21 @@ void TestWeatherRequests::addressAndWire()
     QFETCH(QByteArray, target);
 
     const TServiceSettings settings = SettingsFor(FServer->BaseUrl());
-    const QString built = BuildRequestAddress(kind, text, lon, settings);
-    QCOMPARE(built, FServer->BaseUrl() + address);
+    const TRequestAddress built = BuildRequestAddress(kind, text, lon, settings);
+    QCOMPARE(built.address, FServer->BaseUrl() + address);
 
     THttpClient client(THttpClientOptions::ForRequests(settings));
     FServer->Enqueue(TScriptedResponse::Json("{}"));
-    client.Get(built);
+    client.Get(built.address);
     QCOMPARE(FServer->RequestLines(), QList<QByteArray>{"GET " + target + " HTTP/1.1"});
+    // What the request says of the key is what the server got.
+    QCOMPARE(built.carriesKey, target.endsWith("&APPID=" + FakeKey.toLatin1()));
+
+    // Built with no key, it carries none, whatever the text.
+    TServiceSettings keyless = settings;
+    keyless.serviceKey.clear();
+    const TRequestAddress withoutKey = BuildRequestAddress(kind, text, lon, keyless);
+    QCOMPARE(withoutKey.carriesKey, false);
 }
 
 void TestWeatherRequests::keyGoesOnlyToTheServiceHost()
@@ -157,7 +165,7 @@ void TestWeatherRequests::keyGoesOnlyToTheServiceHost()
     QStringList failures;
     for (const TWeatherRequest kind : {TWeatherRequest::CitySearch, TWeatherRequest::CityData, TWeatherRequest::CurrentByCoords,
                                        TWeatherRequest::CurrentByCity, TWeatherRequest::NextHours}) {
-        const TRequestResult result = RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings), {});
+        const TRequestResult result = RunRequest(client, BuildRequestAddress(kind, QStringLiteral("40.4"), QStringLiteral("-3.7"), settings).address, {});
         if (result.failure)
             failures << *result.failure;
     }
@@ -235,7 +243,7 @@ void TestWeatherRequests::requestGivesAnswerReadableTextAndDocument()
     THttpClient client(THttpClientOptions::ForRequests(settings));
 
     const TRequestResult result = RunRequest(
-        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings),
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings).address,
         QStringLiteral("{\"name\":\"Antes\"}"));
     QVERIFY(!result.failure);
     QCOMPARE(result.answer, QString::fromUtf8(answer));
@@ -250,7 +258,7 @@ void TestWeatherRequests::unreachableServiceWithNoEarlierAnswer()
     const TServiceSettings settings = SettingsFor(port.BaseUrl());
     THttpClient client(THttpClientOptions::ForRequests(settings));
 
-    const TRequestResult result = RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings), {});
+    const TRequestResult result = RunRequest(client, BuildRequestAddress(TWeatherRequest::CitySearch, QStringLiteral("Madrid"), {}, settings).address, {});
     QVERIFY(result.failure);
     QCOMPARE(*result.failure, QStringLiteral("Socket Error # %1\n%2")
                                   .arg(ECONNREFUSED)
@@ -270,10 +278,10 @@ void TestWeatherRequests::failureGoesOnWithTheEarlierAnswer()
     THttpClient client(THttpClientOptions::ForRequests(settings));
 
     const TRequestResult first = RunRequest(
-        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings), {});
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Madrid,ES"), {}, settings).address, {});
     QVERIFY(first.document);
     const TRequestResult second = RunRequest(
-        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Nada"), {}, settings), first.answer);
+        client, BuildRequestAddress(TWeatherRequest::CurrentByCity, QStringLiteral("Nada"), {}, settings).address, first.answer);
     QCOMPARE(second.failure, std::optional<QString>(QStringLiteral("HTTP/1.1 404 Not Found")));
     QCOMPARE(second.answer, QString::fromUtf8(madrid));
     QCOMPARE(second.ReadableText(), first.ReadableText());

@@ -30,25 +30,63 @@ QString Describe(const TMain &m)
         .arg(m.grnlevel, 0, 'g', QLocale::FloatingPointShortest);
 }
 
+QString Number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// A date-time as its clock reading; one that is not a whole millisecond also shows its number, so
+// that two values never read the same unless they are.
+QString DateTimeText(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+                                     p.second, p.msec);
+    TDateTime again = 0;
+    if (!TryEncodeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec, again) || again != value)
+        text += QStringLiteral(" (%1)").arg(Number(value));
+    return text;
+}
+
+// One field a line, as the reference files of tests/fixtures write a record.
 QString Describe(const TTiempoStruct &r)
 {
     QStringList lines;
-    lines << QStringLiteral("dt=%1 id=%2 name=%3 Base=%4 Cod=%5").arg(r.dt).arg(r.id).arg(r.name, r.Base).arg(r.Cod);
-    lines << QStringLiteral("Coord=%1,%2").arg(r.Coord.Lat, 0, 'g', QLocale::FloatingPointShortest).arg(r.Coord.Lon, 0, 'g', QLocale::FloatingPointShortest);
-    lines << QStringLiteral("Sys tipo=%1 msg=%2 country=%3 sunrise=%4 sunset=%5")
-                 .arg(r.Sys.tipo)
-                 .arg(r.Sys.msg, 0, 'g', QLocale::FloatingPointShortest)
-                 .arg(r.Sys.country)
-                 .arg(r.Sys.sunrise, 0, 'g', QLocale::FloatingPointShortest)
-                 .arg(r.Sys.sunset, 0, 'g', QLocale::FloatingPointShortest);
-    QStringList weather;
-    for (const TWeather &w : r.Weather)
-        weather << Describe(w);
-    lines << QStringLiteral("Weather=[%1]").arg(weather.join(QLatin1Char(',')));
-    lines << QStringLiteral("Main ") + Describe(r.Main);
-    lines << QStringLiteral("Wind speed=%1 deg=%2 gust=%3").arg(r.Wind.speed, 0, 'g', QLocale::FloatingPointShortest).arg(r.Wind.deg).arg(r.Wind.gust, 0, 'g', QLocale::FloatingPointShortest);
-    lines << QStringLiteral("Rain=%1 Clouds=%2 Snow=%3").arg(r.Rain.Last3h).arg(r.Clouds.All).arg(r.Snow.Last3h);
+    lines << QStringLiteral("dt=%1").arg(r.dt) << QStringLiteral("id=%1").arg(r.id) << QStringLiteral("name=") + r.name
+          << QStringLiteral("Base=") + r.Base << QStringLiteral("Cod=%1").arg(r.Cod);
+    lines << QStringLiteral("Coord.Lat=") + Number(r.Coord.Lat) << QStringLiteral("Coord.Lon=") + Number(r.Coord.Lon);
+    lines << QStringLiteral("Sys.tipo=%1").arg(r.Sys.tipo) << QStringLiteral("Sys.msg=") + Number(r.Sys.msg)
+          << QStringLiteral("Sys.country=") + r.Sys.country << QStringLiteral("Sys.sunrise=") + DateTimeText(r.Sys.sunrise)
+          << QStringLiteral("Sys.sunset=") + DateTimeText(r.Sys.sunset);
+    lines << QStringLiteral("Weather.count=%1").arg(r.Weather.size());
+    for (qsizetype i = 0; i < r.Weather.size(); ++i)
+        lines << QStringLiteral("Weather[%1]=").arg(i) + Describe(r.Weather[i]);
+    lines << QStringLiteral("Main.temp=") + Number(r.Main.temp) << QStringLiteral("Main.humidity=") + Number(r.Main.humidity)
+          << QStringLiteral("Main.pressure=") + Number(r.Main.pressure) << QStringLiteral("Main.tempmin=") + Number(r.Main.tempmin)
+          << QStringLiteral("Main.tempmax=") + Number(r.Main.tempmax) << QStringLiteral("Main.sealevel=") + Number(r.Main.sealevel)
+          << QStringLiteral("Main.grnlevel=") + Number(r.Main.grnlevel);
+    lines << QStringLiteral("Wind.speed=") + Number(r.Wind.speed) << QStringLiteral("Wind.deg=%1").arg(r.Wind.deg)
+          << QStringLiteral("Wind.gust=") + Number(r.Wind.gust);
+    lines << QStringLiteral("Rain.Last3h=%1").arg(r.Rain.Last3h) << QStringLiteral("Clouds.All=%1").arg(r.Clouds.All)
+          << QStringLiteral("Snow.Last3h=%1").arg(r.Snow.Last3h);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The lines of Describe(record), so that a mismatch names the first field that differs.
+QStringList DescribedLines(const TTiempoStruct &record)
+{
+    return Describe(record).split(QLatin1Char('\n'));
+}
+
+// The record that the reference file `name` of tests/fixtures writes, in DescribedLines' form: its
+// lines without the blank ones and the "#" notes.
+QStringList ReferenceRecord(const QString &name)
+{
+    QStringList lines;
+    for (const QString &line : FixtureText(name).split(QLatin1Char('\n')))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            lines << line;
+    return lines;
 }
 
 QString Describe(const TTiempoProxHora &h)
@@ -174,22 +212,7 @@ void TestReaders::initTestCase()
 
 void TestReaders::currentWeatherReadsTheAnswer()
 {
-    TTiempoStruct expected;
-    expected.dt = 1761388933;
-    expected.id = 3117735;
-    expected.name = QStringLiteral("Madrid");
-    expected.Base = QStringLiteral("stations");
-    expected.Cod = 200;
-    expected.Coord = {40.4165, -3.7026};
-    // Today's answer has no "sys"."message"; its "type" and "id" are not read.
-    expected.Sys.country = QStringLiteral("ES");
-    expected.Sys.sunrise = EncodeDateTime(2025, 10, 25, 8, 36, 9);
-    expected.Sys.sunset = EncodeDateTime(2025, 10, 25, 19, 21, 8);
-    expected.Weather = {{802, QStringLiteral("Clouds"), QStringLiteral("nubes dispersas"), QStringLiteral("03d")}};
-    expected.Main = {16.42, 63, 1019, 15.08, 17.9, 1019, 941};
-    expected.Wind = {3.6, 230, 0};
-    expected.Clouds.All = 40;
-    QCOMPARE(Describe(FMadrid), Describe(expected));
+    QCOMPARE(DescribedLines(FMadrid), ReferenceRecord("weather_madrid_es.record.txt"));
 }
 
 void TestReaders::currentWeatherReadsAnOlderAnswer()
@@ -200,26 +223,7 @@ void TestReaders::currentWeatherReadsAnOlderAnswer()
     QVERIFY(ReadCurrentWeather(ParseFixture("weather_old_sys_message.json")->Root(), record, code, message));
     QCOMPARE(code, 200);
     QCOMPARE(message, QStringLiteral("kept"));
-
-    TTiempoStruct expected;
-    expected.dt = 1449252000;
-    expected.id = 2509954;
-    expected.name = QStringLiteral("Valencia");
-    expected.Base = QStringLiteral("stations");
-    expected.Cod = 200;
-    expected.Coord = {39.4698, -0.3774};
-    expected.Sys.msg = 0.0071;
-    expected.Sys.country = QStringLiteral("ES");
-    expected.Sys.sunrise = EncodeDateTime(2015, 12, 4, 8, 23, 16);
-    expected.Sys.sunset = EncodeDateTime(2015, 12, 4, 18, 12, 14);
-    expected.Weather = {{500, QStringLiteral("Rain"), QStringLiteral("lluvia ligera"), QStringLiteral("10d")},
-                        {701, QStringLiteral("Mist"), QStringLiteral("niebla"), QStringLiteral("50d")}};
-    expected.Main = {14.5, 87, 1012, 13, 16, 1013.5, 1008.25};
-    expected.Wind = {5.1, 86, 9.3}; // deg 85.5 to the even 86
-    expected.Rain.Last3h = 2;       // 2.5 to the even 2
-    expected.Snow.Last3h = 4;       // 3.5 to the even 4
-    expected.Clouds.All = 90;
-    QCOMPARE(Describe(record), Describe(expected));
+    QCOMPARE(DescribedLines(record), ReferenceRecord("weather_old_sys_message.record.txt"));
 }
 
 void TestReaders::currentWeatherStopsAtTheFailingStep_data()
@@ -392,17 +396,7 @@ void TestReaders::cityWeatherReadsTheFirstCity()
     TWarnings warnings;
     QVERIFY(ReadCityWeather(ParseFixture("find_valencia_es.json")->Root(), record, code, message, warnings.Box()));
     QVERIFY(warnings.texts.isEmpty());
-
-    TTiempoStruct expected;
-    expected.Cod = 200;
-    expected.id = 2509954;
-    expected.name = QStringLiteral("Valencia");
-    expected.Coord = {39.4698, -0.3774};
-    // Sea and ground level, dt, sys, clouds and rain are in the answer but not read.
-    expected.Main = {19.86, 64, 1017, 19.05, 20.71, 0, 0};
-    expected.Wind = {2.57, 90, 0};
-    expected.Weather = {{801, "Clouds", "algo de nubes", "02d"}};
-    QCOMPARE(Describe(record), Describe(expected));
+    QCOMPARE(DescribedLines(record), ReferenceRecord("find_valencia_es.record.txt"));
 }
 
 void TestReaders::cityWeatherWarnsOnCountZero()

@@ -74,7 +74,8 @@ QByteArray CheckedWire(const QString &address)
 void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
 {
     const TServiceSettings one = SettingsWithKey(KeyOne), two = SettingsWithKey(KeyTwo);
-    const QString address = BuildRequestAddress(kind.kind, text, lon, one);
+    const TRequestAddress request = BuildRequestAddress(kind.kind, text, lon, one);
+    const QString &address = request.address;
 
     // The address as built: base, template with the typed text, appended parameters.
     const bool coords = kind.kind == TWeatherRequest::CurrentByCoords;
@@ -90,7 +91,7 @@ void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
         FUZZ_CHECK(wire == EncodeAddressForWire(address.left(hash)), "a \"#\" cuts the query there");
 
     // The key goes out only at the end, and only when nothing typed cut the query before it.
-    const QByteArray wireTwo = EncodeAddressForWire(BuildRequestAddress(kind.kind, text, lon, two));
+    const QByteArray wireTwo = EncodeAddressForWire(BuildRequestAddress(kind.kind, text, lon, two).address);
     if (hash < 0) {
         FUZZ_CHECK(wire.endsWith(QByteArray(kind.after) + KeyOne.toLatin1())
                        && wireTwo.endsWith(QByteArray(kind.after) + KeyTwo.toLatin1())
@@ -99,6 +100,7 @@ void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
     } else {
         FUZZ_CHECK(wire == wireTwo, "the key is not sent");
     }
+    FUZZ_CHECK(request.carriesKey == wire.endsWith(KeyOne.toLatin1()), "the request says whether the key went with it");
 }
 
 void CheckIconCode(const QString &code)
