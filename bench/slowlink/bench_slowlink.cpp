@@ -70,7 +70,8 @@ int Run(int argc, char **argv)
     form.move(0, 0);
     UntilPainted(TBenchClock::now());
 
-    bool filled = true;
+    // What the first run that did not show its 16 hours, or showed a box, left.
+    QString unfilled;
     const auto click = [&](const char *button, int newIcons) {
         if (newIcons != 0) {
             const QStringList files = QDir(iconFolder.path()).entryList(QDir::Files, QDir::Name);
@@ -85,7 +86,11 @@ int Run(int argc, char **argv)
         const auto start = TBenchClock::now();
         pushButton->click();
         const double ms = UntilPainted(start);
-        filled = filled && HourFrames(form).size() == 16 && window.dialogs.boxes.isEmpty();
+        if (unfilled.isEmpty() && (HourFrames(form).size() != 16 || !window.dialogs.boxes.isEmpty())) {
+            unfilled = QStringLiteral("%1: %2 hours").arg(QString::fromLatin1(button)).arg(HourFrames(form).size());
+            for (const auto &box : std::as_const(window.dialogs.boxes))
+                unfilled += QStringLiteral("; box \"%1\"").arg(box.text);
+        }
         return ms;
     };
     // Connections and icons in place for the first warm runs.
@@ -109,8 +114,8 @@ int Run(int argc, char **argv)
             kinds[k].ratios.push_back(ms / single);
         }
     }
-    if (!filled) {
-        std::fprintf(stderr, "a run did not show its 16 hours, or showed a box\n");
+    if (!unfilled.isEmpty()) {
+        std::fprintf(stderr, "a run did not show its 16 hours, or showed a box (%s)\n", qPrintable(unfilled));
         return 1;
     }
 
