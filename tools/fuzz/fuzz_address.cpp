@@ -100,7 +100,9 @@ void CheckRequest(const TKind &kind, const QString &text, const QString &lon)
     } else {
         FUZZ_CHECK(wire == wireTwo, "the key is not sent");
     }
-    FUZZ_CHECK(request.carriesKey == wire.endsWith(KeyOne.toLatin1()), "the request says whether the key went with it");
+    // The key went with the request when another key makes another request line (a typed text that
+    // ends like the key is not the key).
+    FUZZ_CHECK(request.carriesKey == (wire != wireTwo), "the request says whether the key went with it");
 }
 
 void CheckIconCode(const QString &code)
