@@ -35,7 +35,7 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -71,51 +71,6 @@ constexpr int GapBeforeTemperature = 8;
 constexpr qsizetype LargeAnswerLength = 1024 * 1024;
 
 } // namespace
-
-struct TForm1::TBeforeCommand {
-    struct TKeptLabel {
-        QLabel *label;
-        QString text, name;
-    };
-
-    int page = -1;
-    // The panel: its labels' texts and names, and its icon.
-    bool panelKept = false;
-    QList<TKeptLabel> panel;
-    QPixmap icon;
-    QString iconName;
-    // The hour list: what each frame showed (made again when the command is given up: freeing
-    // and making frames costs a command that ends as usual less than keeping them would), the
-    // chart's points, and whether it showed that it had no data.
-    struct TKeptText {
-        QString text, name;
-    };
-    struct TKeptFrame {
-        std::array<TKeptText, 6> labels; // by their place in FrameLabels
-        QPixmap icon;
-        QString iconName;
-        QString name, description; // the frame's own accessible texts
-    };
-    static std::array<QLabel *, 6> FrameLabels(const TfrHoras *frame)
-    {
-        return {frame->lblNuves, frame->lblDia, frame->lblTempMin, frame->lblTempMax, frame->lblTemp, frame->lblHora};
-    }
-    bool hoursKept = false;
-    QList<TKeptFrame> frames;
-    QList<QPointF> points;
-    bool noHours = false;
-    // The answer, its parse and the status the readers left.
-    bool answerKept = false;
-    QString response;
-    std::unique_ptr<TJsonDocument> document;
-    int32_t errCode = 0;
-    QString errMsg;
-    // The city list.
-    bool citiesKept = false;
-    QStringList cities;
-    int cityRow = -1;
-    bool noCities = false;
-};
 
 TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManager &styles,
                const QString &iconFolder, QWidget *parent)
@@ -223,9 +178,8 @@ void TForm1::SetUpFonts()
 void TForm1::FitLabelsToTexts()
 {
     ensurePolished();
-    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblNuves, ui->lblTempMin, ui->lblTempMax,
-                          ui->lblHumedad, ui->lblPresure, ui->lblViento})
-        label->adjustSize();
+    // The panel's labels take the sizes of the design's texts, the value the window starts with.
+    ShowPanel(FPanel);
     // Right-aligned: it grows to the left.
     const int styleLabelGap = RightGap(width(), ui->lblVclStyle->geometry());
     ui->lblVclStyle->adjustSize();
@@ -254,8 +208,6 @@ void TForm1::SetUpAccessibleNames()
     ui->sbHoras->setAccessibleName(QStringLiteral("Pr\u00F3ximas horas"));
     ui->mmData->setAccessibleName(QStringLiteral("Respuesta del servicio"));
     ui->lbCiudades->setAccessibleName(QStringLiteral("Ciudades encontradas"));
-    AccessibleNames::NameWeatherIcon(ui->imgTiempo, {});
-    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, false);
 
     // The chart's name follows its points.
     const auto nameChart = [this] {
@@ -296,17 +248,14 @@ void TForm1::RunHandler(const std::function<void()> &handler)
 {
     FCommands.Run([this, handler] {
         FKeyPrompt.CommandStarted();
-        // Each part of the window is kept as the command first changes it: a command that
-        // changes nothing keeps nothing.
-        TBeforeCommand before;
-        before.page = ui->pcResult->currentIndex();
-        const QScopedValueRollback keeping(FBefore, &before);
-        const auto forget = qScopeGuard([this, &before] {
-            Forget(before);
+        auto undo = std::make_optional<TViewsUndo>(ViewsNow(), *FAnswerMemo);
+        const auto forget = qScopeGuard([this, &undo] {
+            // What was kept goes first: a large answer it held is then free too.
+            undo.reset();
             if (std::exchange(FLargeAnswerSeen, false))
                 GiveBackFreeHeap();
         });
-        RunReportingFailures(FDialogs, [this, &handler, &before] {
+        RunReportingFailures(FDialogs, [this, &handler, &undo] {
             bool givenUp = false;
             QString cancelled;
             try {
@@ -322,8 +271,7 @@ void TForm1::RunHandler(const std::function<void()> &handler)
             if (!givenUp)
                 return;
             // The whole command ends, and the window shows again what it showed before it.
-            FBefore = nullptr;
-            PutBack(before);
+            ShowAgain(*undo);
             if (cancelled.isEmpty())
                 return;
             try {
@@ -335,61 +283,25 @@ void TForm1::RunHandler(const std::function<void()> &handler)
     });
 }
 
-void TForm1::KeepPanel()
+TViewsUndo::TViews TForm1::ViewsNow() const
 {
-    if (!FBefore || FBefore->panelKept)
-        return;
-    FBefore->panelKept = true;
-    for (QLabel *label : {ui->lblCiudad, ui->lblTemp, ui->lblTempMin, ui->lblTempMax, ui->lblNuves, ui->lblHumedad,
-                          ui->lblPresure, ui->lblViento})
-        FBefore->panel.append({label, label->text(), label->accessibleName()});
-    FBefore->icon = ui->imgTiempo->pixmap();
-    FBefore->iconName = ui->imgTiempo->accessibleName();
+    return {ui->pcResult->currentIndex(), ui->lbCiudades->currentRow(), FPanel, FHours, FCities, FAnswer};
 }
 
-void TForm1::KeepAnswer()
+// Only the views the command changed are drawn again, each through its own Show… code.
+void TForm1::ShowAgain(TViewsUndo &undo)
 {
-    if (!FBefore || FBefore->answerKept)
-        return;
-    FBefore->answerKept = true;
-    FBefore->response = FResponse;
-    FBefore->document = std::move(objResp);
-    FBefore->errCode = errCode;
-    FBefore->errMsg = errMsg;
-    FAnswerMemo->Keep();
-}
-
-void TForm1::KeepCityList()
-{
-    if (!FBefore || FBefore->citiesKept)
-        return;
-    FBefore->citiesKept = true;
-    for (int i = 0; i < ui->lbCiudades->count(); ++i)
-        FBefore->cities.append(ui->lbCiudades->item(i)->text());
-    FBefore->cityRow = ui->lbCiudades->currentRow();
-    FBefore->noCities = ui->lbCiudades->NoticeShown();
-}
-
-void TForm1::KeepHours()
-{
-    if (!FBefore || FBefore->hoursKept)
-        return;
-    FBefore->hoursKept = true;
-    FBefore->frames.reserve(FrameHorasList.size());
-    for (const auto &[name, frame] : std::as_const(FrameHorasList)) {
-        TBeforeCommand::TKeptFrame kept;
-        // By their place: the frame and its labels are freed once they are kept.
-        const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
-        for (std::size_t i = 0; i < labels.size(); ++i)
-            kept.labels[i] = {labels[i]->text(), labels[i]->accessibleName()};
-        kept.icon = frame->imgTiempo->pixmap();
-        kept.iconName = frame->imgTiempo->accessibleName();
-        kept.name = frame->accessibleName();
-        kept.description = frame->accessibleDescription();
-        FBefore->frames.append(std::move(kept));
+    const TViewsUndo::TViews kept = undo.Undo(FAnswer);
+    if (!(kept.panel == FPanel))
+        ShowPanel(kept.panel);
+    if (!(kept.hours == FHours))
+        ShowHours(kept.hours);
+    if (!(kept.cities == FCities)) {
+        ShowCities(kept.cities);
+        ui->lbCiudades->setCurrentRow(kept.cityRow);
     }
-    FBefore->points = Series1->points();
-    FBefore->noHours = FNoHoursNotice && !FNoHoursNotice->isHidden();
+    SetActivePage(kept.page);
+    ShowActivePage();
 }
 
 void TForm1::FreeHourFrames()
@@ -415,66 +327,6 @@ TfrHoras *TForm1::AddHourFrame()
     static_cast<QVBoxLayout *>(list->layout())->insertWidget(index, frame);
     FrameHorasList.append({frame->objectName(), frame});
     return frame;
-}
-
-void TForm1::PutBack(TBeforeCommand &before)
-{
-    if (before.panelKept) {
-        for (const TBeforeCommand::TKeptLabel &kept : std::as_const(before.panel)) {
-            SetLabelText(kept.label, kept.text);
-            if (kept.label->accessibleName() != kept.name)
-                kept.label->setAccessibleName(kept.name);
-        }
-        ui->imgTiempo->setPixmap(before.icon);
-        ui->imgTiempo->adjustSize();
-        ui->imgTiempo->setAccessibleName(before.iconName);
-        before.panelKept = false;
-    }
-    if (before.hoursKept) {
-        FreeHourFrames();
-        for (const TBeforeCommand::TKeptFrame &kept : std::as_const(before.frames)) {
-            TfrHoras *frame = AddHourFrame();
-            const std::array<QLabel *, 6> labels = TBeforeCommand::FrameLabels(frame);
-            for (std::size_t i = 0; i < labels.size(); ++i) {
-                SetLabelText(labels[i], kept.labels[i].text);
-                labels[i]->setAccessibleName(kept.labels[i].name);
-            }
-            frame->imgTiempo->setPixmap(kept.icon);
-            frame->imgTiempo->adjustSize();
-            frame->imgTiempo->setAccessibleName(kept.iconName);
-            frame->setAccessibleName(kept.name);
-            frame->setAccessibleDescription(kept.description);
-        }
-        before.frames.clear();
-        ShowNoHoursNotice(before.noHours);
-        ShowAtOnce(*ui->sbHorasContent);
-        Series1->replace(before.points);
-        AdaptTemperatureAxis();
-        before.hoursKept = false;
-    }
-    if (before.answerKept) {
-        FResponse = before.response;
-        objResp = std::move(before.document);
-        errCode = before.errCode;
-        errMsg = before.errMsg;
-        FAnswerMemo->PutBack();
-        before.answerKept = false;
-    }
-    if (before.citiesKept) {
-        ui->lbCiudades->clear();
-        ui->lbCiudades->addItems(before.cities);
-        ui->lbCiudades->setCurrentRow(before.cityRow);
-        ui->lbCiudades->ShowNotice(before.noCities);
-        before.citiesKept = false;
-    }
-    SetActivePage(before.page);
-    ShowActivePage();
-}
-
-void TForm1::Forget(TBeforeCommand &before)
-{
-    if (before.answerKept)
-        FAnswerMemo->Forget();
 }
 
 void TForm1::SetActivePage(int index)
@@ -671,18 +523,17 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
     FKeyPrompt.BeforeRequest();
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     const QString address = BuildRequestAddress(kind, text, lon, FSettings);
-    TRequestResult result = RunRequest(IdHTTP(), address, FResponse);
+    TRequestResult result = RunRequest(IdHTTP(), address, FAnswer.FResponse);
     FKeyPrompt.AfterRequest(address, result.failedStatus);
-    KeepAnswer();
     // The command gives the memory of a large answer back when it ends: this one's work, or the
     // one it replaces freed.
-    FLargeAnswerSeen = FLargeAnswerSeen || FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
+    FLargeAnswerSeen = FLargeAnswerSeen || FAnswer.FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
     if (result.outOfMemory)
         FDialogs.ShowFailure(ProgramTitle(), *result.outOfMemory);
-    FResponse = std::move(result.answer);
-    objResp = std::move(result.document);
+    FAnswer.FResponse = std::move(result.answer);
+    FAnswer.objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
 }
 
@@ -699,17 +550,17 @@ THttpClient &TForm1::IdHTTP()
 QString TForm1::MemoText()
 {
     try {
-        return objResp ? ReadableTextOf(FResponse, objResp.get()) : GetReadableJSON(FResponse);
+        return FAnswer.objResp ? ReadableTextOf(FAnswer.FResponse, FAnswer.objResp.get()) : GetReadableJSON(FAnswer.FResponse);
     } catch (const std::bad_alloc &) {
         // The memo stays empty; it asks for its text once.
-        FDialogs.ShowFailure(ProgramTitle(), ReadableTextOutOfMemoryText(FResponse.size()));
+        FDialogs.ShowFailure(ProgramTitle(), ReadableTextOutOfMemoryText(FAnswer.FResponse.size()));
         return {};
     }
 }
 
 const TJsonValue *TForm1::ParsedRoot() const
 {
-    return objResp ? objResp->Root() : nullptr;
+    return FAnswer.objResp ? FAnswer.objResp->Root() : nullptr;
 }
 
 // A read that runs out of memory leaves the record as a fresh one, so that the view shows that it
@@ -721,34 +572,34 @@ bool TForm1::ReadingInMemory(TRecord &record, const TRead &read)
         return read();
     } catch (const std::bad_alloc &) {
         record = TRecord();
-        FDialogs.ShowFailure(ProgramTitle(), ReadingOutOfMemoryText(FResponse.size()));
+        FDialogs.ShowFailure(ProgramTitle(), ReadingOutOfMemoryText(FAnswer.FResponse.size()));
         return false;
     }
 }
 
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
 {
-    return ReadingInMemory(record, [&] { return ::ReadCurrentWeather(ParsedRoot(), record, errCode, errMsg); });
+    return ReadingInMemory(record, [&] { return ::ReadCurrentWeather(ParsedRoot(), record, FAnswer.errCode, FAnswer.errMsg); });
 }
 
 bool TForm1::ReadCityWeather(TTiempoStruct &record)
 {
     return ReadingInMemory(record, [&] {
         return ::ReadCityWeather(
-            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+            ParsedRoot(), record, FAnswer.errCode, FAnswer.errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
     });
 }
 
 bool TForm1::ReadCityList(TListaCiudades &record)
 {
-    return ReadingInMemory(record, [&] { return ::ReadCityList(ParsedRoot(), record, errCode, errMsg); });
+    return ReadingInMemory(record, [&] { return ::ReadCityList(ParsedRoot(), record, FAnswer.errCode, FAnswer.errMsg); });
 }
 
 bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 {
     return ReadingInMemory(record, [&] {
         return ::ReadNextHours(
-            ParsedRoot(), record, errCode, errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
+            ParsedRoot(), record, FAnswer.errCode, FAnswer.errMsg, [this](const QString &text) { FDialogs.ShowWarning(text); });
     });
 }
 
@@ -757,13 +608,35 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
-    KeepPanel();
-    const TCurrentWeatherTexts texts = CurrentWeatherTexts(weather);
+    FPanel = {CurrentWeatherTexts(weather), {}};
+    ShowPanelTexts(FPanel.texts, false);
+    // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
+    // icon, rather than part of it beside the earlier reading's sentences.
+    const auto nameIcon = qScopeGuard([this] { AccessibleNames::NameWeatherIcon(ui->imgTiempo, FPanel.texts.description); });
+    if (FPanel.texts.hasCondition)
+        FPanel.icon = ShowWeatherIcon(FPanel.texts.iconCode, ui->imgTiempo);
+    else
+        ui->imgTiempo->clear();
+}
+
+void TForm1::ShowPanel(const TPanelView &panel)
+{
+    FPanel = panel;
+    ShowPanelTexts(panel.texts, panel.design);
+    ShowIcon(ui->imgTiempo, panel.icon);
+    AccessibleNames::NameWeatherIcon(ui->imgTiempo, panel.texts.description);
+}
+
+void TForm1::ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design)
+{
     // A name or description runs up to the temperature at most.
     const int textsEnd = ui->lblTemp->x() - GapBeforeTemperature;
     SetOneLineText(ui->lblCiudad, texts.city, textsEnd - ui->lblCiudad->x());
     SetLabelText(ui->lblTemp, texts.temperature);
-    AccessibleNames::NameTemperature(ui->lblTemp, texts.hasData);
+    if (design)
+        ui->lblTemp->setAccessibleName(QString());
+    else
+        AccessibleNames::NameTemperature(ui->lblTemp, texts.hasData);
     SetLabelText(ui->lblTempMin, texts.minimum);
     SetLabelText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
@@ -771,38 +644,37 @@ void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
     SetLabelText(ui->lblHumedad, texts.humidity);
     SetLabelText(ui->lblPresure, texts.pressure);
     SetLabelText(ui->lblViento, texts.wind);
-    // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
-    // icon, rather than part of it beside the earlier reading's sentences.
-    const auto nameIcon = qScopeGuard([&] { AccessibleNames::NameWeatherIcon(ui->imgTiempo, texts.description); });
-    if (texts.hasCondition)
-        ShowWeatherIcon(texts.iconCode, ui->imgTiempo);
-    else
-        ui->imgTiempo->clear();
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
 {
-    KeepCityList();
-    ui->lbCiudades->clear();
-    const QStringList items = CityListItems(cities);
-    ui->lbCiudades->addItems(items);
+    TCityListView shown{CityListItems(cities)};
     // A failed or empty search says so in the empty list.
-    ui->lbCiudades->ShowNotice(items.isEmpty());
+    shown.notice = shown.cities.isEmpty();
+    ShowCities(shown);
     SetActivePage(PageCities);
     // No current item either: the first arrow key selects the first city.
     ui->lbCiudades->setCurrentIndex(QModelIndex());
     ui->lbCiudades->setFocus();
 }
 
+void TForm1::ShowCities(const TCityListView &cities)
+{
+    FCities = cities;
+    ui->lbCiudades->clear();
+    ui->lbCiudades->addItems(cities.cities);
+    ui->lbCiudades->ShowNotice(cities.notice);
+}
+
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
     const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
     QWidget *list = ui->sbHorasContent;
-    KeepHours();
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
     FreeHourFrames();
+    FHours = {};
     // Hidden while its repaints were held, the list marked nothing: its area is marked here, so
     // that a wait for icons shows the empty list rather than the old frames' picture. With no wait,
     // this is the area the new frames mark anyway.
@@ -812,28 +684,42 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // worked out once rather than once per point. The chart takes them after the list is shown:
     // the chart's scene paints the window as soon as it has taken a change, and by then the
     // frames are to be in place, so that the window is painted once.
-    QList<QPointF> points;
-    const auto redraw = qScopeGuard([this, &points, list] {
+    const auto redraw = qScopeGuard([this, list] {
         ShowAtOnce(*list);
-        Series1->replace(points);
+        Series1->replace(FHours.points);
         AdaptTemperatureAxis();
     });
     // The list is shown at once only on a page in front.
     SetActivePage(PageHours);
     ShowActivePage();
     const qsizetype steps = ShownHourCount(hours);
-    ShowNoHoursNotice(steps == 0);
+    FHours.noData = steps == 0;
+    ShowNoHoursNotice(FHours.noData);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
         TfrHoras *frame = AddHourFrame();
         // A step the reader did not read whole says so, rather than showing zeros.
         if (!HourHasData(hours, i)) {
-            FillHourFrameTexts(frame, NoHourTexts());
+            FHours.frames.append({NoHourTexts(), {}});
+            ShowHourFrame(frame, FHours.frames.constLast());
             continue;
         }
         FillHourFrame(frame, hour);
-        points.append(QPointF(qreal(points.size()), hour.main.temp));
+        FHours.points.append(QPointF(qreal(FHours.points.size()), hour.main.temp));
     }
+}
+
+// The frames are made anew, as a forecast makes them, with the pictures kept: nothing is fetched.
+void TForm1::ShowHours(const THoursView &hours)
+{
+    FreeHourFrames();
+    FHours = hours;
+    for (const THoursView::TFrame &shown : hours.frames)
+        ShowHourFrame(AddHourFrame(), shown);
+    ShowNoHoursNotice(hours.noData);
+    ShowAtOnce(*ui->sbHorasContent);
+    Series1->replace(hours.points);
+    AdaptTemperatureAxis();
 }
 
 void TForm1::ShowNoHoursNotice(bool shown)
@@ -855,7 +741,19 @@ void TForm1::ShowNoHoursNotice(bool shown)
 
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 {
-    FillHourFrameTexts(frame, HourTexts(hour));
+    THoursView::TFrame &shown = FHours.frames.emplaceBack(THoursView::TFrame{HourTexts(hour), {}});
+    FillHourFrameTexts(frame, shown.texts);
+    // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
+    const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, frame->imgTiempo, shown.texts); });
+    if (shown.texts.hasData)
+        shown.icon = ShowWeatherIcon(shown.texts.iconCode, frame->imgTiempo);
+}
+
+void TForm1::ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown)
+{
+    FillHourFrameTexts(frame, shown.texts);
+    ShowIcon(frame->imgTiempo, shown.icon);
+    AccessibleNames::NameHourFrame(frame, frame->imgTiempo, shown.texts);
 }
 
 void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
@@ -869,15 +767,9 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
     AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax, texts.hasData);
     SetLabelText(frame->lblDia, texts.day);
     SetLabelText(frame->lblHora, texts.hour);
-    // The icon last: one that cannot be shown leaves the step's texts whole, without an icon.
-    const auto name = qScopeGuard([&] { AccessibleNames::NameHourFrame(frame, frame->imgTiempo, texts); });
-    if (texts.hasData)
-        ShowWeatherIcon(texts.iconCode, frame->imgTiempo);
-    else
-        frame->imgTiempo->clear();
 }
 
-void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
+QPixmap TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
     auto icon = FViewIcons.constFind(code);
     if (icon == FViewIcons.constEnd()) {
@@ -891,7 +783,17 @@ void TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
         }
         icon = FViewIcons.insert(code, QPixmap::fromImage(picture));
     }
-    image->setPixmap(*icon);
+    ShowIcon(image, *icon);
+    return *icon;
+}
+
+void TForm1::ShowIcon(QLabel *image, const QPixmap &icon)
+{
+    if (icon.isNull()) {
+        image->clear();
+        return;
+    }
+    image->setPixmap(icon);
     image->adjustSize();
 }
 

@@ -3,7 +3,12 @@
 #include "app/commands/CommandRunner.h"
 #include "app/dialogs/MutableDialogs.h"
 #include "app/dialogs/ServiceKeyPrompt.h"
+#include "app/views/AnswerState.h"
+#include "app/views/CityListView.h"
+#include "app/views/HoursView.h"
+#include "app/views/PanelView.h"
 #include "app/window/LabelFitter.h"
+#include "app/window/ViewsUndo.h"
 #include "service/HttpClient.h"
 #include "service/IconCache.h"
 #include "service/Settings.h"
@@ -47,8 +52,8 @@ public:
     ~TForm1() override;
 
     // The latest answer text and its parse, which no control shows as they are.
-    const QString &LastResponse() const { return FResponse; }
-    const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
+    const QString &LastResponse() const { return FAnswer.FResponse; }
+    const TJsonDocument *ParsedAnswer() const { return FAnswer.objResp.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,14 +87,23 @@ private:
     template <class TRecord, class TRead>
     bool ReadingInMemory(TRecord &record, const TRead &read);
 
-    // Views.
+    // Views. Each draws a value and keeps it as the one the window shows (FPanel, FHours,
+    // FCities); the readings are made into such values first.
     void ShowCurrentWeather(const TTiempoStruct &weather);
+    void ShowPanel(const TPanelView &panel);
+    void ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design);
     void ShowCityList(const TListaCiudades &cities);
+    void ShowCities(const TCityListView &cities);
     // Reachable through the meta-object system too: the benchmarks time the view on its own.
     Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
+    void ShowHours(const THoursView &hours);
     void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
+    void ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown);
     void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
-    void ShowWeatherIcon(const QString &code, QLabel *image);
+    // Shows the icon through the icon cache and gives back the picture shown.
+    QPixmap ShowWeatherIcon(const QString &code, QLabel *image);
+    // A picture already decoded, or none when null.
+    static void ShowIcon(QLabel *image, const QPixmap &icon);
     // A name or description from the network: cut with "…" where it would be wider than
     // `maxWidth`, the whole text then the label's accessible name.
     void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
@@ -111,19 +125,12 @@ private:
     void SetActivePage(int index);
     void ShowActivePage();
     void RunHandler(const std::function<void()> &handler);
-    // What the running command changed, kept as it changes it, and put back when the command is
-    // given up (Esc during one of its transfers, a dialog's "Cancelar", the window closing).
-    struct TBeforeCommand;
-    void KeepPanel();
-    void KeepAnswer();
-    void KeepCityList();
-    // A command that is given up shows the hour frames and the chart again.
-    void KeepHours();
+    // The views a command starts with, and showing them again when it is given up.
+    TViewsUndo::TViews ViewsNow() const;
+    void ShowAgain(TViewsUndo &undo);
     // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
     void FreeHourFrames();
     TfrHoras *AddHourFrame();
-    void PutBack(TBeforeCommand &before);
-    void Forget(TBeforeCommand &before);
     void SetLabelText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::Form1> ui;
@@ -145,12 +152,13 @@ private:
     std::unique_ptr<THttpClient> FIdHTTP;
     bool FFollowRedirects = true;
 
-    QString FResponse;
-    std::unique_ptr<TJsonDocument> objResp;
+    // What the views show now; the panel starts with the design's texts.
+    TAnswerState FAnswer;
+    TPanelView FPanel = TPanelView::Design();
+    THoursView FHours;
+    TCityListView FCities;
     // The memo's text, made when it is looked at.
     TAnswerMemo *FAnswerMemo = nullptr;
-    int32_t errCode = 0;
-    QString errMsg;
     QList<QPair<QString, TfrHoras *>> FrameHorasList;
     // The page SetActivePage made active and not yet brought to the front, or -1.
     int FPendingPage = -1;
@@ -158,8 +166,6 @@ private:
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
     QHash<QString, QPixmap> FViewIcons;
-    // What the running command will put back if it is given up; none outside a command.
-    TBeforeCommand *FBefore = nullptr;
     // A large answer came or went during the running command.
     bool FLargeAnswerSeen = false;
     // "Sin datos de las próximas horas" in the hour list, made when first needed.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class TJsonDocument;
+
+// The latest answer: its text, its parse (none when it is no JSON) and the status the readers
+// left. The raw-answer memo shows its readable text. Copies share the text and the parse.
+struct TAnswerState {
+    QString FResponse;
+    std::shared_ptr<TJsonDocument> objResp;
+    int32_t errCode = 0;
+    QString errMsg;
+};
