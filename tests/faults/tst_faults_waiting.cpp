@@ -4,6 +4,7 @@
 #include "tests/faults/FaultHarness.h"
 
 #include "app/hours/FrameHoras.h"
+#include "app/texts/ViewTexts.h"
 #include "app/window/UMain.h"
 
 #include <QDir>
@@ -357,6 +358,10 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
         << QStringLiteral("pending");
     QTest::newRow("city search, during its request") << QByteArray("btnBuscarCiudad") << QByteArray("/data/2.5/find")
                                                      << findOnly << QStringLiteral("edited");
+    // By then the command has replaced the answer twice, the panel and its icon, fifteen hour
+    // frames with their icons, the chart, and the page in front of the typed memo.
+    QTest::newRow("city data, during the last hour frame's icon, every view it shows changed")
+        << QByteArray("Button2") << QByteArray("/img/w/11n.png") << findAndForecast << QStringLiteral("edited");
 }
 
 // Esc during any transfer of a command gives up the whole command: one box, no further request,
@@ -373,13 +378,16 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
     if (QTest::currentTestFailed())
         return;
     // Codes not in the cache yet where the command meets an icon: the panel's in the city answer,
-    // and the sixth hour's in the forecast.
+    // and the sixth and the last hour's in the forecast.
     window.Server().Route("/data/2.5/find", TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"icon\": \"02d\"", "\"icon\": \"50n\"")));
     QByteArray forecast = ForecastAnswer();
     qsizetype at = -1;
     for (int step = 0; step <= 5; ++step)
         at = forecast.indexOf("\"icon\":\"", at + 1);
     forecast.replace(at + 8, 3, "50d");
+    for (int step = 6; step < ShownForecastSteps; ++step)
+        at = forecast.indexOf("\"icon\":\"", at + 1);
+    forecast.replace(at + 8, 3, "11n");
     window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
     if (memo == QLatin1String("edited")) {
         window.Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
@@ -412,8 +420,10 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
         paths.append(target.left(target.indexOf('?')));
     QCOMPARE(paths, asked);
     // Icons downloaded whole before the Esc stay; nothing half-written does.
+    const QStringList fetchedWhole = held == "/img/w/11n.png" ? QStringList{QStringLiteral("50n.png"), QStringLiteral("50d.png")}
+                                                              : QStringList{QStringLiteral("50n.png")};
     for (const QString &file : QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden))
-        QVERIFY2(icons.contains(file) || file == QLatin1String("50n.png"), qPrintable(file));
+        QVERIFY2(icons.contains(file) || fetchedWhole.contains(file), qPrintable(file));
     if (held.startsWith("/img/w/"))
         QVERIFY(!QFileInfo::exists(window.IconFolder() + held.mid(6)));
     for (const TfrHoras *frame : HourFrames(window.Form()))
