@@ -4,9 +4,11 @@
 #include "app/access/AccessibleNames.h"
 #include "app/access/AccessibleParts.h"
 #include "app/commands/BlockedCloseWatch.h"
+#include "app/commands/BusyCursor.h"
 #include "app/commands/CommandGivenUp.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/hours/FrameHoras.h"
+#include "app/hours/NoHoursNotice.h"
 #include "app/hours/TemperatureChart.h"
 #include "app/looks/StyleManager.h"
 #include "app/looks/TabFocusMark.h"
@@ -39,28 +41,6 @@
 #include <utility>
 
 namespace {
-
-// The wait cursor for as long as a command runs. A command that another runs (the next hours
-// of the city data command) keeps the cursor it finds: each change of cursor is a request to the
-// window system for every window of the program.
-class TBusyCursor {
-public:
-    TBusyCursor()
-    {
-        if (Depth++ == 0)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TBusyCursor()
-    {
-        if (--Depth == 0)
-            QApplication::restoreOverrideCursor();
-    }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-
-private:
-    static inline int Depth = 0;
-};
 
 // Room left between a name or description and the temperature to its right.
 constexpr int GapBeforeTemperature = 8;
@@ -208,15 +188,6 @@ void TForm1::SetUpAccessibleNames()
     ui->sbHoras->setAccessibleName(QStringLiteral("Pr\u00F3ximas horas"));
     ui->mmData->setAccessibleName(QStringLiteral("Respuesta del servicio"));
     ui->lbCiudades->setAccessibleName(QStringLiteral("Ciudades encontradas"));
-
-    // The chart's name follows its points.
-    const auto nameChart = [this] {
-        ui->Chart1->setAccessibleName(AccessibleNames::TemperatureChart(Series1->points()));
-    };
-    connect(Series1, &QXYSeries::pointAdded, this, nameChart);
-    connect(Series1, &QXYSeries::pointsRemoved, this, nameChart);
-    connect(Series1, &QXYSeries::pointsReplaced, this, nameChart);
-    nameChart();
 }
 
 void TForm1::BindEvents()
@@ -343,31 +314,6 @@ void TForm1::ShowActivePage()
     const int index = std::exchange(FPendingPage, -1);
     const QScopedValueRollback programChange(FProgramChange, true);
     ui->pcResult->setCurrentIndex(index);
-}
-
-void TForm1::SetLabelText(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    FLabelFitter.Fit(label);
-}
-
-void TForm1::SetOneLineText(QLabel *label, const QString &text, int maxWidth)
-{
-    // No character is narrower than a pixel or so: a text of many more characters than the
-    // width has pixels is measured only as far as it can be shown.
-    const qsizetype measured = 4 * qsizetype(std::max(maxWidth, 1));
-    SetLabelText(label, text.size() > measured ? text.left(measured) : text);
-    if (text.size() <= measured && label->width() <= maxWidth) {
-        if (!label->accessibleName().isEmpty())
-            label->setAccessibleName(QString());
-        return;
-    }
-    const QFontMetrics metrics(label->font());
-    QString cut = metrics.elidedText(label->text(), Qt::ElideRight, maxWidth);
-    if (text.size() > measured && !cut.endsWith(u'\u2026'))
-        cut = metrics.elidedText(cut + u'\u2026' + u'\u2026', Qt::ElideRight, maxWidth);
-    SetLabelText(label, cut);
-    label->setAccessibleName(text);
 }
 
 // ---- Window events --------------------------------------------------------------------------
@@ -631,19 +577,19 @@ void TForm1::ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design)
 {
     // A name or description runs up to the temperature at most.
     const int textsEnd = ui->lblTemp->x() - GapBeforeTemperature;
-    SetOneLineText(ui->lblCiudad, texts.city, textsEnd - ui->lblCiudad->x());
-    SetLabelText(ui->lblTemp, texts.temperature);
+    FLabelFitter.SetOneLineText(ui->lblCiudad, texts.city, textsEnd - ui->lblCiudad->x());
+    FLabelFitter.SetText(ui->lblTemp, texts.temperature);
     if (design)
         ui->lblTemp->setAccessibleName(QString());
     else
         AccessibleNames::NameTemperature(ui->lblTemp, texts.hasData);
-    SetLabelText(ui->lblTempMin, texts.minimum);
-    SetLabelText(ui->lblTempMax, texts.maximum);
+    FLabelFitter.SetText(ui->lblTempMin, texts.minimum);
+    FLabelFitter.SetText(ui->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
-    SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
-    SetLabelText(ui->lblHumedad, texts.humidity);
-    SetLabelText(ui->lblPresure, texts.pressure);
-    SetLabelText(ui->lblViento, texts.wind);
+    FLabelFitter.SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
+    FLabelFitter.SetText(ui->lblHumedad, texts.humidity);
+    FLabelFitter.SetText(ui->lblPresure, texts.pressure);
+    FLabelFitter.SetText(ui->lblViento, texts.wind);
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
@@ -724,18 +670,10 @@ void TForm1::ShowHours(const THoursView &hours)
 
 void TForm1::ShowNoHoursNotice(bool shown)
 {
-    if (!FNoHoursNotice) {
-        if (!shown)
-            return;
-        FNoHoursNotice = new QLabel(NoHoursText(), ui->sbHorasContent);
-        FNoHoursNotice->setObjectName(QStringLiteral("lblSinHoras"));
-        FNoHoursNotice->setTextFormat(Qt::PlainText);
-        FNoHoursNotice->setMargin(16);
-        // Drawn as an hour frame is, in the colours its holder carries for the frames: what lies
-        // behind the frames has the skin's colours, which need not go with the frames' text.
-        FNoHoursNotice->setAutoFillBackground(true);
-        static_cast<QVBoxLayout *>(ui->sbHorasContent->layout())->insertWidget(0, FNoHoursNotice);
-    }
+    if (!FNoHoursNotice && !shown)
+        return;
+    if (!FNoHoursNotice)
+        FNoHoursNotice = AddNoHoursNotice(ui->sbHorasContent);
     FNoHoursNotice->setVisible(shown);
 }
 
@@ -758,15 +696,15 @@ void TForm1::ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown)
 
 void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 {
-    SetOneLineText(frame->lblNuves, texts.description,
-                   frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
-    SetLabelText(frame->lblTemp, texts.temperature);
+    FLabelFitter.SetOneLineText(frame->lblNuves, texts.description,
+                                frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
+    FLabelFitter.SetText(frame->lblTemp, texts.temperature);
     AccessibleNames::NameTemperature(frame->lblTemp, texts.hasData);
-    SetLabelText(frame->lblTempMin, texts.minimum);
-    SetLabelText(frame->lblTempMax, texts.maximum);
+    FLabelFitter.SetText(frame->lblTempMin, texts.minimum);
+    FLabelFitter.SetText(frame->lblTempMax, texts.maximum);
     AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax, texts.hasData);
-    SetLabelText(frame->lblDia, texts.day);
-    SetLabelText(frame->lblHora, texts.hour);
+    FLabelFitter.SetText(frame->lblDia, texts.day);
+    FLabelFitter.SetText(frame->lblHora, texts.hour);
 }
 
 QPixmap TForm1::ShowWeatherIcon(const QString &code, QLabel *image)

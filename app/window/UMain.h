@@ -104,9 +104,6 @@ private:
     QPixmap ShowWeatherIcon(const QString &code, QLabel *image);
     // A picture already decoded, or none when null.
     static void ShowIcon(QLabel *image, const QPixmap &icon);
-    // A name or description from the network: cut with "…" where it would be wider than
-    // `maxWidth`, the whole text then the label's accessible name.
-    void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
     void ShowNoHoursNotice(bool shown);
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
@@ -131,7 +128,6 @@ private:
     // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
     void FreeHourFrames();
     TfrHoras *AddHourFrame();
-    void SetLabelText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::Form1> ui;
     // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
