@@ -5,7 +5,7 @@
 #include "app/access/AccessibleParts.h"
 #include "app/commands/BlockedCloseWatch.h"
 #include "app/commands/BusyCursor.h"
-#include "app/commands/CommandGivenUp.h"
+#include "app/commands/GiveUpWhole.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/hours/FrameHoras.h"
 #include "app/hours/NoHoursNotice.h"
@@ -21,6 +21,7 @@
 #include "app/window/PagePicture.h"
 #include "app/window/ShowAtOnce.h"
 #include "app/window/SkinScope.h"
+#include "app/window/ViewDrawing.h"
 #include "app/window/WindowRules.h"
 #include "app/window/WindowScroller.h"
 #include "weather/Json.h"
@@ -41,9 +42,6 @@
 #include <utility>
 
 namespace {
-
-// Room left between a name or description and the temperature to its right.
-constexpr int GapBeforeTemperature = 8;
 
 // An answer of this many characters or more leaves, once it and its parse are replaced, far more
 // freed memory in the heap than the C library gives back on its own: the heap's free pages in the
@@ -227,29 +225,10 @@ void TForm1::RunHandler(const std::function<void()> &handler)
                 GiveBackFreeHeap();
         });
         RunReportingFailures(FDialogs, [this, &handler, &undo] {
-            bool givenUp = false;
-            QString cancelled;
-            try {
-                handler();
-            } catch (const ETransferCancelled &failure) {
-                // Esc during one of its transfers, or the window closing.
-                givenUp = true;
-                cancelled = failure.Message();
-            } catch (const ECommandGivenUp &) {
-                // Given up on purpose: whoever gave it up has told the user what they need.
-                givenUp = true;
-            }
-            if (!givenUp)
-                return;
             // The whole command ends, and the window shows again what it showed before it.
-            ShowAgain(*undo);
-            if (cancelled.isEmpty())
-                return;
-            try {
-                FDialogs.ShowError(QStringLiteral("Error:") + cancelled);
-            } catch (const ECommandGivenUp &) {
-                // The window was closed while the box was up: there is nothing left to end.
-            }
+            RunGivingUpWhole(
+                handler, [this, &undo] { ShowAgain(*undo); },
+                [this](const QString &cancelled) { FDialogs.ShowError(QStringLiteral("Error:") + cancelled); });
         });
     });
 }
@@ -569,27 +548,16 @@ void TForm1::ShowPanel(const TPanelView &panel)
 {
     FPanel = panel;
     ShowPanelTexts(panel.texts, panel.design);
-    ShowIcon(ui->imgTiempo, panel.icon);
+    DrawIcon(ui->imgTiempo, panel.icon);
     AccessibleNames::NameWeatherIcon(ui->imgTiempo, panel.texts.description);
 }
 
 void TForm1::ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design)
 {
-    // A name or description runs up to the temperature at most.
-    const int textsEnd = ui->lblTemp->x() - GapBeforeTemperature;
-    FLabelFitter.SetOneLineText(ui->lblCiudad, texts.city, textsEnd - ui->lblCiudad->x());
-    FLabelFitter.SetText(ui->lblTemp, texts.temperature);
-    if (design)
-        ui->lblTemp->setAccessibleName(QString());
-    else
-        AccessibleNames::NameTemperature(ui->lblTemp, texts.hasData);
-    FLabelFitter.SetText(ui->lblTempMin, texts.minimum);
-    FLabelFitter.SetText(ui->lblTempMax, texts.maximum);
-    AccessibleNames::NameTemperatureRange(ui->lblTempMin, ui->lblTempMax, texts.hasData);
-    FLabelFitter.SetOneLineText(ui->lblNuves, texts.description, textsEnd - ui->lblNuves->x());
-    FLabelFitter.SetText(ui->lblHumedad, texts.humidity);
-    FLabelFitter.SetText(ui->lblPresure, texts.pressure);
-    FLabelFitter.SetText(ui->lblViento, texts.wind);
+    DrawPanelTexts(FLabelFitter,
+                   {ui->lblCiudad, ui->lblTemp, ui->lblTempMin, ui->lblTempMax, ui->lblNuves, ui->lblHumedad,
+                    ui->lblPresure, ui->lblViento},
+                   texts, design);
 }
 
 void TForm1::ShowCityList(const TListaCiudades &cities)
@@ -690,21 +658,13 @@ void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)
 void TForm1::ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown)
 {
     FillHourFrameTexts(frame, shown.texts);
-    ShowIcon(frame->imgTiempo, shown.icon);
+    DrawIcon(frame->imgTiempo, shown.icon);
     AccessibleNames::NameHourFrame(frame, frame->imgTiempo, shown.texts);
 }
 
 void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 {
-    FLabelFitter.SetOneLineText(frame->lblNuves, texts.description,
-                                frame->lblTemp->x() - GapBeforeTemperature - frame->lblNuves->x());
-    FLabelFitter.SetText(frame->lblTemp, texts.temperature);
-    AccessibleNames::NameTemperature(frame->lblTemp, texts.hasData);
-    FLabelFitter.SetText(frame->lblTempMin, texts.minimum);
-    FLabelFitter.SetText(frame->lblTempMax, texts.maximum);
-    AccessibleNames::NameTemperatureRange(frame->lblTempMin, frame->lblTempMax, texts.hasData);
-    FLabelFitter.SetText(frame->lblDia, texts.day);
-    FLabelFitter.SetText(frame->lblHora, texts.hour);
+    DrawHourFrameTexts(FLabelFitter, frame, texts);
 }
 
 QPixmap TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
@@ -721,18 +681,8 @@ QPixmap TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
         }
         icon = FViewIcons.insert(code, QPixmap::fromImage(picture));
     }
-    ShowIcon(image, *icon);
+    DrawIcon(image, *icon);
     return *icon;
-}
-
-void TForm1::ShowIcon(QLabel *image, const QPixmap &icon)
-{
-    if (icon.isNull()) {
-        image->clear();
-        return;
-    }
-    image->setPixmap(icon);
-    image->adjustSize();
 }
 
 void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)

@@ -102,8 +102,6 @@ private:
     void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
     // Shows the icon through the icon cache and gives back the picture shown.
     QPixmap ShowWeatherIcon(const QString &code, QLabel *image);
-    // A picture already decoded, or none when null.
-    static void ShowIcon(QLabel *image, const QPixmap &icon);
     void ShowNoHoursNotice(bool shown);
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
