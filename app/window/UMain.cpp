@@ -8,12 +8,13 @@
 #include "app/commands/GiveUpWhole.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/hours/FrameHoras.h"
+#include "app/hours/HourFrameList.h"
 #include "app/hours/NoHoursNotice.h"
 #include "app/hours/TemperatureChart.h"
 #include "app/looks/StyleManager.h"
 #include "app/looks/TabFocusMark.h"
+#include "app/looks/WhitePanels.h"
 #include "app/looks/WindowFonts.h"
-#include "app/texts/Formats.h"
 #include "app/texts/ViewTexts.h"
 #include "app/window/AnswerMemo.h"
 #include "app/window/BrisoraApplication.h"
@@ -27,7 +28,6 @@
 #include "weather/Json.h"
 #include "weather/Readers.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineSeries>
@@ -37,7 +37,6 @@
 #include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabBar>
-#include <QVBoxLayout>
 #include <optional>
 #include <utility>
 
@@ -83,15 +82,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     FScroller = new TWindowScroller(this, size());
     FSkinScope = std::make_unique<TSkinScope>(
         TSkinScope::THolders{this, ui->pcResult, ui->tsHoras, ui->sbHoras});
-    // The panel and the chart are white with dark text in every skin: their own style sheets
-    // outrank the skin's. Given before the skin, each part gets its sheet once.
-    FSkinScope->SetOwnStyleSheet(ui->pnlDatos, QStringLiteral(
-                                                   "QFrame#pnlDatos { background-color: #ffffff; }"
-                                                   "QFrame#pnlDatos QLabel { color: #000000; background: transparent; }"
-                                                   "QFrame#pnlDatos QLabel#lblTempMin { color: #0000ff; }"
-                                                   "QFrame#pnlDatos QLabel#lblTempMax { color: #ff0000; }"));
-    FSkinScope->SetOwnStyleSheet(ui->Panel1,
-                                 QStringLiteral("QFrame#Panel1, QChartView#Chart1 { background-color: #ffffff; border: none; }"));
+    // Given before the skin, each part gets its own sheet once.
+    FSkinScope->SetOwnStyleSheet(ui->pnlDatos, PanelStyleSheet());
+    FSkinScope->SetOwnStyleSheet(ui->Panel1, ChartPanelStyleSheet());
     // The chart fills the panel whole, so what lies under the panel (the controls it covers) is
     // never painted for it.
     ui->Panel1->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -120,7 +113,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
     new TPagePicture(ui->imgViento, QStringLiteral(":/pictures/viento"));
     ui->edtCiudad->setFocus();
 
-    SetUpAccessibleNames();
+    // The controls without a caption of their own are named, and the skin box labelled, in the
+    // form; the names that follow what a control shows are given as it shows it.
+    AccessibleParts::Install();
     BindEvents();
     FCommands.SetBeforeEvents([this] { ShowActivePage(); });
     FormCreate();
@@ -159,9 +154,8 @@ void TForm1::FitLabelsToTexts()
     // The panel's labels take the sizes of the design's texts, the value the window starts with.
     ShowPanel(FPanel);
     // Right-aligned: it grows to the left.
-    const int styleLabelGap = RightGap(width(), ui->lblVclStyle->geometry());
     ui->lblVclStyle->adjustSize();
-    ui->lblVclStyle->move(RightAnchoredLeft(width(), styleLabelGap, ui->lblVclStyle->width()), ui->lblVclStyle->y());
+    ui->lblVclStyle->move(RightAnchoredLeft(width(), FStyleLabelRightGap, ui->lblVclStyle->width()), ui->lblVclStyle->y());
 }
 
 void TForm1::SetUpChart()
@@ -169,23 +163,6 @@ void TForm1::SetUpChart()
     FTemperatureChart = std::make_unique<TTemperatureChart>(ui->Chart1);
     Series1 = FTemperatureChart->Series();
     ui->Chart1->setFocusPolicy(Qt::NoFocus);
-}
-
-void TForm1::SetUpAccessibleNames()
-{
-    AccessibleParts::Install();
-    ui->edtCiudad->setAccessibleName(QStringLiteral("Ciudad"));
-    ui->edtTiempoCiudad->setAccessibleName(QStringLiteral("Ciudad del tiempo actual"));
-    ui->edtLat->setAccessibleName(QStringLiteral("Latitud"));
-    ui->edtLon->setAccessibleName(QStringLiteral("Longitud"));
-    ui->lblVclStyle->setBuddy(ui->cbxVclStyles);
-    ui->pnlDatos->setAccessibleName(QStringLiteral("Tiempo actual"));
-    ui->imgHumedad->setAccessibleName(QStringLiteral("Humedad"));
-    ui->imgPresure->setAccessibleName(QStringLiteral("Presi\u00F3n"));
-    ui->imgViento->setAccessibleName(QStringLiteral("Viento"));
-    ui->sbHoras->setAccessibleName(QStringLiteral("Pr\u00F3ximas horas"));
-    ui->mmData->setAccessibleName(QStringLiteral("Respuesta del servicio"));
-    ui->lbCiudades->setAccessibleName(QStringLiteral("Ciudades encontradas"));
 }
 
 void TForm1::BindEvents()
@@ -252,31 +229,6 @@ void TForm1::ShowAgain(TViewsUndo &undo)
     }
     SetActivePage(kept.page);
     ShowActivePage();
-}
-
-void TForm1::FreeHourFrames()
-{
-    QWidget *list = ui->sbHorasContent;
-    // Each widget freed on screen would mark its own area for repainting, and merging the 144
-    // areas costs more than freeing them. The list is hidden right after, which marks its whole
-    // area at once.
-    list->setUpdatesEnabled(false);
-    for (const auto &[name, frame] : std::as_const(FrameHorasList))
-        delete frame;
-    FrameHorasList.clear();
-    list->hide();
-    list->setUpdatesEnabled(true);
-}
-
-TfrHoras *TForm1::AddHourFrame()
-{
-    QWidget *list = ui->sbHorasContent;
-    const auto index = int(FrameHorasList.size());
-    auto *frame = new TfrHoras(list);
-    frame->setObjectName(QStringLiteral("Framehoras%1").arg(index));
-    static_cast<QVBoxLayout *>(list->layout())->insertWidget(index, frame);
-    FrameHorasList.append({frame->objectName(), frame});
-    return frame;
 }
 
 void TForm1::SetActivePage(int index)
@@ -587,7 +539,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
     // icons are downloaded for them, the page shows an empty list.
-    FreeHourFrames();
+    FreeHourFrames(ui->sbHorasContent, FrameHorasList);
     FHours = {};
     // Hidden while its repaints were held, the list marked nothing: its area is marked here, so
     // that a wait for icons shows the empty list rather than the old frames' picture. With no wait,
@@ -611,7 +563,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     ShowNoHoursNotice(FHours.noData);
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
-        TfrHoras *frame = AddHourFrame();
+        TfrHoras *frame = AddHourFrame(ui->sbHorasContent, FrameHorasList);
         // A step the reader did not read whole says so, rather than showing zeros.
         if (!HourHasData(hours, i)) {
             FHours.frames.append({NoHourTexts(), {}});
@@ -626,10 +578,10 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 // The frames are made anew, as a forecast makes them, with the pictures kept: nothing is fetched.
 void TForm1::ShowHours(const THoursView &hours)
 {
-    FreeHourFrames();
+    FreeHourFrames(ui->sbHorasContent, FrameHorasList);
     FHours = hours;
     for (const THoursView::TFrame &shown : hours.frames)
-        ShowHourFrame(AddHourFrame(), shown);
+        ShowHourFrame(AddHourFrame(ui->sbHorasContent, FrameHorasList), shown);
     ShowNoHoursNotice(hours.noData);
     ShowAtOnce(*ui->sbHorasContent);
     Series1->replace(hours.points);

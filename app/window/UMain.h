@@ -3,6 +3,7 @@
 #include "app/commands/CommandRunner.h"
 #include "app/dialogs/MutableDialogs.h"
 #include "app/dialogs/ServiceKeyPrompt.h"
+#include "app/hours/HourFrameList.h"
 #include "app/views/AnswerState.h"
 #include "app/views/CityListView.h"
 #include "app/views/HoursView.h"
@@ -112,7 +113,6 @@ private:
     void SetUpFonts();
     void FitLabelsToTexts();
     void SetUpChart();
-    void SetUpAccessibleNames();
     void BindEvents();
     // The page made active by the program. While a command runs, it is brought to the front when
     // the window next handles events, shows a box or ends the command: a command that shows one
@@ -123,9 +123,6 @@ private:
     // The views a command starts with, and showing them again when it is given up.
     TViewsUndo::TViews ViewsNow() const;
     void ShowAgain(TViewsUndo &undo);
-    // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
-    void FreeHourFrames();
-    TfrHoras *AddHourFrame();
 
     std::unique_ptr<Ui::Form1> ui;
     // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
@@ -153,7 +150,7 @@ private:
     TCityListView FCities;
     // The memo's text, made when it is looked at.
     TAnswerMemo *FAnswerMemo = nullptr;
-    QList<QPair<QString, TfrHoras *>> FrameHorasList;
+    THourFrameList FrameHorasList;
     // The page SetActivePage made active and not yet brought to the front, or -1.
     int FPendingPage = -1;
 
