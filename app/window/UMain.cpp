@@ -219,11 +219,11 @@ TViewsUndo::TViews TForm1::ViewsNow() const
 void TForm1::ShowAgain(TViewsUndo &undo)
 {
     const TViewsUndo::TViews kept = undo.Undo(FAnswer);
-    if (!(kept.panel == FPanel))
+    if (kept.panel != FPanel)
         ShowPanel(kept.panel);
-    if (!(kept.hours == FHours))
+    if (kept.hours != FHours)
         ShowHours(kept.hours);
-    if (!(kept.cities == FCities)) {
+    if (kept.cities != FCities) {
         ShowCities(kept.cities);
         ui->lbCiudades->setCurrentRow(kept.cityRow);
     }

@@ -143,6 +143,7 @@ private slots:
     void escapeKeepsTheEmptyCityListsNotice();
     void escapeGivesUpTheWholeCommand_data();
     void escapeGivesUpTheWholeCommand();
+    void escapeShowsTheKeptPicturesWithoutTheCache();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests();
     void closingDuringTheWaitEndsTheCommandQuietly();
@@ -434,6 +435,47 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
     window.Dialogs().boxes.clear();
     ExpectGoodRequestWorks(window);
+}
+
+// The hour frames made again after a give-up show the pictures they showed, decoded before:
+// nothing is fetched or read for them, even with the icon cache emptied in between.
+void TestFaultsWaiting::escapeShowsTheKeptPicturesWithoutTheCache()
+{
+    TFaultWindow &window = *FWindow;
+    window.ShowEarlierData();
+    if (QTest::currentTestFailed())
+        return;
+    const TWindowView earlier = window.View();
+    const auto pictures = [&window] {
+        QList<QImage> shown{window.Widget<QLabel>("imgTiempo")->pixmap().toImage()};
+        for (const TfrHoras *frame : HourFrames(window.Form()))
+            shown.append(frame->imgTiempo->pixmap().toImage());
+        return shown;
+    };
+    const QList<QImage> earlierPictures = pictures();
+    QDir cache(window.IconFolder());
+    for (const QString &file : cache.entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(cache.remove(file));
+    // The last hour's icon is never answered: by then every other icon has been fetched again.
+    QByteArray forecast = ForecastAnswer();
+    qsizetype at = -1;
+    for (int step = 0; step < ShownForecastSteps; ++step)
+        at = forecast.indexOf("\"icon\":\"", at + 1);
+    forecast.replace(at + 8, 3, "11n");
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
+    window.Server().Route("/img/w/11n.png", NeverAnswered());
+
+    int iconRequestsAtTheEscape = -1;
+    TDuringTheWait during([&] { return window.RequestsTo("/img/w/11n.png") == 1; }, [&] {
+        iconRequestsAtTheEscape = window.RequestsTo("/img/w/");
+        PressKey(window, Qt::Key_Escape); });
+    window.Click("Button2");
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
+    QCOMPARE(window.View(), earlier);
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequestsAtTheEscape);
+    QCOMPARE(pictures(), earlierPictures);
 }
 
 void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data()
