@@ -88,8 +88,9 @@ private:
     template <class TRecord, class TRead>
     bool ReadingInMemory(TRecord &record, const TRead &read);
 
-    // Views. Each draws a value and keeps it as the one the window shows (FPanel, FHours,
-    // FCities); the readings are made into such values first.
+    // Views. The window keeps the value each view shows (FPanel, FHours, FCities). The view of a
+    // reading makes it into such a value as it draws it, icons fetched through the cache; the
+    // view of a value draws one kept before, with the pictures it holds.
     void ShowCurrentWeather(const TTiempoStruct &weather);
     void ShowPanel(const TPanelView &panel);
     void ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design);
@@ -97,7 +98,9 @@ private:
     void ShowCities(const TCityListView &cities);
     // Reachable through the meta-object system too: the benchmarks time the view on its own.
     Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
+    // The frames freed and made anew, as a forecast makes them.
     void ShowHours(const THoursView &hours);
+    // The step's texts and its icon, added to FHours.
     void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
     void ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown);
     void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
