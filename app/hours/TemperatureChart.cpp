@@ -1,5 +1,6 @@
 #include "app/hours/TemperatureChart.h"
 
+#include "app/access/AccessibleNames.h"
 #include "app/looks/WindowFonts.h"
 
 #include <QChart>
@@ -104,6 +105,13 @@ TTemperatureChart::TTemperatureChart(QChartView *view)
             AdaptAxes();
     });
     AdaptAxes();
+
+    // The view's name follows the points.
+    const auto name = [this, view] { view->setAccessibleName(AccessibleNames::TemperatureChart(FSeries->points())); };
+    connect(FSeries, &QXYSeries::pointAdded, this, name);
+    connect(FSeries, &QXYSeries::pointsRemoved, this, name);
+    connect(FSeries, &QXYSeries::pointsReplaced, this, name);
+    name();
 }
 
 TTemperatureChart::~TTemperatureChart() = default;

@@ -16,7 +16,7 @@ class TTemperatureChart : public QObject {
     Q_OBJECT
 
 public:
-    // Puts a chart of its own into `view`, which owns it.
+    // Puts a chart of its own into `view`, which owns it, and names the view by what it plots.
     explicit TTemperatureChart(QChartView *view);
     ~TTemperatureChart() override;
     TTemperatureChart(const TTemperatureChart &) = delete;

@@ -31,6 +31,8 @@ struct TCurrentWeatherTexts {
     bool hasCondition = false;
     QString description, iconCode;
     QString humidity, pressure, wind;
+
+    friend bool operator==(const TCurrentWeatherTexts &, const TCurrentWeatherTexts &) = default;
 };
 TCurrentWeatherTexts CurrentWeatherTexts(const TTiempoStruct &weather, const QLocale &locale = QLocale());
 
@@ -41,6 +43,8 @@ struct THourTexts {
     QString iconCode, description;
     QString temperature, minimum, maximum; // whole numbers and " º"
     QString day, hour;                     // "ddd d" and "hh:nn"
+
+    friend bool operator==(const THourTexts &, const THourTexts &) = default;
 };
 THourTexts HourTexts(const TTiempoProxHora &hour, const QLocale &locale = QLocale());
 // The texts of a step without data.

@@ -1,5 +1,6 @@
 #include "app/window/LabelFitter.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPicture>
 
@@ -55,4 +56,29 @@ size_t qHash(const TLabelFitter::TKey &key, size_t seed) noexcept
                       key.frameWidth, key.wordWrap, key.contentsMargins.left(), key.contentsMargins.top(),
                       key.contentsMargins.right(), key.contentsMargins.bottom(), key.minimumSize.width(),
                       key.minimumSize.height(), key.maximumSize.width(), key.maximumSize.height());
+}
+
+void TLabelFitter::SetText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    Fit(label);
+}
+
+void TLabelFitter::SetOneLineText(QLabel *label, const QString &text, int maxWidth)
+{
+    // No character is narrower than a pixel or so: a text of many more characters than the
+    // width has pixels is measured only as far as it can be shown.
+    const qsizetype measured = 4 * qsizetype(std::max(maxWidth, 1));
+    SetText(label, text.size() > measured ? text.left(measured) : text);
+    if (text.size() <= measured && label->width() <= maxWidth) {
+        if (!label->accessibleName().isEmpty())
+            label->setAccessibleName(QString());
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    QString cut = metrics.elidedText(label->text(), Qt::ElideRight, maxWidth);
+    if (text.size() > measured && !cut.endsWith(u'\u2026'))
+        cut = metrics.elidedText(cut + u'\u2026' + u'\u2026', Qt::ElideRight, maxWidth);
+    SetText(label, cut);
+    label->setAccessibleName(text);
 }

@@ -15,6 +15,11 @@ class QLabel;
 class TLabelFitter {
 public:
     void Fit(QLabel *label);
+    // The label's text, then its size.
+    void SetText(QLabel *label, const QString &text);
+    // A name or description from the network: cut with "…" where it would be wider than
+    // `maxWidth`, the whole text then the label's accessible name.
+    void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
 
     // Everything a label's size for its text depends on, the text included.
     struct TKey {

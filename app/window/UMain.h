@@ -3,7 +3,13 @@
 #include "app/commands/CommandRunner.h"
 #include "app/dialogs/MutableDialogs.h"
 #include "app/dialogs/ServiceKeyPrompt.h"
+#include "app/hours/HourFrameList.h"
+#include "app/views/AnswerState.h"
+#include "app/views/CityListView.h"
+#include "app/views/HoursView.h"
+#include "app/views/PanelView.h"
 #include "app/window/LabelFitter.h"
+#include "app/window/ViewsUndo.h"
 #include "service/HttpClient.h"
 #include "service/IconCache.h"
 #include "service/Settings.h"
@@ -49,8 +55,8 @@ public:
     ~TForm1() override;
 
     // The latest answer text and its parse, which no control shows as they are.
-    QString LastResponse() const { return QString::fromUtf8(FResponse); }
-    const TJsonDocument *ParsedAnswer() const { return objResp.get(); }
+    QString LastResponse() const { return QString::fromUtf8(FAnswer.FResponse); }
+    const TJsonDocument *ParsedAnswer() const { return FAnswer.objResp.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,17 +90,24 @@ private:
     template <class TRecord, class TRead>
     bool ReadingInMemory(TRecord &record, const TRead &read);
 
-    // Views.
+    // Views. The window keeps the value each view shows (FPanel, FHours, FCities). The view of a
+    // reading makes it into such a value as it draws it, icons fetched through the cache; the
+    // view of a value draws one kept before, with the pictures it holds.
     void ShowCurrentWeather(const TTiempoStruct &weather);
+    void ShowPanel(const TPanelView &panel);
+    void ShowPanelTexts(const TCurrentWeatherTexts &texts, bool design);
     void ShowCityList(const TListaCiudades &cities);
+    void ShowCities(const TCityListView &cities);
     // Reachable through the meta-object system too: the benchmarks time the view on its own.
     Q_INVOKABLE void ShowNextHours(const TTiempoProxHoras &hours);
+    // The frames freed and made anew, as a forecast makes them.
+    void ShowHours(const THoursView &hours);
+    // The step's texts and its icon, added to FHours.
     void FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour);
+    void ShowHourFrame(TfrHoras *frame, const THoursView::TFrame &shown);
     void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
-    void ShowWeatherIcon(const QString &code, QLabel *image);
-    // A name or description from the network: cut with "…" where it would be wider than
-    // `maxWidth`, the whole text then the label's accessible name.
-    void SetOneLineText(QLabel *label, const QString &text, int maxWidth);
+    // Shows the icon through the icon cache and gives back the picture shown.
+    QPixmap ShowWeatherIcon(const QString &code, QLabel *image);
     void ShowNoHoursNotice(bool shown);
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
@@ -109,7 +122,6 @@ private:
     void SetUpFonts();
     void FitLabelsToTexts();
     void SetUpChart();
-    void SetUpAccessibleNames();
     void BindEvents();
     // The page made active by the program. While a command runs, it is brought to the front when
     // the window next handles events, shows a box or ends the command: a command that shows one
@@ -117,20 +129,9 @@ private:
     void SetActivePage(int index);
     void ShowActivePage();
     void RunHandler(const std::function<void()> &handler);
-    // What the running command changed, kept as it changes it, and put back when the command is
-    // given up (Esc during one of its transfers, a dialog's "Cancelar", the window closing).
-    struct TBeforeCommand;
-    void KeepPanel();
-    void KeepAnswer();
-    void KeepCityList();
-    // A command that is given up shows the hour frames and the chart again.
-    void KeepHours();
-    // The hour frames freed, the list left hidden; the next frame, named and placed after the others.
-    void FreeHourFrames();
-    TfrHoras *AddHourFrame();
-    void PutBack(TBeforeCommand &before);
-    void Forget(TBeforeCommand &before);
-    void SetLabelText(QLabel *label, const QString &text);
+    // The views a command starts with, and showing them again when it is given up.
+    TViewsUndo::TViews ViewsNow() const;
+    void ShowAgain(TViewsUndo &undo);
 
     std::unique_ptr<Ui::Form1> ui;
     // The skin's style sheet, given part by part: the holders of the hour frames keep out of it.
@@ -151,15 +152,14 @@ private:
     std::unique_ptr<THttpClient> FIdHTTP;
     bool FFollowRedirects = true;
 
-    // The answer text, kept as its UTF-8 bytes: half the room of the text itself for the answers
-    // the service sends.
-    QByteArray FResponse;
-    std::unique_ptr<TJsonDocument> objResp;
+    // What the views show now; the panel starts with the design's texts.
+    TAnswerState FAnswer;
+    TPanelView FPanel = TPanelView::Design();
+    THoursView FHours;
+    TCityListView FCities;
     // The memo's text, made when it is looked at.
     TAnswerMemo *FAnswerMemo = nullptr;
-    int32_t errCode = 0;
-    QString errMsg;
-    QList<QPair<QString, TfrHoras *>> FrameHorasList;
+    THourFrameList FrameHorasList;
     // The page SetActivePage made active and not yet brought to the front, or -1.
     int FPendingPage = -1;
 
@@ -169,8 +169,8 @@ private:
     // The forecast that the city data command fetched with its city search, for its next-hours
     // request to take up: the address and what the request gave.
     std::optional<std::pair<QString, TRequestResult>> FForecastAhead;
-    // What the running command will put back if it is given up; none outside a command.
-    TBeforeCommand *FBefore = nullptr;
+    // What the running command started with, to show again if it is given up; none outside one.
+    TViewsUndo *FUndo = nullptr;
     // A large answer came or went during the running command.
     bool FLargeAnswerSeen = false;
     // "Sin datos de las próximas horas" in the hour list, made when first needed.

@@ -4,6 +4,7 @@
 #include "tests/faults/FaultHarness.h"
 
 #include "app/hours/FrameHoras.h"
+#include "app/texts/ViewTexts.h"
 #include "app/window/UMain.h"
 
 #include <QDir>
@@ -150,6 +151,7 @@ private slots:
     void escapeKeepsTheEmptyCityListsNotice();
     void escapeGivesUpTheWholeCommand_data();
     void escapeGivesUpTheWholeCommand();
+    void escapeShowsTheKeptPicturesWithoutTheCache();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data();
     void pageOfTheCurrentConditionsIsInFrontBetweenTheRequests();
     void closingDuringTheWaitEndsTheCommandQuietly();
@@ -368,6 +370,10 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand_data()
         << QStringLiteral("pending");
     QTest::newRow("city search, during its request") << QByteArray("btnBuscarCiudad") << QByteArray("/data/2.5/find")
                                                      << findOnly << QStringLiteral("edited");
+    // By then the command has replaced the answer twice, the panel and its icon, fifteen hour
+    // frames with their icons, the chart, and the page in front of the typed memo.
+    QTest::newRow("city data, during the last hour frame's icon, every view it shows changed")
+        << QByteArray("Button2") << QByteArray("/img/w/11n.png") << findAndForecast << QStringLiteral("edited");
 }
 
 // Esc during any transfer of a command gives up the whole command: one box, no further request,
@@ -384,13 +390,16 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
     if (QTest::currentTestFailed())
         return;
     // Codes not in the cache yet where the command meets an icon: the panel's in the city answer,
-    // and the sixth hour's in the forecast.
+    // and the sixth and the last hour's in the forecast.
     window.Server().Route("/data/2.5/find", TScriptedResponse::Json(Replaced(CitiesAnswer(), "\"icon\": \"02d\"", "\"icon\": \"50n\"")));
     QByteArray forecast = ForecastAnswer();
     qsizetype at = -1;
     for (int step = 0; step <= 5; ++step)
         at = forecast.indexOf("\"icon\":\"", at + 1);
     forecast.replace(at + 8, 3, "50d");
+    for (int step = 6; step < ShownForecastSteps; ++step)
+        at = forecast.indexOf("\"icon\":\"", at + 1);
+    forecast.replace(at + 8, 3, "11n");
     window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
     if (memo == QLatin1String("edited")) {
         window.Widget<QTabWidget>("pcResult")->setCurrentIndex(2);
@@ -423,8 +432,10 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
         paths.append(target.left(target.indexOf('?')));
     QCOMPARE(Sorted(paths), asked);
     // Icons downloaded whole before the Esc stay; nothing half-written does.
+    const QStringList fetchedWhole = held == "/img/w/11n.png" ? QStringList{QStringLiteral("50n.png"), QStringLiteral("50d.png")}
+                                                              : QStringList{QStringLiteral("50n.png")};
     for (const QString &file : QDir(window.IconFolder()).entryList(QDir::Files | QDir::Hidden))
-        QVERIFY2(icons.contains(file) || file == QLatin1String("50n.png"), qPrintable(file));
+        QVERIFY2(icons.contains(file) || fetchedWhole.contains(file), qPrintable(file));
     if (held.startsWith("/img/w/"))
         QVERIFY(!QFileInfo::exists(window.IconFolder() + held.mid(6)));
     for (const TfrHoras *frame : HourFrames(window.Form()))
@@ -435,6 +446,47 @@ void TestFaultsWaiting::escapeGivesUpTheWholeCommand()
     window.Server().Route("/img/w/", TScriptedResponse::Make(200, "OK", {{"Content-Type", "image/png"}}, IconPng()));
     window.Dialogs().boxes.clear();
     ExpectGoodRequestWorks(window);
+}
+
+// The hour frames made again after a give-up show the pictures they showed, decoded before:
+// nothing is fetched or read for them, even with the icon cache emptied in between.
+void TestFaultsWaiting::escapeShowsTheKeptPicturesWithoutTheCache()
+{
+    TFaultWindow &window = *FWindow;
+    window.ShowEarlierData();
+    if (QTest::currentTestFailed())
+        return;
+    const TWindowView earlier = window.View();
+    const auto pictures = [&window] {
+        QList<QImage> shown{window.Widget<QLabel>("imgTiempo")->pixmap().toImage()};
+        for (const TfrHoras *frame : HourFrames(window.Form()))
+            shown.append(frame->imgTiempo->pixmap().toImage());
+        return shown;
+    };
+    const QList<QImage> earlierPictures = pictures();
+    QDir cache(window.IconFolder());
+    for (const QString &file : cache.entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(cache.remove(file));
+    // The last hour's icon is never answered: by then every other icon has been fetched again.
+    QByteArray forecast = ForecastAnswer();
+    qsizetype at = -1;
+    for (int step = 0; step < ShownForecastSteps; ++step)
+        at = forecast.indexOf("\"icon\":\"", at + 1);
+    forecast.replace(at + 8, 3, "11n");
+    window.Server().Route("/data/2.5/forecast", TScriptedResponse::Json(forecast));
+    window.Server().Route("/img/w/11n.png", NeverAnswered());
+
+    int iconRequestsAtTheEscape = -1;
+    TDuringTheWait during([&] { return window.RequestsTo("/img/w/11n.png") == 1; }, [&] {
+        iconRequestsAtTheEscape = window.RequestsTo("/img/w/");
+        PressKey(window, Qt::Key_Escape); });
+    window.Click("Button2");
+
+    QVERIFY(during.Done());
+    QCOMPARE(window.Boxes(), QStringList{CancelledBox});
+    QCOMPARE(window.View(), earlier);
+    QCOMPARE(window.RequestsTo("/img/w/"), iconRequestsAtTheEscape);
+    QCOMPARE(pictures(), earlierPictures);
 }
 
 void TestFaultsWaiting::pageOfTheCurrentConditionsIsInFrontBetweenTheRequests_data()

@@ -1,0 +1,7 @@
+#pragma once
+
+class QLabel;
+class QWidget;
+
+// "Sin datos de las próximas horas" at the top of the hour list `list`, which owns it.
+QLabel *AddNoHoursNotice(QWidget *list);
