@@ -661,7 +661,7 @@ void TForm1::Button2Click()
         try {
             ::ReadNextHours(
                 FForecastAhead->second.document ? FForecastAhead->second.document->Root() : nullptr, hours,
-                code, message, [](const QString &) {}, [](const QString &) {});
+                code, message, [](const QString &) {});
         } catch (...) {
             // The next-hours command meets the failure again where it belongs.
         }
