@@ -10,20 +10,17 @@
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/TestXSession.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 #include <QtTest>
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -37,13 +34,6 @@ constexpr int PatientLimitMs = 120000;
 
 const QString RightKey = QStringLiteral("5b0e4c7d9a2f4e6b8c1d3f5a7e9b0c2d");
 const QString WrongKey = QStringLiteral("00112233445566778899aabbccddeeff");
-
-bool WindowManagerRuns()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
-}
 
 // Runs `function` on the GUI thread the next time it handles events (inside a box's loop too)
 // and gives back its result.
@@ -479,35 +469,14 @@ void TestHeldInput::heldInputOutlastsTheKeyDialogAndCancelar()
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1280x1024x24"));
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_heldinput: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_heldinput", QStringLiteral("1280x1024x24"), TTestXSession::TManager::Openbox);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    for (const char *tool : {"xdotool", "xprop", "openbox"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "tst_heldinput: %s is missing (tools/deps.sh installs it)\n", tool);
-            return 1;
-        }
-    QProcess windowManager;
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    for (int i = 0; i < 200 && !WindowManagerRuns(); ++i)
-        QThread::msleep(50);
-    if (!WindowManagerRuns()) {
-        std::fprintf(stderr, "tst_heldinput: openbox did not start\n");
-        return 1;
-    }
     UseQtEventLoop();
     TBrisoraApplication application(argc, argv, DefaultDialogs());
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
     TestHeldInput test;
-    const int result = QTest::qExec(&test, argc, argv);
-    windowManager.terminate();
-    windowManager.waitForFinished(5000);
-    return result;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_heldinput.moc"

@@ -10,7 +10,7 @@
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
 #include "tests/support/ScopedEnvironment.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/TestXSession.h"
 #include "tests/support/WindowUnderTest.h"
 
 #include <QAbstractButton>
@@ -855,15 +855,11 @@ void TestServiceKey::otherAddressesNeverAsk()
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1280x1024x24"));
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_servicekey: no X server of its own: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_servicekey", QStringLiteral("1280x1024x24"), TTestXSession::TManager::Without);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     TWindowApplication application(argv[0]);
-    TestServiceKey test(display.Name());
+    TestServiceKey test(session.DisplayName());
     return QTest::qExec(&test, argc, argv);
 }
 
