@@ -11,6 +11,7 @@
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
 #include "tests/support/TestXSession.h"
+#include "tests/support/ThreadUser.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -20,10 +21,8 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 using namespace Faults;
 
@@ -34,17 +33,6 @@ constexpr int PatientLimitMs = 120000;
 
 const QString RightKey = QStringLiteral("5b0e4c7d9a2f4e6b8c1d3f5a7e9b0c2d");
 const QString WrongKey = QStringLiteral("00112233445566778899aabbccddeeff");
-
-// Runs `function` on the GUI thread the next time it handles events (inside a box's loop too)
-// and gives back its result.
-template <class F>
-auto OnGui(F function)
-{
-    decltype(function()) result{};
-    QMetaObject::invokeMethod(
-        qApp, [&] { result = function(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
 
 // The request a data request line stands for, by the command's wording.
 QString RequestName(const QByteArray &line)
@@ -95,15 +83,11 @@ private:
     int FGiven = 0;
 };
 
-struct TUserGaveUp {};
-
 // The user, on a thread of its own: clicks and keys go through the X server as a mouse's and a
 // keyboard's do; what the user sees is read on the GUI thread.
-class TUser {
+class TUser : public TThreadUser {
 public:
-    QStringList findings;
-
-    void Note(const QString &finding) { findings << finding; }
+    TUser() : TThreadUser(15000) {}
 
     void Xdotool(const QStringList &arguments)
     {
@@ -127,44 +111,7 @@ public:
     }
 
     void Key(const QString &key) { Xdotool({QStringLiteral("key"), key}); }
-
-    void WaitFor(const QString &what, const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(15000); // a safety net only: each step takes a fraction of a second
-        while (!OnGui(condition)) {
-            if (deadline.hasExpired())
-                Stop(QStringLiteral("timed out waiting for ") + what);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    [[noreturn]] void Stop(const QString &why)
-    {
-        Note(QStringLiteral("STOPPED: ") + why);
-        throw TUserGaveUp();
-    }
 };
-
-// The modal window on screen, or none while it is not shown yet.
-QWidget *ShownModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || !modal->windowHandle() || !modal->windowHandle()->isExposed())
-        return nullptr;
-    return modal;
-}
-
-// Whether the lists are the same; when not, both are logged line by line.
-bool Same(const QStringList &actual, const QStringList &expected)
-{
-    if (actual == expected)
-        return true;
-    for (const QString &line : actual)
-        qWarning("found:    %s", qPrintable(line));
-    for (const QString &line : expected)
-        qWarning("expected: %s", qPrintable(line));
-    return false;
-}
 
 bool Idle()
 {
@@ -240,23 +187,15 @@ void TestHeldInput::OpenWindow(const TServiceSettings &settings)
 QStringList TestHeldInput::AsUser(const std::function<void(TUser &)> &script)
 {
     TUser user;
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-        try {
-            script(user);
-        } catch (const TUserGaveUp &) {
-        }
-        // A script that stopped half-way leaves no box open for the test to wait behind.
-        for (int i = 0; i < 10 && OnGui(ShownModal); ++i) {
-            user.Note(QStringLiteral("left open: ") + OnGui([] { return ShownModal()->windowTitle(); }));
-            OnGui([] { return ShownModal()->close(); });
-        }
-        done = true;
-    });
-    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 600000);
-    if (!ended) // cannot happen while each wait of the script has its own limit
-        std::abort();
-    thread.join();
+    TThreadUser::Run([&] { script(user); },
+                     [&] {
+                         // A script that stopped half-way leaves no box open for the test to wait behind.
+                         for (int i = 0; i < 10 && OnGui(ShownModal); ++i) {
+                             user.Note(QStringLiteral("left open: ") + OnGui([] { return ShownModal()->windowTitle(); }));
+                             OnGui([] { return ShownModal()->close(); });
+                         }
+                     },
+                     600000);
     return user.findings;
 }
 
@@ -403,8 +342,8 @@ void TestHeldInput::heldInputIsCarriedOutAfterTheBoxes()
         AnswerBoxesUntil(user, [&] { return dataRequests().size() >= requests.size(); });
     });
 
-    QVERIFY(Same(findings, boxes));
-    QVERIFY(Same(dataRequests(), requests));
+    QVERIFY(SameFindings(findings, boxes));
+    QVERIFY(SameFindings(dataRequests(), requests));
 }
 
 void TestHeldInput::heldInputOutlastsTheKeyDialogAndCancelar_data()
@@ -463,8 +402,8 @@ void TestHeldInput::heldInputOutlastsTheKeyDialogAndCancelar()
     qunsetenv("BRISORA_CA_FILE");
     qunsetenv("BRISORA_TEST_CONNECT_TO");
 
-    QVERIFY(Same(seen, findings));
-    QVERIFY(Same(dataRequests(), requests));
+    QVERIFY(SameFindings(seen, findings));
+    QVERIFY(SameFindings(dataRequests(), requests));
 }
 
 int main(int argc, char *argv[])
