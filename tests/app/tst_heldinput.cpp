@@ -12,6 +12,7 @@
 #include "tests/support/LiveServiceDouble.h"
 #include "tests/support/TestXSession.h"
 #include "tests/support/ThreadUser.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -91,9 +92,7 @@ public:
 
     void Xdotool(const QStringList &arguments)
     {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
+        if (!TXdotoolRun(arguments).ok)
             Stop(QStringLiteral("xdotool %1 failed").arg(arguments.join(u' ')));
     }
 

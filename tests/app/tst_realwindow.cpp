@@ -8,6 +8,7 @@
 #include "tests/support/FocusMark.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/TestXSession.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -43,11 +44,10 @@ namespace {
 // xdotool with `arguments` on this program's display; its standard output.
 QString Xdotool(const QStringList &arguments)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
-        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(u' ')), xdotool.readAllStandardError().constData());
-    return QString::fromUtf8(xdotool.readAllStandardOutput());
+    const TXdotoolRun run(arguments);
+    if (!run.ok)
+        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(u' ')), qPrintable(run.errors));
+    return run.output;
 }
 
 // The controls of the layout a user sees: those the chart covers on purpose are left out.
