@@ -11,45 +11,15 @@ notice, then no row and the notice "Sin ciudades que mostrar" as its description
 keys of an empty list (arrows, Enter, Ctrl+Enter) neither add a row nor change the city box.
 Prints PASS/FAIL lines; exits non-zero when a check failed.
 """
-import os
-import re
 import subprocess
 import sys
 import time
 
 import pyatspi
 
+from atspi_session import against_sample_service, check, finish, find, focus_window, focused_in, on_the_bus, walk
+
 NOTICE = 'Sin ciudades que mostrar'
-failures = 0
-
-
-def check(what, ok, detail=''):
-    global failures
-    print(('PASS: ' if ok else 'FAIL: ') + what + ('' if ok or not detail else f' ({detail})'))
-    if not ok:
-        failures += 1
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == 'Brisora':
-            return app
-    return None
-
-
-def find(app, name, role):
-    for node in walk(app):
-        if node.name == name and node.getRoleName() == role:
-            return node
-    return None
 
 
 def text_of(node):
@@ -71,37 +41,17 @@ def keys(*names):
 
 def main():
     brisora, service_program = sys.argv[1], sys.argv[2]
-    service = subprocess.Popen([service_program], stdout=subprocess.PIPE, text=True)
-    program = None
-    try:
-        url = None
-        for line in service.stdout:
-            found = re.match(r'listening on (http://\S+)', line)
-            if found:
-                url = found.group(1)
-                break
-        check('sample service listens', url is not None)
-        if url is None:
+    with against_sample_service(brisora, service_program) as started:
+        if not started:
             return
-        environment = dict(os.environ, BRISORA_SERVICE_URL=url, BRISORA_ICON_URL=url, BRISORA_SERVICE_KEY='fake',
-                           QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
-        environment.pop('QT_NO_GLIB', None)
-        program = subprocess.Popen([brisora], env=environment)
-        app = None
-        for _ in range(300):
-            app = application()
-            if app is not None and find(app, 'Ciudades encontradas', 'list') is not None:
-                break
-            time.sleep(0.1)
+        app = on_the_bus(lambda app: find(app, 'Ciudades encontradas', 'list') is not None)
         cities = find(app, 'Ciudades encontradas', 'list') if app is not None else None
         box = find(app, 'Ciudad', 'text') if app is not None else None
         check('Brisora is on the accessibility bus with its city list and city box', cities is not None and box is not None)
         if cities is None or box is None:
             return
         check('before any search: no notice', cities.description == '', repr(cities.description))
-        window = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Form1$'],
-                                capture_output=True, text=True, timeout=60).stdout.split()
-        subprocess.run(['xdotool', 'windowfocus', '--sync', window[0]], check=False, timeout=60)
+        focus_window()
 
         # Enter in the city box searches for its start text, which the sample service knows.
         keys('Return')
@@ -134,18 +84,10 @@ def main():
         check('keys on the empty list: still no row', cities.childCount == 0, f'{cities.childCount} rows')
         check('keys on the empty list: the city box keeps its text', text_of(box) == 'Ninguna', repr(text_of(box)))
         check('keys on the empty list: the notice stays', cities.description == NOTICE, repr(cities.description))
-        focused = [f'{node.getRoleName()} "{node.name}"' for node in walk(app)
-                   if node.getState().contains(pyatspi.STATE_FOCUSED)]
+        focused = [f'{role} "{name}"' for role, name in focused_in(app)]
         check('the list alone says "focused"', focused == ['list "Ciudades encontradas"'], ', '.join(focused))
-    finally:
-        if program is not None:
-            program.terminate()
-            program.wait(30)
-        service.terminate()
-        service.wait(30)
 
 
 if __name__ == '__main__':
     main()
-    print('PASS: city list for screen readers' if failures == 0 else f'FAIL: {failures} check(s) failed')
-    sys.exit(1 if failures else 0)
+    finish('city list for screen readers')

@@ -10,79 +10,32 @@ for the next hours with the keyboard and checks, in the tree the accessibility b
 named and no separator; only the control that has the keyboard focus says "focused".
 Prints PASS/FAIL lines; exits non-zero when a check failed.
 """
-import os
 import re
 import subprocess
 import sys
 import time
 
-import pyatspi
+from atspi_session import against_sample_service, check, finish, find, focus_window, focused_in, on_the_bus, walk
 
 # Temperatures are read with the unit as a word ("17 grados"); the labels show "17 º".
 FRAME_NAME = re.compile(r'^(\S+ \d+), (\d\d:\d\d): (-?\d+) grados?, (.+), mínima (-?\d+) grados?, máxima (-?\d+) grados?$')
-failures = 0
-
-
-def check(what, ok, detail=''):
-    global failures
-    print(('PASS: ' if ok else 'FAIL: ') + what + ('' if ok or not detail else f' ({detail})'))
-    if not ok:
-        failures += 1
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == 'Brisora':
-            return app
-    return None
 
 
 def hour_list(app):
-    for node in walk(app):
-        if node.name == 'Próximas horas' and node.getRoleName() == 'filler':
-            return node
-    return None
+    return find(app, 'Próximas horas', 'filler')
 
 
 def main():
     brisora, service_program = sys.argv[1], sys.argv[2]
-    service = subprocess.Popen([service_program], stdout=subprocess.PIPE, text=True)
-    program = None
-    try:
-        url = None
-        for line in service.stdout:
-            found = re.match(r'listening on (http://\S+)', line)
-            if found:
-                url = found.group(1)
-                break
-        check('sample service listens', url is not None)
-        if url is None:
+    with against_sample_service(brisora, service_program) as started:
+        if not started:
             return
-        environment = dict(os.environ, BRISORA_SERVICE_URL=url, BRISORA_ICON_URL=url, BRISORA_SERVICE_KEY='fake',
-                           QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
-        environment.pop('QT_NO_GLIB', None)
-        program = subprocess.Popen([brisora], env=environment)
-        app = None
-        for _ in range(300):
-            app = application()
-            if app is not None and hour_list(app) is not None:
-                break
-            time.sleep(0.1)
+        app = on_the_bus(lambda app: hour_list(app) is not None)
         check('Brisora is on the accessibility bus', app is not None)
         if app is None:
             return
-        window = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Form1$'],
-                                capture_output=True, text=True, timeout=60).stdout.split()
+        focus_window()
         # Tab from the city box to "Datos de próximas horas" (past the controls the chart covers), then Enter.
-        subprocess.run(['xdotool', 'windowfocus', '--sync', window[0]], check=False, timeout=60)
         subprocess.run(['xdotool', 'key', '--delay', '50', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Return'], check=False,
                        timeout=60)
         frames = []
@@ -123,29 +76,20 @@ def main():
         check('every frame: 7 named parts, no separator, the icon not named by the description', bad_frames == 0,
               f'{bad_frames} of {len(frames)} not')
 
-        focused = [f'{node.getRoleName()} "{node.name}"' for node in walk(app)
-                   if node.getState().contains(pyatspi.STATE_FOCUSED)]
+        focused = [f'{role} "{name}"' for role, name in focused_in(app)]
         check('one object says "focused"', len(focused) == 1, ', '.join(focused))
         check('the focused object is the button', focused == ['push button "Datos de próximas horas"'],
               ', '.join(focused))
         # On to the tab row: its current tab alone has the focus then.
         subprocess.run(['xdotool', 'key', 'Tab'], check=False, timeout=60)
         for _ in range(100):
-            focused = [f'{node.getRoleName()} "{node.name}"' for node in walk(app)
-                       if node.getState().contains(pyatspi.STATE_FOCUSED)]
+            focused = [f'{role} "{name}"' for role, name in focused_in(app)]
             if focused != ['push button "Datos de próximas horas"']:
                 break
             time.sleep(0.1)
         check('Tab: the current tab alone says "focused"', focused == ['page tab "Próximas horas"'], ', '.join(focused))
-    finally:
-        if program is not None:
-            program.terminate()
-            program.wait(30)
-        service.terminate()
-        service.wait(30)
 
 
 if __name__ == '__main__':
     main()
-    print('PASS: hour list for screen readers' if failures == 0 else f'FAIL: {failures} check(s) failed')
-    sys.exit(1 if failures else 0)
+    finish('hour list for screen readers')

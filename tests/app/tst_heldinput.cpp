@@ -10,23 +10,20 @@
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/TestXSession.h"
+#include "tests/support/ThreadUser.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 #include <QtTest>
 
-#include <atomic>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 
 using namespace Faults;
 
@@ -37,24 +34,6 @@ constexpr int PatientLimitMs = 120000;
 
 const QString RightKey = QStringLiteral("5b0e4c7d9a2f4e6b8c1d3f5a7e9b0c2d");
 const QString WrongKey = QStringLiteral("00112233445566778899aabbccddeeff");
-
-bool WindowManagerRuns()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
-}
-
-// Runs `function` on the GUI thread the next time it handles events (inside a box's loop too)
-// and gives back its result.
-template <class F>
-auto OnGui(F function)
-{
-    decltype(function()) result{};
-    QMetaObject::invokeMethod(
-        qApp, [&] { result = function(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
 
 // The request a data request line stands for, by the command's wording.
 QString RequestName(const QByteArray &line)
@@ -105,21 +84,15 @@ private:
     int FGiven = 0;
 };
 
-struct TUserGaveUp {};
-
 // The user, on a thread of its own: clicks and keys go through the X server as a mouse's and a
 // keyboard's do; what the user sees is read on the GUI thread.
-class TUser {
+class TUser : public TThreadUser {
 public:
-    QStringList findings;
-
-    void Note(const QString &finding) { findings << finding; }
+    TUser() : TThreadUser(15000) {}
 
     void Xdotool(const QStringList &arguments)
     {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
+        if (!TXdotoolRun(arguments).ok)
             Stop(QStringLiteral("xdotool %1 failed").arg(arguments.join(u' ')));
     }
 
@@ -137,44 +110,7 @@ public:
     }
 
     void Key(const QString &key) { Xdotool({QStringLiteral("key"), key}); }
-
-    void WaitFor(const QString &what, const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(15000); // a safety net only: each step takes a fraction of a second
-        while (!OnGui(condition)) {
-            if (deadline.hasExpired())
-                Stop(QStringLiteral("timed out waiting for ") + what);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    [[noreturn]] void Stop(const QString &why)
-    {
-        Note(QStringLiteral("STOPPED: ") + why);
-        throw TUserGaveUp();
-    }
 };
-
-// The modal window on screen, or none while it is not shown yet.
-QWidget *ShownModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || !modal->windowHandle() || !modal->windowHandle()->isExposed())
-        return nullptr;
-    return modal;
-}
-
-// Whether the lists are the same; when not, both are logged line by line.
-bool Same(const QStringList &actual, const QStringList &expected)
-{
-    if (actual == expected)
-        return true;
-    for (const QString &line : actual)
-        qWarning("found:    %s", qPrintable(line));
-    for (const QString &line : expected)
-        qWarning("expected: %s", qPrintable(line));
-    return false;
-}
 
 bool Idle()
 {
@@ -250,23 +186,15 @@ void TestHeldInput::OpenWindow(const TServiceSettings &settings)
 QStringList TestHeldInput::AsUser(const std::function<void(TUser &)> &script)
 {
     TUser user;
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-        try {
-            script(user);
-        } catch (const TUserGaveUp &) {
-        }
-        // A script that stopped half-way leaves no box open for the test to wait behind.
-        for (int i = 0; i < 10 && OnGui(ShownModal); ++i) {
-            user.Note(QStringLiteral("left open: ") + OnGui([] { return ShownModal()->windowTitle(); }));
-            OnGui([] { return ShownModal()->close(); });
-        }
-        done = true;
-    });
-    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 600000);
-    if (!ended) // cannot happen while each wait of the script has its own limit
-        std::abort();
-    thread.join();
+    TThreadUser::Run([&] { script(user); },
+                     [&] {
+                         // A script that stopped half-way leaves no box open for the test to wait behind.
+                         for (int i = 0; i < 10 && OnGui(ShownModal); ++i) {
+                             user.Note(QStringLiteral("left open: ") + OnGui([] { return ShownModal()->windowTitle(); }));
+                             OnGui([] { return ShownModal()->close(); });
+                         }
+                     },
+                     600000);
     return user.findings;
 }
 
@@ -413,8 +341,8 @@ void TestHeldInput::heldInputIsCarriedOutAfterTheBoxes()
         AnswerBoxesUntil(user, [&] { return dataRequests().size() >= requests.size(); });
     });
 
-    QVERIFY(Same(findings, boxes));
-    QVERIFY(Same(dataRequests(), requests));
+    QVERIFY(SameFindings(findings, boxes));
+    QVERIFY(SameFindings(dataRequests(), requests));
 }
 
 void TestHeldInput::heldInputOutlastsTheKeyDialogAndCancelar_data()
@@ -473,41 +401,20 @@ void TestHeldInput::heldInputOutlastsTheKeyDialogAndCancelar()
     qunsetenv("BRISORA_CA_FILE");
     qunsetenv("BRISORA_TEST_CONNECT_TO");
 
-    QVERIFY(Same(seen, findings));
-    QVERIFY(Same(dataRequests(), requests));
+    QVERIFY(SameFindings(seen, findings));
+    QVERIFY(SameFindings(dataRequests(), requests));
 }
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1280x1024x24"));
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_heldinput: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_heldinput", QStringLiteral("1280x1024x24"), TTestXSession::TManager::Openbox);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    for (const char *tool : {"xdotool", "xprop", "openbox"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "tst_heldinput: %s is missing (tools/deps.sh installs it)\n", tool);
-            return 1;
-        }
-    QProcess windowManager;
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    for (int i = 0; i < 200 && !WindowManagerRuns(); ++i)
-        QThread::msleep(50);
-    if (!WindowManagerRuns()) {
-        std::fprintf(stderr, "tst_heldinput: openbox did not start\n");
-        return 1;
-    }
     UseQtEventLoop();
     TBrisoraApplication application(argc, argv, DefaultDialogs());
     QCoreApplication::setApplicationName(QStringLiteral("Brisora"));
     TestHeldInput test;
-    const int result = QTest::qExec(&test, argc, argv);
-    windowManager.terminate();
-    windowManager.waitForFinished(5000);
-    return result;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_heldinput.moc"

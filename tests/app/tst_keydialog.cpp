@@ -4,8 +4,8 @@
 #include "app/looks/StyleManager.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/FocusMark.h"
+#include "tests/support/TestXSession.h"
 #include "tests/support/UntilPainted.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tests/support/WindowUnderTest.h"
 
 #include <QCheckBox>
@@ -19,7 +19,6 @@
 #include <QStyleOptionButton>
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
@@ -395,15 +394,11 @@ void TestKeyDialog::dialogFitsTheScreen()
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1280x1024x24"));
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_keydialog: no X server of its own: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_keydialog", QStringLiteral("1280x1024x24"), TTestXSession::TManager::Without);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     TWindowApplication application(argv[0]);
-    TestKeyDialog test(display.Name());
+    TestKeyDialog test(session.DisplayName());
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -7,7 +7,8 @@
 #include "tests/faults/FaultHarness.h"
 #include "tests/support/FocusMark.h"
 #include "tests/support/FormReader.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/TestXSession.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -25,17 +26,14 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolTip>
 #include <QtTest>
 
 #include <QPainter>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -46,11 +44,10 @@ namespace {
 // xdotool with `arguments` on this program's display; its standard output.
 QString Xdotool(const QStringList &arguments)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
-        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(u' ')), xdotool.readAllStandardError().constData());
-    return QString::fromUtf8(xdotool.readAllStandardOutput());
+    const TXdotoolRun run(arguments);
+    if (!run.ok)
+        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(u' ')), qPrintable(run.errors));
+    return run.output;
 }
 
 // The controls of the layout a user sees: those the chart covers on purpose are left out.
@@ -74,13 +71,6 @@ QStringList CutOrOverlapping(const QWidget *parent)
         shown.append(widget);
     }
     return faults;
-}
-
-bool WindowManagerRuns()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
 }
 
 } // namespace
@@ -506,37 +496,15 @@ void TestRealWindow::focusStandsOutInEveryLook()
 int main(int argc, char *argv[])
 {
     // The screen may be given (WINDOW_TEST_SCREEN, as Xvfb takes it): one too small for the window.
-    const QString screen = qEnvironmentVariable("WINDOW_TEST_SCREEN", QStringLiteral("1600x1400x24"));
-    TVirtualDisplay display(screen);
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_realwindow: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_realwindow", qEnvironmentVariable("WINDOW_TEST_SCREEN", QStringLiteral("1600x1400x24")),
+                                TTestXSession::TManager::Openbox);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    for (const char *tool : {"xdotool", "xprop", "openbox"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "tst_realwindow: %s is missing (tools/deps.sh installs it)\n", tool);
-            return 1;
-        }
-    QProcess windowManager;
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    // The manager announces itself on the root window once it runs.
-    for (int i = 0; i < 200 && !WindowManagerRuns(); ++i)
-        QThread::msleep(50);
-    if (!WindowManagerRuns()) {
-        std::fprintf(stderr, "tst_realwindow: openbox did not start\n");
-        return 1;
-    }
     UseQtEventLoop();
     TRecordingDialogs failures;
     TBrisoraApplication application(argc, argv, failures);
     TestRealWindow test;
-    const int result = QTest::qExec(&test, argc, argv);
-    windowManager.terminate();
-    windowManager.waitForFinished(5000);
-    return result;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_realwindow.moc"

@@ -11,7 +11,8 @@
 #include "tests/support/FormReader.h"
 #include "tests/support/LiveServiceDouble.h"
 #include "tests/support/ScopedEnvironment.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/TestXSession.h"
+#include "tests/support/ThreadUser.h"
 #include "tests/support/WindowUnderTest.h"
 
 #include <QAbstractButton>
@@ -99,17 +100,6 @@ QString Listing(const QString &folder)
     return entries.join(u' ');
 }
 
-// Runs `function` on the GUI thread and gives back its result; the GUI thread runs it the next
-// time it handles events, also inside a modal dialog's loop.
-template <class F>
-auto OnGui(F function)
-{
-    decltype(function()) result{};
-    QMetaObject::invokeMethod(
-        qApp, [&] { result = function(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
 // What a modal window shows now, read on the GUI thread.
 struct TModal {
     QString kind; // "none", "key dialog", "box"
@@ -124,9 +114,8 @@ struct TModal {
 TModal ModalNow()
 {
     TModal modal;
-    QWidget *widget = QApplication::activeModalWidget();
-    // What reaches a window before the X server has shown it is lost.
-    if (!widget || !widget->isVisible() || !widget->windowHandle() || !widget->windowHandle()->isExposed()) {
+    QWidget *widget = ShownModal();
+    if (!widget) {
         modal.kind = QStringLiteral("none");
         return modal;
     }
@@ -151,29 +140,14 @@ TModal ModalNow()
     return modal;
 }
 
-struct TUserGaveUp {};
-
-// Whether the user's findings are the expected ones; when not, both are logged line by line
-// (a comparison of long texts would show only their starts).
-bool SameFindings(const QStringList &actual, const QStringList &expected)
-{
-    if (actual == expected)
-        return true;
-    for (const QString &line : actual)
-        qWarning("found:    %s", qPrintable(line));
-    for (const QString &line : expected)
-        qWarning("expected: %s", qPrintable(line));
-    return false;
-}
-
 // The user at the keyboard and the mouse, on a thread of its own: what it sends goes through
 // the X server to the program's windows, as a keyboard's and a mouse's input does. What it sees
 // it reads back from the GUI thread. Each step that does not come about in time ends the script.
-class TUser {
+class TUser : public TThreadUser {
 public:
     // `requests` counts the requests the service has had.
     TUser(const QString &display, std::function<qsizetype()> requests)
-        : FDisplay(XOpenDisplay(display.toLocal8Bit().constData())), FRequests(std::move(requests))
+        : TThreadUser(30000), FDisplay(XOpenDisplay(display.toLocal8Bit().constData())), FRequests(std::move(requests))
     {
         // A key sent to a window that has just closed is lost, as a user's would be.
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
@@ -185,10 +159,6 @@ public:
     }
     TUser(const TUser &) = delete;
     TUser &operator=(const TUser &) = delete;
-
-    QStringList findings;
-
-    void Note(const QString &finding) { findings << finding; }
 
     void Key(WId window, const char *keysym, unsigned state = 0)
     {
@@ -259,17 +229,6 @@ public:
         XFlush(FDisplay);
     }
 
-    // Waits until `condition`, read on the GUI thread, holds.
-    void WaitFor(const QString &what, const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(30000); // a safety net only: each step takes a fraction of a second
-        while (!OnGui(condition)) {
-            if (deadline.hasExpired())
-                Stop(QStringLiteral("timed out waiting for ") + what);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     TModal WaitForModal(const QString &kind)
     {
         WaitFor(kind, [kind] { return ModalNow().kind == kind; });
@@ -302,12 +261,6 @@ public:
         act();
         WaitFor(QStringLiteral("the command's first request"), [&] { return FRequests() > before; });
         CloseBoxesUntilDone();
-    }
-
-    [[noreturn]] void Stop(const QString &why)
-    {
-        Note(QStringLiteral("STOPPED: ") + why);
-        throw TUserGaveUp();
     }
 
 private:
@@ -406,26 +359,18 @@ void TestServiceKey::OpenWindow()
 QStringList TestServiceKey::AsUser(const std::function<void(TUser &)> &script)
 {
     TUser user(FDisplayName, [this] { return FLive->DataRequestLines().size(); });
-    std::atomic<bool> done = false;
-    std::thread thread([&] {
-        try {
-            script(user);
-        } catch (const TUserGaveUp &) {
-        }
-        // A script that stopped half-way leaves no window open for the test to wait behind.
-        for (int i = 0; i < 10 && OnGui(ModalNow).kind != u"none"; ++i) {
-            user.Note(QStringLiteral("left open: ") + OnGui(ModalNow).kind);
-            OnGui([] {
-                QApplication::activeModalWidget()->close();
-                return true;
-            });
-        }
-        done = true;
-    });
-    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 240000);
-    if (!ended) // cannot happen while each wait of the script has its own limit
-        std::abort();
-    thread.join();
+    TThreadUser::Run([&] { script(user); },
+                     [&] {
+                         // A script that stopped half-way leaves no window open for the test to wait behind.
+                         for (int i = 0; i < 10 && OnGui(ModalNow).kind != u"none"; ++i) {
+                             user.Note(QStringLiteral("left open: ") + OnGui(ModalNow).kind);
+                             OnGui([] {
+                                 QApplication::activeModalWidget()->close();
+                                 return true;
+                             });
+                         }
+                     },
+                     240000);
     return user.findings;
 }
 
@@ -850,15 +795,11 @@ void TestServiceKey::otherAddressesNeverAsk()
 
 int main(int argc, char *argv[])
 {
-    TVirtualDisplay display(QStringLiteral("1280x1024x24"));
-    if (display.Name().isEmpty()) {
-        std::fprintf(stderr, "tst_servicekey: no X server of its own: %s\n", qPrintable(display.Failure()));
+    const TTestXSession session("tst_servicekey", QStringLiteral("1280x1024x24"), TTestXSession::TManager::Without);
+    if (!session.Runs())
         return 1;
-    }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     TWindowApplication application(argv[0]);
-    TestServiceKey test(display.Name());
+    TestServiceKey test(session.DisplayName());
     return QTest::qExec(&test, argc, argv);
 }
 
