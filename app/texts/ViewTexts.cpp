@@ -132,3 +132,13 @@ QStringList CityListItems(const TListaCiudades &cities)
         items.append(OneLineText(cities.ciudades[i].nombre) + QStringLiteral(", ") + OneLineText(cities.ciudades[i].pais));
     return items;
 }
+
+QStringList HourIconCodes(const TTiempoProxHoras &hours)
+{
+    QStringList codes;
+    const qsizetype steps = ShownHourCount(hours);
+    for (qsizetype i = 0; i < steps; ++i)
+        if (HourHasData(hours, i))
+            codes.append(hours.TiempoHora[i].weather.icon);
+    return codes;
+}

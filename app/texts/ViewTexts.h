@@ -62,6 +62,8 @@ QString NoCitiesText();
 // nothing when it read none.
 constexpr qsizetype ShownForecastSteps = 16;
 qsizetype ShownHourCount(const TTiempoProxHoras &hours);
+// The icon codes of the steps shown with data, in order (a code may come more than once).
+QStringList HourIconCodes(const TTiempoProxHoras &hours);
 
 // The city list: "name, country" of each city the answer counts ("cont"), but never more than
 // the cities read and none for a count below one; both as one line (OneLineText).

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TJsonDocument;
+struct TRequestResult;
 
 // The latest answer: its text, its parse (none when it is no JSON) and the status the readers
 // left. The raw-answer memo shows its readable text. Copies share the text and the parse. The
@@ -17,3 +19,9 @@ struct TAnswerState {
     int32_t errCode = 0;
     QString errMsg;
 };
+
+// Takes what a request gave into `answer`: a failed fetch reads the earlier answer again, a fetch
+// that ran out of memory leaves neither text nor parse. `beforeParse` runs before the earlier
+// parse is let go and the new one made, so that a large answer's two never stand side by side.
+// `result.outOfMemory` then says whether memory ran out on the way.
+void TakeRequestAnswer(TAnswerState &answer, TRequestResult &result, const std::function<void()> &beforeParse);

@@ -363,41 +363,22 @@ void TForm1::Button2Click()
 {
     const TBusyCursor busy;
     TTiempoStruct weather;
-    // Both requests go out at once, the forecast on a second connection; the window takes their
-    // answers up one after the other, as if the forecast were asked for after the find. Whatever
-    // ends the command first gives up the forecast not taken up.
+    // Both requests go out at once; whatever ends the command first gives up the forecast not
+    // taken up.
     const auto giveUp = qScopeGuard([this] {
-        FForecastAhead.reset();
+        FForecastAhead.GiveUp(FIdHTTP.get());
         FIconCache.ForgetFetchedAhead();
-        if (FIdHTTP)
-            FIdHTTP->GiveUpStarted();
     });
     if (std::optional<QString> key = FKeyPrompt.BeforeRequest(FSettings))
         FSettings.serviceKey = std::move(*key);
-    const QString forecast = BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings).address;
-    IdHTTP().Start(BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings).address);
-    IdHTTP().Start(forecast);
-    IdHTTP().SendStarted();
+    FForecastAhead.Send(IdHTTP(), BuildRequestAddress(TWeatherRequest::CityData, ui->edtCiudad->text(), {}, FSettings).address,
+                        BuildRequestAddress(TWeatherRequest::NextHours, ui->edtCiudad->text(), {}, FSettings).address);
     RunWeatherRequest(TWeatherRequest::CityData, ui->edtCiudad->text());
     ReadCityWeather(weather);
-    // A forecast already in is taken in, nothing of it stored or shown yet: its icons and the
-    // panel's are fetched side by side before either view shows one. The result is the one the
-    // next-hours request would make of it: nothing before it changes FResponse. A forecast still
-    // on its way is waited for with the panel on screen, as the next-hours request does.
-    if (IdHTTP().Arrived(forecast)) {
-        FForecastAhead.emplace(forecast, RunRequest(IdHTTP(), forecast, QString::fromUtf8(FAnswer.FResponse)));
-        TTiempoProxHoras hours;
-        int code = 0;
-        QString message;
-        try {
-            ::ReadNextHours(
-                FForecastAhead->second.document ? FForecastAhead->second.document->Root() : nullptr, hours,
-                code, message, [](const QString &) {});
-        } catch (...) {
-            // The next-hours command meets the failure again where it belongs.
-        }
-        FetchHourIconsAhead(hours, {CurrentWeatherTexts(weather).iconCode});
-    }
+    // With the forecast already in, the panel's icon and the frames' come side by side; a forecast
+    // still on its way is waited for with the panel on screen.
+    if (const auto hours = FForecastAhead.TakeInIfArrived(IdHTTP(), QString::fromUtf8(FAnswer.FResponse)))
+        FIconCache.FetchAhead(QStringList{CurrentWeatherTexts(weather).iconCode} + HourIconCodes(*hours));
     ShowCurrentWeather(weather);
     SetActivePage(PageCurrentWeather);
     btnProxHorasClick();
@@ -437,38 +418,22 @@ void TForm1::RunWeatherRequest(TWeatherRequest kind, const QString &text, const 
         FSettings.serviceKey = std::move(*key);
     // A fetch given up ends the command here (ETransferCancelled), before anything is stored.
     const TRequestAddress request = BuildRequestAddress(kind, text, lon, FSettings);
-    TRequestResult result;
-    if (FForecastAhead && FForecastAhead->first == request.address)
-        result = std::move(FForecastAhead->second);
-    else
-        result = FetchRequest(IdHTTP(), request.address, {}); // a failed fetch leaves FResponse as it is
-    FForecastAhead.reset();
+    std::optional<TRequestResult> ahead = FForecastAhead.Take(request.address);
+    // A failed fetch leaves FResponse as it is.
+    TRequestResult result = ahead ? std::move(*ahead) : FetchRequest(IdHTTP(), request.address, {});
     FKeyPrompt.AfterRequest(request, result.failedStatus);
     // The command gives the memory of a large answer back when it ends: this one's work, or the
     // one it replaces freed.
     FLargeAnswerSeen = FLargeAnswerSeen || FAnswer.FResponse.size() >= LargeAnswerLength || result.answer.size() >= LargeAnswerLength;
     if (result.failure)
         FDialogs.ShowError(QStringLiteral("Error:") + *result.failure);
-    if (!result.outOfMemory && !result.document) {
-        // A failed fetch reads the earlier answer again.
-        if (result.failure)
-            result.answer = QString::fromUtf8(FAnswer.FResponse);
-        // The earlier document goes before the new one is made: a large answer's two never stand
-        // side by side. What the command started with keeps the text only, parsed again should
-        // the command be given up.
+    TakeRequestAnswer(FAnswer, result, [this] {
+        // What the command started with keeps the text only, parsed again should it be given up.
         if (FUndo)
             FUndo->LetGoOfDocument();
-        FAnswer.objResp.reset();
-        ParseRequestAnswer(result);
-    }
-    if (result.outOfMemory) {
+    });
+    if (result.outOfMemory)
         FDialogs.ShowFailure(ProgramTitle(), *result.outOfMemory);
-        FAnswer.FResponse.clear();
-    } else if (!result.failure) {
-        FAnswer.FResponse = result.answer.toUtf8();
-    }
-    result.answer.clear();
-    FAnswer.objResp = std::move(result.document);
     FAnswerMemo->SetSource([this] { return MemoText(); });
 }
 
@@ -621,7 +586,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     FHours.noData = steps == 0;
     ShowNoHoursNotice(FHours.noData);
     // The icons the frames need come side by side; the frames then take them from the cache.
-    FetchHourIconsAhead(hours);
+    FIconCache.FetchAhead(HourIconCodes(hours));
     const auto forgetFetched = qScopeGuard([this] { FIconCache.ForgetFetchedAhead(); });
     for (qsizetype i = 0; i < steps; ++i) {
         const TTiempoProxHora &hour = hours.TiempoHora[i];
@@ -707,15 +672,6 @@ void TForm1::DownloadFile(const QString &address, const QString &filePath, QStri
 void TForm1::DownloadFiles(QList<TIconDownload> &downloads)
 {
     ::DownloadFiles(downloads, THttpClientOptions::ForIconDownload(FSettings));
-}
-
-void TForm1::FetchHourIconsAhead(const TTiempoProxHoras &hours, QStringList codes)
-{
-    const qsizetype steps = ShownHourCount(hours);
-    for (qsizetype i = 0; i < steps; ++i)
-        if (HourHasData(hours, i))
-            codes.append(hours.TiempoHora[i].weather.icon);
-    FIconCache.FetchAhead(codes);
 }
 
 void TForm1::AdaptTemperatureAxis()

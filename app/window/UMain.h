@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/CommandRunner.h"
+#include "app/commands/ForecastAhead.h"
 #include "app/dialogs/MutableDialogs.h"
 #include "app/dialogs/ServiceKeyPrompt.h"
 #include "app/hours/HourFrameList.h"
@@ -114,8 +115,6 @@ private:
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
     // Several of them side by side, for the icons a view needs and the cache does not hold.
     void DownloadFiles(QList<TIconDownload> &downloads);
-    // The icons of the hours that ShowNextHours shows, fetched side by side when not cached.
-    void FetchHourIconsAhead(const TTiempoProxHoras &hours, QStringList codes = {});
     void AdaptTemperatureAxis();
 
     // Plumbing.
@@ -166,9 +165,8 @@ private:
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
     QHash<QString, QPixmap> FViewIcons;
-    // The forecast that the city data command fetched with its city search, for its next-hours
-    // request to take up: the address and what the request gave.
-    std::optional<std::pair<QString, TRequestResult>> FForecastAhead;
+    // The forecast that the city data command sends with its city search.
+    TForecastAhead FForecastAhead;
     // What the running command started with, to show again if it is given up; none outside one.
     TViewsUndo *FUndo = nullptr;
     // A large answer came or went during the running command.
