@@ -19,6 +19,7 @@
 #include "app/window/AnswerMemo.h"
 #include "app/window/BrisoraApplication.h"
 #include "app/window/CityList.h"
+#include "app/window/FormFonts.h"
 #include "app/window/PagePicture.h"
 #include "app/window/ShowAtOnce.h"
 #include "app/window/SkinScope.h"
@@ -73,7 +74,9 @@ TForm1::TForm1(const TServiceSettings &settings, IDialogs &dialogs, TStyleManage
           [this](const QString &address, const QString &filePath, QString *notKept) {
               DownloadFile(address, filePath, notKept);
           },
-          [this](QList<TIconDownload> &downloads) { DownloadFiles(downloads); }),
+          [this](QList<TIconDownload> &downloads) {
+              ::DownloadFiles(downloads, THttpClientOptions::ForIconDownload(FSettings));
+          }),
       FFollowRedirects(THttpClientOptions::ForRequests(settings).followRedirects)
 {
     // Before the controls exist: a skin's style sheet stops later font changes from reaching them.
@@ -133,21 +136,10 @@ TForm1::~TForm1()
 
 void TForm1::SetUpFonts()
 {
-    ui->pnlDatos->setFont(WindowFonts::Panel(13));
-    ui->lblNuves->setFont(WindowFonts::Panel(13));
-    ui->lblCiudad->setFont(WindowFonts::Panel(13, true));
-    ui->lblTemp->setFont(WindowFonts::Panel(48, true));
-    ui->lblTempMin->setFont(WindowFonts::Panel(16));
-    ui->lblTempMax->setFont(WindowFonts::Panel(16));
-    // The skin box makes its list at first need; made now, the list gets the font as well.
-    ui->cbxVclStyles->view();
-    // Every other control gets the window's font as its own. A change of skin gives some of them
-    // back the font they had when first styled (the pages' controls were styled before their page
-    // joined the window): eventFilter sets it again.
-    for (QWidget *control : WindowFonts::GiveWindowFont(this)) {
-        FWindowFontControls.append(control);
+    FWindowFontControls = SetUpFormFonts(*ui, this);
+    // eventFilter gives them the window's font again after a change of skin.
+    for (QObject *control : std::as_const(FWindowFontControls))
         control->installEventFilter(this);
-    }
 }
 
 void TForm1::FitLabelsToTexts()
@@ -508,7 +500,7 @@ bool TForm1::ReadNextHours(TTiempoProxHoras &record)
 
 void TForm1::ShowCurrentWeather(const TTiempoStruct &weather)
 {
-    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.Clear(); });
     FPanel = {CurrentWeatherTexts(weather), {}};
     ShowPanelTexts(FPanel.texts, false);
     // The icon last: one that cannot be shown leaves the whole reading on the panel, without an
@@ -558,7 +550,7 @@ void TForm1::ShowCities(const TCityListView &cities)
 
 void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
 {
-    const auto forgetIcons = qScopeGuard([this] { FViewIcons.clear(); });
+    const auto forgetIcons = qScopeGuard([this] { FViewIcons.Clear(); });
     QWidget *list = ui->sbHorasContent;
     // The new frames are made in the hidden list and shown with it at once. Added to a shown
     // list, each frame would be shown on its own later and lay the whole list out again. While
@@ -648,30 +640,21 @@ void TForm1::FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts)
 
 QPixmap TForm1::ShowWeatherIcon(const QString &code, QLabel *image)
 {
-    auto icon = FViewIcons.constFind(code);
-    if (icon == FViewIcons.constEnd()) {
-        QImage picture;
-        try {
-            picture = FIconCache.Load(code);
-        } catch (...) {
-            // No icon at all rather than the one an earlier reading showed.
-            image->clear();
-            throw;
-        }
-        icon = FViewIcons.insert(code, QPixmap::fromImage(picture));
+    QPixmap icon;
+    try {
+        icon = FViewIcons.Picture(code);
+    } catch (...) {
+        // No icon at all rather than the one an earlier reading showed.
+        image->clear();
+        throw;
     }
-    DrawIcon(image, *icon);
-    return *icon;
+    DrawIcon(image, icon);
+    return icon;
 }
 
 void TForm1::DownloadFile(const QString &address, const QString &filePath, QString *notKept)
 {
     ::DownloadFile(address, filePath, THttpClientOptions::ForIconDownload(FSettings), notKept);
-}
-
-void TForm1::DownloadFiles(QList<TIconDownload> &downloads)
-{
-    ::DownloadFiles(downloads, THttpClientOptions::ForIconDownload(FSettings));
 }
 
 void TForm1::AdaptTemperatureAxis()

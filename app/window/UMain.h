@@ -10,6 +10,7 @@
 #include "app/views/HoursView.h"
 #include "app/views/PanelView.h"
 #include "app/window/LabelFitter.h"
+#include "app/window/ViewIcons.h"
 #include "app/window/ViewsUndo.h"
 #include "service/HttpClient.h"
 #include "service/IconCache.h"
@@ -113,8 +114,6 @@ private:
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
-    // Several of them side by side, for the icons a view needs and the cache does not hold.
-    void DownloadFiles(QList<TIconDownload> &downloads);
     void AdaptTemperatureAxis();
 
     // Plumbing.
@@ -164,7 +163,7 @@ private:
 
     std::unique_ptr<TTemperatureChart> FTemperatureChart;
     // The icons of the view being filled, each code decoded once and its picture shared.
-    QHash<QString, QPixmap> FViewIcons;
+    TViewIcons FViewIcons{FIconCache};
     // The forecast that the city data command sends with its city search.
     TForecastAhead FForecastAhead;
     // What the running command started with, to show again if it is given up; none outside one.
