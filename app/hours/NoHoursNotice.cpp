@@ -17,3 +17,12 @@ QLabel *AddNoHoursNotice(QWidget *list)
     static_cast<QVBoxLayout *>(list->layout())->insertWidget(0, notice);
     return notice;
 }
+
+void ShowNoHoursNotice(QLabel *&notice, QWidget *list, bool shown)
+{
+    if (!notice && !shown)
+        return;
+    if (!notice)
+        notice = AddNoHoursNotice(list);
+    notice->setVisible(shown);
+}

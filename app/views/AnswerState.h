@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 
 class TJsonDocument;
 struct TRequestResult;
@@ -25,3 +26,17 @@ struct TAnswerState {
 // parse is let go and the new one made, so that a large answer's two never stand side by side.
 // `result.outOfMemory` then says whether memory ran out on the way.
 void TakeRequestAnswer(TAnswerState &answer, TRequestResult &result, const std::function<void()> &beforeParse);
+
+// Runs `read`. One that runs out of memory leaves `record` a fresh one, so that the view shows that
+// it has no data, and gives false after `outOfMemory` has said so.
+template <class TRecord, class TRead, class TOutOfMemory>
+bool ReadInMemory(TRecord &record, const TRead &read, const TOutOfMemory &outOfMemory)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        record = TRecord();
+        outOfMemory();
+        return false;
+    }
+}

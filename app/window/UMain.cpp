@@ -456,18 +456,12 @@ const TJsonValue *TForm1::ParsedRoot() const
     return FAnswer.objResp ? FAnswer.objResp->Root() : nullptr;
 }
 
-// A read that runs out of memory leaves the record as a fresh one, so that the view shows that it
-// has no data, and says why.
 template <class TRecord, class TRead>
 bool TForm1::ReadingInMemory(TRecord &record, const TRead &read)
 {
-    try {
-        return read();
-    } catch (const std::bad_alloc &) {
-        record = TRecord();
+    return ReadInMemory(record, read, [this] {
         FDialogs.ShowFailure(ProgramTitle(), ReadingOutOfMemoryText(FAnswer.FResponse.size()));
-        return false;
-    }
+    });
 }
 
 bool TForm1::ReadCurrentWeather(TTiempoStruct &record)
@@ -576,7 +570,7 @@ void TForm1::ShowNextHours(const TTiempoProxHoras &hours)
     ShowActivePage();
     const qsizetype steps = ShownHourCount(hours);
     FHours.noData = steps == 0;
-    ShowNoHoursNotice(FHours.noData);
+    ShowNoHoursNotice(FNoHoursNotice, ui->sbHorasContent, FHours.noData);
     // The icons the frames need come side by side; the frames then take them from the cache.
     FIconCache.FetchAhead(HourIconCodes(hours));
     const auto forgetFetched = qScopeGuard([this] { FIconCache.ForgetFetchedAhead(); });
@@ -601,19 +595,10 @@ void TForm1::ShowHours(const THoursView &hours)
     FHours = hours;
     for (const THoursView::TFrame &shown : hours.frames)
         ShowHourFrame(AddHourFrame(ui->sbHorasContent, FrameHorasList), shown);
-    ShowNoHoursNotice(hours.noData);
+    ShowNoHoursNotice(FNoHoursNotice, ui->sbHorasContent, hours.noData);
     ShowAtOnce(*ui->sbHorasContent);
     Series1->replace(hours.points);
     AdaptTemperatureAxis();
-}
-
-void TForm1::ShowNoHoursNotice(bool shown)
-{
-    if (!FNoHoursNotice && !shown)
-        return;
-    if (!FNoHoursNotice)
-        FNoHoursNotice = AddNoHoursNotice(ui->sbHorasContent);
-    FNoHoursNotice->setVisible(shown);
 }
 
 void TForm1::FillHourFrame(TfrHoras *frame, const TTiempoProxHora &hour)

@@ -89,6 +89,7 @@ private:
     bool ReadCityWeather(TTiempoStruct &record);
     bool ReadCityList(TListaCiudades &record);
     bool ReadNextHours(TTiempoProxHoras &record);
+    // A read that runs out of memory leaves a fresh record and says so in the failure box.
     template <class TRecord, class TRead>
     bool ReadingInMemory(TRecord &record, const TRead &read);
 
@@ -110,7 +111,6 @@ private:
     void FillHourFrameTexts(TfrHoras *frame, const THourTexts &texts);
     // Shows the icon through the icon cache and gives back the picture shown.
     QPixmap ShowWeatherIcon(const QString &code, QLabel *image);
-    void ShowNoHoursNotice(bool shown);
     // The icon cache's download: a fresh client of its own for the one GET, every failure
     // silent; `notKept` (when given) receives why a body that came was not kept.
     void DownloadFile(const QString &address, const QString &filePath, QString *notKept = nullptr);
