@@ -66,23 +66,6 @@ bool IsSameMove(const QEvent *earlier, const QEvent *later)
     return a->buttons() == b->buttons() && a->modifiers() == b->modifiers();
 }
 
-bool IsMouseEvent(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::NonClientAreaMouseMove:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A press that made a double click: the window hands only the double click on to its controls.
 bool IsPressOfDoubleClick(const QEvent *event)
 {
@@ -98,15 +81,13 @@ bool IsPressOfDoubleClick(const QEvent *event)
 std::unique_ptr<QEvent> MadeAgain(const QEvent *held, const QPointF &position, const QPointF &scenePosition,
                                   const QPointF &globalPosition)
 {
-    if (IsMouseEvent(held->type())) {
-        const auto *mouse = static_cast<const QMouseEvent *>(held);
+    if (const auto *mouse = dynamic_cast<const QMouseEvent *>(held)) {
         auto made = std::make_unique<QMouseEvent>(mouse->type(), position, scenePosition, globalPosition, mouse->button(),
                                                   mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
         made->setTimestamp(mouse->timestamp());
         return made;
     }
-    if (held->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<const QWheelEvent *>(held);
+    if (const auto *wheel = dynamic_cast<const QWheelEvent *>(held)) {
         auto made = std::make_unique<QWheelEvent>(position, globalPosition, wheel->pixelDelta(), wheel->angleDelta(),
                                                   wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                                                   wheel->source(), wheel->pointingDevice());
@@ -242,8 +223,8 @@ void TCommandRunner::Hold(QObject *receiver, const QEvent *event)
     THeld held;
     held.receiver = receiver;
     held.event.reset(event->clone());
-    if (IsMouseEvent(event->type()) || event->type() == QEvent::Wheel) {
-        const auto *pointer = static_cast<const QSinglePointEvent *>(event);
+    // A mouse or wheel event: its positions, read now (MadeAgain).
+    if (const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event)) {
         held.position = pointer->position();
         held.scenePosition = pointer->scenePosition();
         held.globalPosition = pointer->globalPosition();
